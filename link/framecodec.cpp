@@ -1,0 +1,48 @@
+#include "framecodec.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<quint16, 256> makeTable()
+{
+    std::array<quint16, 256> table{};
+    for (unsigned n = 0; n < 256; ++n) {
+        quint16 crc = quint16(n);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+        table[n] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<quint16, 256> Table = makeTable();
+
+} // namespace
+
+quint16 crc16Update(quint16 crc, const char *data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        crc = quint16((crc >> 8) ^ Table[(crc ^ quint8(data[i])) & 0xFF]);
+    return crc;
+}
+
+void CalcCrc16(const QByteArray &buffer, qint16 count, quint8 &low, quint8 &high)
+{
+    Q_ASSERT(count <= buffer.size());
+    const quint16 crc = count > 0 ? crc16Update(Crc16Initial, buffer.constData(), count)
+                                  : Crc16Initial;
+    low = quint8(crc & 0xFF);
+    high = quint8(crc >> 8);
+}
+
+bool CheckFrame(const QByteArray &buffer, qint16 length)
+{
+    Q_ASSERT(length <= buffer.size());
+    if (length < 3)
+        return false;
+    quint8 low = 0;
+    quint8 high = 0;
+    CalcCrc16(buffer, qint16(length - 2), low, high);
+    return quint8(buffer[length - 2]) == low && quint8(buffer[length - 1]) == high;
+}

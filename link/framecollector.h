@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+
+// The bytes received since the last request, with a running CRC over all of them. Running
+// CRC-16/MODBUS over a frame followed by its own CRC (low byte first) leaves 0, and over
+// anything else it does not, so the frame check of the whole collection costs only the bytes
+// that have just arrived.
+class FrameCollector
+{
+public:
+    // The largest collection the frame check counts (a signed 16-bit length).
+    static constexpr qsizetype Capacity = 32767;
+
+    void clear();
+    void append(const QByteArray &bytes);
+
+    // The whole collection is one frame with a correct CRC.
+    bool passes() const { return !m_overflowed && m_data.size() >= 3 && m_crc == 0; }
+
+    const QByteArray &data() const { return m_data; }
+    bool isEmpty() const { return m_data.isEmpty(); }
+    // Bytes arrived beyond the capacity and were dropped; nothing passes until cleared.
+    bool overflowed() const { return m_overflowed; }
+
+private:
+    QByteArray m_data;
+    quint16 m_crc = 0xFFFF;
+    bool m_overflowed = false;
+};

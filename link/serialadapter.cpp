@@ -1,0 +1,172 @@
+#include "serialadapter.h"
+
+#include "portmap.h"
+
+#include <QStringList>
+
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+
+SerialAdapter::SerialAdapter(QObject *parent) : QObject(parent)
+{
+    connect(&m_serial, &QSerialPort::readyRead, this, [this] {
+        m_event = EventReceive;
+        emit OnComm();
+    });
+    connect(&m_serial, &QSerialPort::errorOccurred, this, &SerialAdapter::handleError);
+}
+
+SerialAdapter::~SerialAdapter()
+{
+    m_serial.close();
+}
+
+QString SerialAdapter::describe(const QString &reason) const
+{
+    return (m_path.isEmpty() ? QStringLiteral("COM%1").arg(m_number) : m_path) +
+           QStringLiteral(": ") + reason;
+}
+
+bool SerialAdapter::setCommPort(int number, QString &failure)
+{
+    if (m_serial.isOpen()) {
+        failure = describe(QStringLiteral("串口已打开，不能更换串口号"));
+        return false;
+    }
+    const QString path = devicePathForPort(number);
+    if (path.isEmpty()) {
+        m_number = number;
+        m_path.clear();
+        failure = describe(QStringLiteral("没有这个串口号（从 1 起）"));
+        return false;
+    }
+    m_number = number;
+    m_path = path;
+    return true;
+}
+
+bool SerialAdapter::setSettings(const QString &settings, QString &failure)
+{
+    const QStringList parts = settings.split(QLatin1Char(','));
+    bool rateOk = false;
+    const qint32 rate = parts.value(0).toInt(&rateOk);
+    if (parts.size() != 4 || !rateOk || rate <= 0 ||
+        parts[1].compare(QLatin1String("n"), Qt::CaseInsensitive) != 0 ||
+        parts[2] != QLatin1String("8") || parts[3] != QLatin1String("1")) {
+        failure = describe(QStringLiteral("不支持的设置 %1").arg(settings));
+        return false;
+    }
+    m_settings = settings;
+    m_rate = rate;
+    return !m_serial.isOpen() || applySettings(failure);
+}
+
+bool SerialAdapter::applySettings(QString &failure)
+{
+    // Rates outside the standard list (43000, 56000) go to the driver as they are.
+    const bool ok = m_serial.setBaudRate(m_rate) && m_serial.setDataBits(QSerialPort::Data8) &&
+                    m_serial.setParity(QSerialPort::NoParity) &&
+                    m_serial.setStopBits(QSerialPort::OneStop) &&
+                    m_serial.setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok)
+        failure = describe(m_serial.errorString());
+    return ok;
+}
+
+bool SerialAdapter::setPortOpen(bool open, QString &failure)
+{
+    if (!open) {
+        m_serial.close();
+        return true;
+    }
+    if (m_serial.isOpen()) {
+        failure = describe(QStringLiteral("串口已打开"));
+        return false;
+    }
+    if (m_path.isEmpty()) {
+        failure = describe(QStringLiteral("没有这个串口号（从 1 起）"));
+        return false;
+    }
+    m_serial.setPortName(m_path);
+    if (!m_serial.open(QIODevice::ReadWrite)) {
+        failure = describe(m_serial.errorString());
+        m_serial.clearError();
+        return false;
+    }
+    if (!applySettings(failure)) {
+        m_serial.close();
+        return false;
+    }
+    requestLowLatency();
+    m_event = 0;
+    return true;
+}
+
+void SerialAdapter::requestLowLatency()
+{
+#ifdef Q_OS_LINUX
+    // USB adapters otherwise hold received bytes for up to 16 ms; a pty has no such mode.
+    serial_struct serial{};
+    const int fd = int(m_serial.handle());
+    if (ioctl(fd, TIOCGSERIAL, &serial) == 0) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        ioctl(fd, TIOCSSERIAL, &serial);
+    }
+#endif
+}
+
+bool SerialAdapter::PortOpen() const
+{
+    return m_serial.isOpen();
+}
+
+bool SerialAdapter::Output(const QByteArray &bytes)
+{
+    if (!m_serial.isOpen())
+        return false;
+    if (m_serial.write(bytes) != bytes.size()) {
+        loseDevice();
+        return false;
+    }
+    // Start writing now rather than at the next pass of the event loop; a write error found
+    // here closes the port through handleError.
+    m_serial.flush();
+    return m_serial.isOpen();
+}
+
+QByteArray SerialAdapter::Input()
+{
+    return m_serial.isOpen() ? m_serial.readAll() : QByteArray();
+}
+
+void SerialAdapter::discardInput()
+{
+    if (m_serial.isOpen())
+        m_serial.clear(QSerialPort::Input);
+}
+
+void SerialAdapter::handleError(QSerialPort::SerialPortError error)
+{
+    if (!m_serial.isOpen())
+        return;
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ResourceError:
+        loseDevice();
+        break;
+    default:
+        break;
+    }
+}
+
+void SerialAdapter::loseDevice()
+{
+    // A device that went away keeps reporting errors many thousand times a second: close now.
+    const QString description = describe(m_serial.errorString());
+    m_serial.close();
+    m_serial.clearError();
+    emit deviceLost(description);
+}

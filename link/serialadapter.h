@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+// The serial component: port number, settings text ("9600,n,8,1"), open state, output, input
+// and the receive notification, over QSerialPort. Every refused operation returns false and
+// gives a description naming the device and the reason.
+class SerialAdapter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // CommEvent code: received bytes are waiting.
+    static constexpr int EventReceive = 2;
+
+    explicit SerialAdapter(QObject *parent = nullptr);
+    ~SerialAdapter() override;
+
+    bool setCommPort(int number, QString &failure);
+    int CommPort() const { return m_number; }
+    bool setSettings(const QString &settings, QString &failure);
+    QString Settings() const { return m_settings; }
+    bool setPortOpen(bool open, QString &failure);
+    bool PortOpen() const;
+    // Hands the bytes to the driver; they need not be gone when this returns. False when the
+    // port is closed or the device has gone (then deviceLost has been emitted).
+    bool Output(const QByteArray &bytes);
+    int CommEvent() const { return m_event; }
+    // All bytes received and not yet taken, raw.
+    QByteArray Input();
+    // Drops what has been received and not yet taken, in the driver too.
+    void discardInput();
+
+    QString devicePath() const { return m_path; }
+    qint32 rate() const { return m_rate; }
+
+signals:
+    // Received bytes are waiting.
+    void OnComm();
+    // The device went away while open (unplugged, hung up); the port is already closed.
+    void deviceLost(const QString &description);
+
+private:
+    void handleError(QSerialPort::SerialPortError error);
+    void loseDevice();
+    bool applySettings(QString &failure);
+    QString describe(const QString &reason) const;
+    void requestLowLatency();
+
+    QSerialPort m_serial;
+    int m_number = 1;
+    QString m_path;
+    QString m_settings = QStringLiteral("9600,n,8,1");
+    qint32 m_rate = 9600;
+    int m_event = 0;
+};

@@ -1,0 +1,128 @@
+#include "seriallink.h"
+
+#include "framecodec.h"
+#include "linkmessages.h"
+#include "linkview.h"
+#include "monitorlines.h"
+#include "numbers.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+SerialLink::SerialLink(LinkView &view, QObject *parent) : QObject(parent), m_view(view)
+{
+    connect(&m_port, &SerialAdapter::OnComm, this, &SerialLink::receive);
+    connect(&m_port, &SerialAdapter::deviceLost, this, &SerialLink::deviceLost);
+}
+
+void SerialLink::OpenPort(const QString &portText, qint32 rate)
+{
+    m_allowMonitor = false;
+    QString failure;
+    const NumberReading number = readLeadingNumber(portText.mid(3), -32768, 32767);
+    bool opened = false;
+    if (!number.ok())
+        failure = LinkMessages::portNumberOutOfRange(portText);
+    else
+        opened = m_port.setCommPort(int(number.value), failure) &&
+                 m_port.setSettings(QStringLiteral("%1,n,8,1").arg(rate), failure) &&
+                 m_port.setPortOpen(true, failure);
+    if (opened) {
+        m_allowMonitor = true;
+        m_openPortText = portText;
+        m_view.SetButtonState();
+        return;
+    }
+    m_view.SetButtonState();
+    m_view.showMessage(LinkMessages::openFailed(portText, failure));
+}
+
+void SerialLink::ClosePort()
+{
+    QString failure;
+    const bool closed = m_port.setPortOpen(false, failure);
+    m_view.SetButtonState();
+    if (!closed)
+        m_view.showMessage(LinkMessages::closeFailed());
+}
+
+void SerialLink::SendFrame(QByteArray &frame, qint16 count, qint16 timeout)
+{
+    Q_ASSERT(frame.size() >= 2 && count >= 0 && count <= frame.size());
+    quint8 low = 0;
+    quint8 high = 0;
+    CalcCrc16(frame, qint16(frame.size() - 2), low, high);
+    // the CRC goes out low byte first
+    frame[frame.size() - 2] = char(low);
+    frame[frame.size() - 1] = char(high);
+
+    if (!m_port.PortOpen())
+        return;
+    // Nothing received before this request counts for it, not even bytes the driver holds.
+    m_port.discardInput();
+    m_collected.clear();
+    m_replyReceived = false;
+    if (!m_port.Output(frame))
+        return; // the device has gone; deviceLost has told the operator
+    const QString line = sendLineText(frame, count);
+    m_view.clearMonitor();
+    if (m_allowMonitor)
+        m_view.appendMonitorLine(line);
+    WaitReply(timeout);
+}
+
+void SerialLink::WaitReply(qint32 timeout)
+{
+    if (timeout <= 0)
+        return;
+    const quint32 start = m_ticks();
+    const quint32 limit = quint32(timeout);
+    // A precise single-shot timer wakes the blocked pass at the deadline; it is re-armed for
+    // what remains, since a timer can fire a little early.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    for (;;) {
+        const quint32 elapsed = m_ticks() - start;
+        if (elapsed < limit) {
+            wake.start(int(limit - elapsed));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        } else {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        if (m_replyReceived)
+            return;
+        if (quint32(m_ticks() - start) >= limit)
+            return;
+    }
+}
+
+void SerialLink::registerDecoder(quint8 kind, Decoder decoder)
+{
+    Q_ASSERT(kind != 0);
+    m_decoders[kind] = std::move(decoder);
+}
+
+void SerialLink::receive()
+{
+    if (m_port.CommEvent() != SerialAdapter::EventReceive)
+        return;
+    m_collected.append(m_port.Input());
+    if (m_collected.isEmpty() || !m_collected.passes())
+        return;
+    m_replyReceived = true;
+    // A copy: a decoder may start something that empties the collection.
+    const QByteArray reply = m_collected.data();
+    // a late reply still counts: the kind in force now decides
+    if (const Decoder &decoder = m_decoders[m_requestKind])
+        decoder(reply);
+    if (m_allowMonitor)
+        m_view.appendMonitorLine(receiveLineText(reply));
+}
+
+void SerialLink::deviceLost(const QString &description)
+{
+    m_view.SetButtonState();
+    m_view.showMessage(LinkMessages::deviceLost(m_openPortText, description));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "framecollector.h"
+#include "serialadapter.h"
+#include "tickcounter.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class LinkView;
+
+// One serial line and its session state: opening and closing the port, sending a request and
+// waiting for its reply, and collecting, checking and dispatching what comes back. All of it
+// runs on the user-interface thread; the wait processes events, so handlers run nested in it.
+class SerialLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Decoder = std::function<void(const QByteArray &reply)>;
+
+    explicit SerialLink(LinkView &view, QObject *parent = nullptr);
+
+    SerialAdapter &port() { return m_port; }
+    bool portOpen() const { return m_port.PortOpen(); }
+
+    // Port number from the fourth character of `portText` on; failures are shown in a box.
+    void OpenPort(const QString &portText, qint32 rate);
+    void ClosePort();
+
+    // Writes the CRC into the last two bytes of `frame`; on an open port sends it, shows the
+    // first `count` bytes in the monitor and waits up to `timeout` ms for an accepted reply.
+    void SendFrame(QByteArray &frame, qint16 count, qint16 timeout);
+    // Processes events until a reply is accepted or `timeout` ms have passed; blocks between
+    // events instead of spinning.
+    void WaitReply(qint32 timeout);
+
+    // The decoder for replies that pass the check while `kind` is in force. Kind 0 has none.
+    void registerDecoder(quint8 kind, Decoder decoder);
+
+    quint8 RequestKind() const { return m_requestKind; }
+    void setRequestKind(quint8 kind) { m_requestKind = kind; }
+    bool AllowMonitor() const { return m_allowMonitor; }
+    bool ReplyReceived() const { return m_replyReceived; }
+    const QByteArray &RevData() const { return m_collected.data(); }
+
+    void setTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
+
+private:
+    void receive();
+    void deviceLost(const QString &description);
+
+    LinkView &m_view;
+    SerialAdapter m_port;
+    FrameCollector m_collected;
+    std::array<Decoder, 256> m_decoders;
+    TickSource m_ticks = monotonicTicks;
+    QString m_openPortText;
+    quint8 m_requestKind = 0;
+    bool m_allowMonitor = false;
+    bool m_replyReceived = false;
+};

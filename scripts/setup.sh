@@ -1,0 +1,48 @@
+# Shared set-up for ./run, ./test and the benchmarks: Debian packages and the CMake build.
+
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+    libgl-dev fonts-noto-cjk)
+RUN_PACKAGES=()
+
+# Installs the Debian packages that are missing: with apt-get when root, otherwise it prints the
+# one command to run and stops.
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" = 0 ]; then
+        echo "Installing ${missing[*]}" >&2
+        if [ -z "${TAVEN9_APT_UPDATED:-}" ]; then
+            apt-get update -qq >&2
+            export TAVEN9_APT_UPDATED=1
+        fi
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+            "${missing[@]}" >&2
+    else
+        echo "Missing packages. Install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+configure_and_build() {
+    local dir=$1
+    shift
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    else
+        cmake -S . -B "$dir" "$@" >/dev/null
+    fi
+    cmake --build "$dir" -j "$(nproc)"
+}
+
+jobs_for_tests() {
+    local n
+    n=$(nproc)
+    [ "$n" -gt 8 ] && n=8
+    echo "$n"
+}
