@@ -48,8 +48,10 @@ void PtyPeer::write(const QByteArray &bytes)
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
             return;
         } else {
+            // The terminal's buffer is full: let the reader on the other side drain it.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             pollfd pfd{m_master, POLLOUT, 0};
-            ::poll(&pfd, 1, 100);
+            ::poll(&pfd, 1, 5);
         }
     }
 }

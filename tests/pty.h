@@ -18,6 +18,7 @@ public:
     QString slavePath() const { return m_slavePath; }
     int masterFd() const { return m_master; }
 
+    // Writes all of it, processing Qt events while the terminal's buffer is full.
     void write(const QByteArray &bytes);
     // Everything waiting on the master side now, without blocking.
     QByteArray readAvailable();

@@ -1,0 +1,311 @@
+#include "framecodec.h"
+#include "linkview.h"
+#include "monitorlines.h"
+#include "pty.h"
+#include "seriallink.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// Stands in for the window: records the monitor, the boxes and the button updates.
+class RecordingView : public LinkView
+{
+public:
+    void SetButtonState() override { ++buttonUpdates; }
+    void clearMonitor() override { monitor.clear(); }
+    void appendMonitorLine(const QString &line) override { monitor += line; }
+    void showMessage(const QString &text) override { messages << text; }
+
+    QString monitor = QStringLiteral("notes\r\n");
+    QStringList messages;
+    int buttonUpdates = 0;
+};
+
+const QByteArray IntervalRequest = hex("0103000200010000"); // CRC filled in by SendFrame
+const QByteArray IntervalReply = hex("010302000A3843");
+
+} // namespace
+
+class TestLink : public QObject
+{
+    Q_OBJECT
+
+private:
+    // One line on COM3: the link under test on the slave side, the test on the master.
+    struct Line
+    {
+        PortsDirectory ports;
+        PtyPeer peer;
+        RecordingView view;
+        SerialLink link{view};
+        QMap<int, QList<QByteArray>> decoded;
+
+        Line()
+        {
+            ports.map(3, peer.slavePath());
+            for (quint8 kind : {3, 9})
+                link.registerDecoder(kind, [this, kind](const QByteArray &reply) {
+                    decoded[kind] << reply;
+                });
+        }
+        bool open()
+        {
+            link.OpenPort(QStringLiteral("COM3"), 9600);
+            return link.portOpen() && view.messages.isEmpty();
+        }
+        void send(QByteArray frame, quint8 kind = 3, qint16 timeout = 100)
+        {
+            link.setRequestKind(kind);
+            link.SendFrame(frame, 8, timeout);
+        }
+        // The far end writes `pieces` one by one, `gapMs` apart, starting `afterMs` from now.
+        void answer(const QList<QByteArray> &pieces, int afterMs = 5, int gapMs = 5)
+        {
+            for (int i = 0; i < pieces.size(); ++i) {
+                const QByteArray piece = pieces[i];
+                QTimer::singleShot(afterMs + i * gapMs, &link, [this, piece] { peer.write(piece); });
+            }
+        }
+    };
+
+    static QString sendLine(QByteArray frame)
+    {
+        quint8 low = 0;
+        quint8 high = 0;
+        CalcCrc16(frame, qint16(frame.size() - 2), low, high);
+        frame[6] = char(low);
+        frame[7] = char(high);
+        return sendLineText(frame, 8);
+    }
+
+private slots:
+    void portClosedFrameGetsCrcAndNothingElseHappens()
+    {
+        Line line;
+        QByteArray frame = hex("0103002800030000");
+        line.link.SendFrame(frame, 8, 100);
+        QCOMPARE(frame, hex("010300280003 85C3"));
+        QCOMPARE(line.view.monitor, QStringLiteral("notes\r\n"));
+        QVERIFY(line.link.RevData().isEmpty());
+        QVERIFY(!line.link.ReplyReceived());
+        QVERIFY(line.peer.readAvailable().isEmpty());
+    }
+
+    void requestWithoutAnswerLeavesTheSendLine()
+    {
+        Line line;
+        QVERIFY(line.open());
+        line.send(hex("0103002800030000"), 2);
+        QCOMPARE(line.peer.readBytes(8), hex("01030028000385C3"));
+        QCOMPARE(line.view.monitor, QStringLiteral("发送:\t01\t03\t00\t28\t00\t03\t85\tC3\t\r\n"));
+        QVERIFY(!line.link.ReplyReceived());
+    }
+
+    void timeoutZeroSendsAndShowsWithoutWaiting()
+    {
+        Line line;
+        QVERIFY(line.open());
+        line.send(IntervalRequest, 3, 0);
+        QCOMPARE(line.view.monitor, sendLine(IntervalRequest));
+        QCOMPARE(line.peer.readBytes(8).size(), 8);
+    }
+
+    void replyAcceptedOnceWithAllItsBytes_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::newRow("whole") << QList<QByteArray>{IntervalReply};
+        QTest::newRow("01 03 02 | 00 0A 38 43")
+            << QList<QByteArray>{hex("010302"), hex("000A3843")};
+        QList<QByteArray> bytes;
+        for (char c : IntervalReply)
+            bytes << QByteArray(1, c);
+        QTest::newRow("a byte at a time") << bytes;
+    }
+    void replyAcceptedOnceWithAllItsBytes()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        Line line;
+        QVERIFY(line.open());
+        line.answer(pieces);
+        line.send(IntervalRequest);
+        QTRY_COMPARE(line.decoded[3].size(), 1);
+        QCOMPARE(line.decoded[3].first(), IntervalReply);
+        QVERIFY(line.link.ReplyReceived());
+        QCOMPARE(line.view.monitor,
+                 sendLine(IntervalRequest) + receiveLineText(IntervalReply));
+    }
+
+    void noiseInFrontMeansNoReply()
+    {
+        Line line;
+        QVERIFY(line.open());
+        line.answer({hex("00"), IntervalReply});
+        line.send(IntervalRequest);
+        QTRY_COMPARE(line.link.RevData().size(), IntervalReply.size() + 1);
+        QVERIFY(line.decoded[3].isEmpty());
+        QVERIFY(!line.link.ReplyReceived());
+        QCOMPARE(line.view.monitor, sendLine(IntervalRequest));
+    }
+
+    void strayByteBehindChangesNothing()
+    {
+        Line line;
+        QVERIFY(line.open());
+        line.answer({IntervalReply, hex("01")}, 5, 60);
+        line.send(IntervalRequest);
+        QTRY_COMPARE(line.link.RevData().size(), IntervalReply.size() + 1);
+        QTest::qWait(20);
+        QCOMPARE(line.decoded[3].size(), 1);
+        QCOMPARE(line.view.monitor,
+                 sendLine(IntervalRequest) + receiveLineText(IntervalReply));
+    }
+
+    void bytesReceivedBeforeTheRequestDoNotCount()
+    {
+        Line line;
+        QVERIFY(line.open());
+        line.peer.write(hex("AA"));
+        QTRY_COMPARE(line.link.RevData().size(), 1);
+        line.peer.write(hex("BBCC")); // may still be in the driver when the request goes out
+        line.answer({IntervalReply}, 20);
+        line.send(IntervalRequest);
+        QTRY_COMPARE(line.decoded[3].size(), 1);
+        QCOMPARE(line.link.RevData(), IntervalReply);
+    }
+
+    void lateReplyIsDecodedUnderTheKindInForceThen()
+    {
+        Line line;
+        QVERIFY(line.open());
+        line.send(IntervalRequest, 3);
+        QVERIFY(!line.link.ReplyReceived());
+        line.link.setRequestKind(9);
+        line.peer.write(IntervalReply);
+        QTRY_COMPARE(line.decoded[9].size(), 1);
+        QVERIFY(line.decoded[3].isEmpty());
+        QVERIFY(line.link.ReplyReceived());
+    }
+
+    void raisedFlagFromTheLastReplyDoesNotEndTheNextWait()
+    {
+        Line line;
+        QVERIFY(line.open());
+        line.answer({IntervalReply});
+        line.send(IntervalRequest);
+        QTRY_VERIFY(line.link.ReplyReceived());
+        QElapsedTimer clock;
+        clock.start();
+        line.send(IntervalRequest);
+        QVERIFY(!line.link.ReplyReceived());
+        QVERIFY(clock.elapsed() >= 95); // it waited: the old flag was lowered first
+    }
+
+    void gateClosedMonitorIsClearedButNotWritten()
+    {
+        Line line;
+        QVERIFY(line.open());
+        line.link.OpenPort(QStringLiteral("COM3"), 9600); // refused: already open
+        QCOMPARE(line.view.messages.size(), 1);
+        QVERIFY(line.link.portOpen());
+        QVERIFY(!line.link.AllowMonitor());
+        line.answer({IntervalReply});
+        line.send(IntervalRequest);
+        QTRY_COMPARE(line.decoded[3].size(), 1);
+        QCOMPARE(line.view.monitor, QString());
+    }
+
+    void secondTransmissionInsideAWaitRunsToItsEndFirst()
+    {
+        Line line;
+        QVERIFY(line.open());
+        QStringList order;
+        const QByteArray addressRequest = hex("0103000100010000");
+        const QByteArray addressReply = hex("01030200017984");
+        QVERIFY(CheckFrame(addressReply, qint16(addressReply.size())));
+        QTimer::singleShot(20, &line.link, [&] {
+            line.answer({addressReply}, 10);
+            line.send(addressRequest, 9);
+            order << QStringLiteral("second");
+        });
+        line.send(IntervalRequest, 3);
+        order << QStringLiteral("first");
+        QCOMPARE(order, (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+        QCOMPARE(line.peer.readBytes(16).size(), 16);
+        QTRY_COMPARE(line.decoded[9].size(), 1);
+        QVERIFY(line.decoded[3].isEmpty());
+        QCOMPARE(line.view.monitor, sendLine(addressRequest) + receiveLineText(addressReply));
+    }
+
+    void waitLastsItsTimeoutWhenTheCounterWraps()
+    {
+        Line line;
+        QVERIFY(line.open());
+        QElapsedTimer clock;
+        clock.start();
+        line.link.setTickSource([&clock] { return quint32(0xFFFFFFFFu - 40 + clock.elapsed()); });
+        line.send(IntervalRequest);
+        QVERIFY(clock.elapsed() >= 95);
+        line.answer({IntervalReply}); // and a reply still ends it
+        line.send(IntervalRequest);
+        QTRY_COMPARE(line.decoded[3].size(), 1);
+    }
+
+    void hangUpClosesThePortAndTellsOnce_data()
+    {
+        QTest::addColumn<bool>("duringWait");
+        QTest::newRow("idle") << false;
+        QTest::newRow("during a wait") << true;
+    }
+    void hangUpClosesThePortAndTellsOnce()
+    {
+        QFETCH(bool, duringWait);
+        Line line;
+        QVERIFY(line.open());
+        const int updatesAfterOpen = line.view.buttonUpdates;
+        if (duringWait) {
+            QTimer::singleShot(10, &line.link, [&] { line.peer.hangUp(); });
+            line.send(IntervalRequest);
+        } else {
+            line.peer.hangUp();
+        }
+        QTRY_VERIFY(!line.link.portOpen());
+        QTest::qWait(50);
+        QCOMPARE(line.view.messages.size(), 1);
+        QVERIFY(line.view.messages.first().startsWith(QStringLiteral("串口已断开\r\n串口号：COM3")));
+        QVERIFY(line.view.buttonUpdates > updatesAfterOpen);
+
+        PtyPeer back; // the device is back
+        line.ports.map(3, back.slavePath());
+        line.link.OpenPort(QStringLiteral("COM3"), 9600);
+        QVERIFY(line.link.portOpen());
+        QByteArray frame = IntervalRequest;
+        line.link.SendFrame(frame, 8, 0);
+        QCOMPARE(back.readBytes(8), frame);
+    }
+
+    void floodBeyondTheCapacityDoesNotStopTheNextRequest()
+    {
+        Line line;
+        QVERIFY(line.open());
+        line.send(IntervalRequest);
+        line.peer.write(QByteArray(100000, '\x55'));
+        QTRY_COMPARE(line.link.RevData().size(), qsizetype(32767));
+        QTest::qWait(50);
+        QCOMPARE(line.link.RevData().size(), qsizetype(32767));
+        QVERIFY(!line.link.ReplyReceived());
+        line.answer({IntervalReply});
+        line.send(IntervalRequest);
+        QTRY_COMPARE(line.decoded[3].size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLink)
+#include "tst_link.moc"
