@@ -1,0 +1,234 @@
+#include "simoptions.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <limits>
+
+const char *const SimUsage = R"(Usage: taven9-sim [options]
+
+A virtual TAVEN9 temperature transmitter: a Modbus RTU slave (functions 03 and 06) on a
+pseudo-terminal. The first line on standard output is the terminal's path; open it as the
+serial port. It answers only while the line runs at its own rate, 8 data bits, no parity.
+
+Transmitter:
+  --address N          station address, 1 to 247 (default 1); it also answers address 0
+  --baud RATE          its own line rate (default 9600): 300, 600, 1200, 2400, 4800, 9600,
+                       19200, 38400, 43000, 56000, 57600 or 115200
+  --temps T0,T1,T2,T3  fixed temperatures in degrees, at most one decimal: T0 is register
+                       0x0000, T1 to T3 are 0x0028 to 0x002A; -204.8 is the error value.
+                       Without it they drift slowly around room values.
+  --auto-send S        start with automatic send on, every S seconds (1 to 255); writing
+                       registers 0x0004 and 0x0005 switches it as on the transmitter. The frame
+                       is its address, 03, 06 and the three live temperatures, with CRC.
+
+Line:
+  --link PATH          make PATH a symbolic link to the terminal (removed on exit)
+  --line-timing        hold each reply until its request and its reply would have crossed the
+                       line, 10 bits a byte at the line rate
+  --mismatch MODE      at a line rate not its own: "silent" (default) sends nothing, "noise"
+                       sends the garbage a receiver would make of it
+
+Faults, for testing the tool:
+  --delay MS           answer MS milliseconds late (on top of --line-timing)
+  --bad-crc N          damage the CRC of every Nth reply
+  --error-channel N    report the error value -204.8 on channel N (0 to 3); may be repeated
+  --noise MS           send a burst of 1 to 4 random bytes every MS milliseconds
+  --silent             hear nothing and answer nothing, as a transmitter without power
+  --seed N             seed for noise and garbage bytes (default 1)
+
+Running:
+  --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1
+  --exit-when-unused S exit once no program but this one has had the terminal open for S
+                       seconds (counted from start and from each last close); without it, it
+                       runs until SIGINT or SIGTERM
+  --verbose            log every frame received and sent to standard error
+  --help               show this text
+)";
+
+namespace {
+
+std::optional<unsigned long> parseUnsigned(const std::string &text, unsigned long max)
+{
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    }
+    const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
+    if (value > max)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> split(const std::string &text, char separator)
+{
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+std::optional<std::int16_t> parseTenths(const std::string &text)
+{
+    std::string::size_type at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        negative = text[at++] == '-';
+    long whole = 0;
+    int wholeDigits = 0;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+        whole = whole * 10 + (text[at++] - '0');
+        if (++wholeDigits > 5)
+            return std::nullopt;
+    }
+    int tenth = 0;
+    int fractionDigits = 0;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+            tenth = text[at++] - '0';
+            fractionDigits = 1;
+        }
+    }
+    if (at != text.size() || (wholeDigits == 0 && fractionDigits == 0))
+        return std::nullopt;
+    const long tenths = (whole * 10 + tenth) * (negative ? -1 : 1);
+    if (tenths < std::numeric_limits<std::int16_t>::min() ||
+        tenths > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return std::int16_t(tenths);
+}
+
+std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, std::string &error)
+{
+    SimOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &name = args[i];
+        auto value = [&](std::string &out) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto number = [&](unsigned long min, unsigned long max, unsigned long &out) {
+            std::string text;
+            if (!value(text))
+                return false;
+            const auto parsed = parseUnsigned(text, max);
+            if (!parsed || *parsed < min) {
+                error = name + " takes a whole number from " + std::to_string(min) + " to " +
+                        std::to_string(max) + ", not \"" + text + "\"";
+                return false;
+            }
+            out = *parsed;
+            return true;
+        };
+        unsigned long n = 0;
+        std::string text;
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+        } else if (name == "--link") {
+            if (!value(options.linkPath))
+                return std::nullopt;
+            if (options.linkPath.empty()) {
+                error = "--link needs a path";
+                return std::nullopt;
+            }
+        } else if (name == "--address") {
+            if (!number(1, 247, n))
+                return std::nullopt;
+            options.transmitter.address = std::uint8_t(n);
+        } else if (name == "--baud") {
+            if (!value(text))
+                return std::nullopt;
+            const auto rate = parseUnsigned(text, 1000000);
+            if (!rate || Transmitter::codeOfRate(std::uint32_t(*rate)) < 0) {
+                error = "--baud takes one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, "
+                        "43000, 56000, 57600, 115200, not \"" +
+                        text + "\"";
+                return std::nullopt;
+            }
+            options.transmitter.rate = std::uint32_t(*rate);
+        } else if (name == "--temps") {
+            if (!value(text))
+                return std::nullopt;
+            const auto parts = split(text, ',');
+            bool good = parts.size() == 4;
+            for (std::size_t c = 0; good && c < 4; ++c) {
+                const auto tenths = parseTenths(parts[c]);
+                good = tenths.has_value();
+                options.transmitter.temperatures[c] = tenths;
+            }
+            if (!good) {
+                error = "--temps takes four temperatures T0,T1,T2,T3 in degrees with at most one "
+                        "decimal, from -3276.8 to 3276.7 (e.g. 25.0,25.1,-0.5,-204.8), not \"" +
+                        text + "\"";
+                return std::nullopt;
+            }
+        } else if (name == "--auto-send") {
+            if (!number(1, 255, n))
+                return std::nullopt;
+            options.transmitter.autoSend = true;
+            options.transmitter.autoInterval = std::uint16_t(n);
+        } else if (name == "--line-timing") {
+            options.lineTiming = true;
+        } else if (name == "--mismatch") {
+            if (!value(text))
+                return std::nullopt;
+            if (text != "silent" && text != "noise") {
+                error = "--mismatch takes \"silent\" or \"noise\", not \"" + text + "\"";
+                return std::nullopt;
+            }
+            options.mismatchNoise = text == "noise";
+        } else if (name == "--delay") {
+            if (!number(0, 600000, n))
+                return std::nullopt;
+            options.delayMs = unsigned(n);
+        } else if (name == "--bad-crc") {
+            if (!number(1, 1000000000, n))
+                return std::nullopt;
+            options.badCrcEvery = unsigned(n);
+        } else if (name == "--error-channel") {
+            if (!number(0, 3, n))
+                return std::nullopt;
+            options.transmitter.errorChannel[n] = true;
+        } else if (name == "--noise") {
+            if (!number(1, 3600000, n))
+                return std::nullopt;
+            options.noiseEveryMs = unsigned(n);
+        } else if (name == "--silent") {
+            options.silent = true;
+        } else if (name == "--seed") {
+            if (!number(0, 4294967295UL, n))
+                return std::nullopt;
+            options.seed = std::uint32_t(n);
+        } else if (name == "--stats") {
+            if (!value(options.statsPath))
+                return std::nullopt;
+            if (options.statsPath.empty()) {
+                error = "--stats needs a file name";
+                return std::nullopt;
+            }
+        } else if (name == "--exit-when-unused") {
+            if (!number(1, 86400, n))
+                return std::nullopt;
+            options.exitWhenUnusedSeconds = unsigned(n);
+        } else if (name == "--verbose") {
+            options.verbose = true;
+        } else {
+            error = "unknown option \"" + name + "\" (see --help)";
+            return std::nullopt;
+        }
+    }
+    return options;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "transmitter.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SimOptions
+{
+    Transmitter::Setup transmitter;
+    std::string linkPath;
+    bool lineTiming = false;
+    unsigned delayMs = 0;
+    unsigned badCrcEvery = 0;
+    // At a line rate that is not the transmitter's: send garbage instead of nothing.
+    bool mismatchNoise = false;
+    unsigned noiseEveryMs = 0;
+    bool silent = false;
+    std::string statsPath;
+    std::optional<unsigned> exitWhenUnusedSeconds;
+    std::uint32_t seed = 1;
+    bool verbose = false;
+    bool help = false;
+};
+
+// Reads the command line; on a mistake returns nothing and sets `error` to a message that names
+// the option and what it allows.
+std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, std::string &error);
+
+// Degrees with at most one decimal ("25.1", "-204.8") to tenths; nothing for anything else.
+std::optional<std::int16_t> parseTenths(const std::string &text);
+
+extern const char *const SimUsage;

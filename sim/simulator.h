@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ptyline.h"
+#include "simoptions.h"
+#include "transmitter.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <random>
+#include <string>
+
+// What the transmitter heard and sent, for tests and benchmarks that count.
+struct SimStats
+{
+    std::uint64_t requests = 0;     // frames addressed to it (own address or 0)
+    std::uint64_t otherStation = 0; // good frames for another station
+    std::uint64_t replies = 0;      // replies sent, exceptions included
+    std::uint64_t exceptions = 0;
+    std::uint64_t badCrc = 0;         // replies sent with a damaged CRC
+    std::uint64_t writes = 0;         // register writes that took effect
+    std::uint64_t wrongRateBytes = 0; // bytes heard at a line rate not its own
+    std::uint64_t discardedBytes = 0; // bytes at its rate that formed no good frame
+    std::uint64_t garbageBytes = 0;   // garbage sent because of a rate mismatch
+    std::uint64_t autoFrames = 0;
+    std::uint64_t noiseBytes = 0;
+    std::uint64_t unheardFrames = 0; // frames not sent because nobody had the line open
+    std::uint64_t ignoredBytes = 0;  // bytes not even heard, with --silent
+
+    std::string text() const;
+};
+
+// The transmitter on its line: frames requests out of the bytes received, answers them at the
+// right time and emulates the line rate. Single-threaded; it sleeps in poll between events.
+class Simulator
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Simulator(const SimOptions &options, PtyLine &line);
+
+    // Runs until `stopFd` becomes readable or the line has been unused long enough (with
+    // --exit-when-unused). `statsFd` readable asks for the counters to be written now.
+    void run(int stopFd, int statsFd);
+    const SimStats &stats() const { return m_stats; }
+    void writeStats() const;
+
+private:
+    struct Pending
+    {
+        Clock::time_point due;
+        Bytes bytes;
+        bool reply = false;
+        bool exception = false;
+        std::optional<Transmitter::Write> write;
+    };
+
+    double elapsed(Clock::time_point t) const;
+    std::chrono::nanoseconds charTime(unsigned count, std::uint32_t rate) const;
+    std::chrono::nanoseconds silenceGap() const;
+
+    void receive(const Bytes &bytes, Clock::time_point now);
+    void endOfFrame(Clock::time_point now);
+    void handleFrame(const Bytes &frame, Clock::time_point now);
+    void schedule(Pending pending);
+    void sendDue(Clock::time_point now);
+    void transmit(Bytes bytes, bool reply, bool exception);
+    void sendUnsolicited(Clock::time_point now);
+    bool lineReadable() const;
+    Bytes garbage(std::size_t count);
+    void log(const char *what, const Bytes &bytes) const;
+
+    const SimOptions &m_options;
+    PtyLine &m_line;
+    Transmitter m_transmitter;
+    SimStats m_stats;
+    std::mt19937 m_random;
+    Clock::time_point m_start;
+
+    Bytes m_received;
+    Clock::time_point m_lastByte;
+    std::deque<Pending> m_pending;
+    std::uint64_t m_replyCount = 0;
+    std::optional<Clock::time_point> m_nextAuto;
+    std::optional<Clock::time_point> m_nextNoise;
+    Clock::time_point m_unusedSince;
+    bool m_wasInUse = false;
+};
