@@ -2,7 +2,10 @@
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 struct Scan
 {
@@ -60,6 +63,13 @@ NumberReading roundScanned(const Scan &scan, qint64 min, qint64 max)
     return {NumberError::None, value};
 }
 
+// What the operator typed, cut short so that a pasted screenful still fits a message box.
+QString shownInput(const QString &text)
+{
+    constexpr qsizetype Longest = 32;
+    return text.size() <= Longest ? text : text.left(Longest - 1) + QChar(0x2026);
+}
+
 } // namespace
 
 NumberReading readRoundedNumber(const QString &text, qint64 min, qint64 max)
@@ -93,10 +103,10 @@ QString invalidNumberMessage(const QString &field, const QString &text, NumberEr
         reason = QStringLiteral("未填写");
         break;
     case NumberError::NotANumber:
-        reason = QStringLiteral("“%1”不是数字").arg(text);
+        reason = QStringLiteral("“%1”不是数字").arg(shownInput(text));
         break;
     case NumberError::OutOfRange:
-        reason = QStringLiteral("“%1”超出范围").arg(text.trimmed());
+        reason = QStringLiteral("“%1”超出范围").arg(shownInput(text.trimmed()));
         break;
     case NumberError::None:
         break;

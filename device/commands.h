@@ -1,0 +1,62 @@
+#pragma once
+
+#include "deviceview.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <array>
+
+class SerialLink;
+
+// Where bytes 4 and 5 of a request come from.
+enum class ValueSource
+{
+    Fixed,     // `value` itself: a register count or a fixed setting
+    Word,      // a text box read as 0 to 65535, high byte first
+    Byte,      // a text box read as 0 to 255, high byte 0
+    Selection, // the selected entry of a combo box, high byte 0; no selection refuses
+};
+
+// One request button: what it asks the transmitter and which reply it then expects.
+struct CommandRow
+{
+    const char *button; // the designer name of the button
+    quint8 kind;        // RequestKind while the reply is awaited; 0 for a write
+    quint8 function;    // 3 reads holding registers, 6 writes one
+    quint16 reg;
+    ValueSource source;
+    quint16 value = 0;                    // Fixed
+    TextField text = TextField::addr;     // Word, Byte
+    ChoiceField choice = ChoiceField::bt; // Selection
+    bool blanksTemperatures = false;      // the live temperatures are cleared before asking
+};
+
+const std::array<CommandRow, 14> &deviceCommands();
+// The row of the button with designer name `button`, or nullptr.
+const CommandRow *findCommand(const QString &button);
+
+// The caption the operator knows a number field by, and the range it takes.
+QString fieldCaption(TextField field);
+
+// The request a button makes of the window as it stands: bytes 0 to 5 of the frame (6 and 7
+// left 0 for the CRC), or the message that stops it. Reads the view and changes nothing.
+struct PreparedRequest
+{
+    QByteArray frame;
+    QString refusal;
+
+    bool ok() const { return refusal.isEmpty(); }
+};
+PreparedRequest prepareRequest(const CommandRow &row, const DeviceView &view);
+
+// The click of a request button. Bad input is reported and changes nothing; otherwise the
+// temperatures are blanked if the row says so, RequestKind is set and the frame goes out.
+void runCommand(const CommandRow &row, SerialLink &link, DeviceView &view);
+
+namespace DeviceMessages {
+inline QString chooseFirst()
+{
+    return QStringLiteral("请先选择\r\n");
+}
+} // namespace DeviceMessages

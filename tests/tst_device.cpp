@@ -1,0 +1,592 @@
+#include "commands.h"
+#include "decoders.h"
+#include "linkview.h"
+#include "numbers.h"
+#include "pty.h"
+#include "seriallink.h"
+
+#include <QTest>
+#include <QTimer>
+#include <map>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// Stands in for the window's controls, keeping the contract of DeviceView: a selection from
+// code runs the bt box's 43000 rule, an index outside the list selects nothing and shows the
+// number. Every write is logged, so a test sees what changed and in which order.
+class FakeWindow : public DeviceView
+{
+public:
+    QString text(TextField field) const override { return texts.at(field); }
+    void setText(TextField field, const QString &value) override
+    {
+        log << name(field) + QLatin1Char('=') + value;
+        texts[field] = value;
+    }
+    int selectedIndex(ChoiceField field) const override { return choices.at(field).index; }
+    void select(ChoiceField field, int index) override
+    {
+        log << name(field) + QLatin1Char('=') + QString::number(index);
+        Choice &choice = choices[field];
+        if (index < 0 || index >= choice.entries.size()) {
+            choice.index = -1;
+            choice.text = QString::number(index);
+            return;
+        }
+        choice.index = index;
+        choice.text = choice.entries[index];
+        if (field == ChoiceField::bt && index == 8)
+            select(field, 5);
+    }
+    void setLampColor(quint32 bgr) override
+    {
+        log << QStringLiteral("lamp=%1").arg(bgr, 6, 16, QLatin1Char('0'));
+        lamp = bgr;
+    }
+    void showMessage(const QString &text) override { messages << text; }
+
+    static QString name(TextField field)
+    {
+        static const char *const names[] = {"addr", "fhGPRSaddr", "zhsj", "SNEDTIME",
+                                            "TC",   "TC2",        "TC3"};
+        return QLatin1String(names[int(field)]);
+    }
+    static QString name(ChoiceField field)
+    {
+        return field == ChoiceField::bt ? QStringLiteral("bt") : QStringLiteral("protocol");
+    }
+
+    struct Choice
+    {
+        QStringList entries;
+        int index = -1;
+        QString text = QStringLiteral("请选择");
+    };
+
+    std::map<TextField, QString> texts = {
+        {TextField::addr, QStringLiteral("0")},       {TextField::fhGPRSaddr, QStringLiteral("1")},
+        {TextField::zhsj, QStringLiteral("10")},      {TextField::SNEDTIME, QStringLiteral("10")},
+        {TextField::TC, QStringLiteral("当前温度")},  {TextField::TC2, QStringLiteral("当前温度")},
+        {TextField::TC3, QStringLiteral("当前温度")},
+    };
+    std::map<ChoiceField, Choice> choices = {
+        {ChoiceField::bt,
+         {QStringLiteral("300,600,1200,2400,4800,9600,19200,38400,43000,56000,57600,115200")
+              .split(QLatin1Char(','))}},
+        {ChoiceField::protocol, {{QStringLiteral("协议1"), QStringLiteral("协议2")}}},
+    };
+    quint32 lamp = 0x404040;
+    QStringList messages;
+    QStringList log;
+};
+
+class QuietLinkView : public LinkView
+{
+public:
+    void SetButtonState() override {}
+    void clearMonitor() override {}
+    void appendMonitorLine(const QString &) override {}
+    void showMessage(const QString &text) override { messages << text; }
+
+    QStringList messages;
+};
+
+const CommandRow &command(const QString &button)
+{
+    const CommandRow *row = findCommand(button);
+    if (!row)
+        qFatal("no button %s", qPrintable(button));
+    return *row;
+}
+
+// The value field a button reads, if any.
+bool sourceField(const CommandRow &row, TextField &field)
+{
+    field = row.text;
+    return row.source == ValueSource::Word || row.source == ValueSource::Byte;
+}
+
+} // namespace
+
+class TestDevice : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The commands on COM3 with the far end played by the test.
+    struct Line
+    {
+        PortsDirectory ports;
+        PtyPeer peer;
+        QuietLinkView linkView;
+        SerialLink link{linkView};
+        FakeWindow window;
+        float ReplyValue = 0;
+
+        Line()
+        {
+            ports.map(3, peer.slavePath());
+            registerDeviceDecoders(link, window, ReplyValue);
+        }
+        bool open()
+        {
+            link.OpenPort(QStringLiteral("COM3"), 9600);
+            return link.portOpen() && linkView.messages.isEmpty();
+        }
+        void click(const QString &button) { runCommand(command(button), link, window); }
+    };
+
+    static const QByteArray &autoSendOn() // Command19's frame at station 1
+    {
+        static const QByteArray frame = hex("01060004000109CB");
+        return frame;
+    }
+
+private slots:
+    void everyButtonHasOneRow()
+    {
+        QSet<QString> buttons;
+        for (const CommandRow &row : deviceCommands())
+            buttons << QLatin1String(row.button);
+        QCOMPARE(buttons.size(), 14);
+        for (int n : {6, 7, 8, 12, 16, 19, 20, 21, 22, 23, 24, 25, 26, 27})
+            QVERIFY2(buttons.contains(QStringLiteral("Command%1").arg(n)),
+                     qPrintable(QString::number(n)));
+    }
+
+    // The frames as the far end receives them; CRCs from an independent calculation.
+    void frameOnTheLine_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("addr");
+        QTest::addColumn<QString>("value"); // text of the value field, or the selected index
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<int>("kind");
+
+        const auto row = [](const char *button, const char *addr, const char *value,
+                            const char *frame, int kind) {
+            QTest::addRow("%s addr %s value %s -> %s", button, addr, value, frame)
+                << QString::fromUtf8(button) << QString::fromUtf8(addr) << QString::fromUtf8(value)
+                << hex(frame) << kind;
+        };
+        row("Command8", "1", "", "01 03 00 28 00 03 85 C3", 2);
+        row("Command20", "1", "", "01 03 00 01 00 01 D5 CA", 9);
+        row("Command21", "1", "256", "01 06 00 01 01 00 D9 9A", 0);
+        row("Command21", "1", "65535", "01 06 00 01 FF FF D9 BA", 0);
+        row("Command12", "1", "", "01 03 00 02 00 01 25 CA", 3);
+        row("Command16", "0", "10", "00 06 00 02 00 0A A9 DC", 0);
+        row("Command16", "1", "300", "01 06 00 02 01 2C 28 47", 0);
+        row("Command16", "1", "255.5", "01 06 00 02 01 00 29 9A", 0);
+        row("Command7", "1", "", "01 03 00 03 00 01 74 0A", 10);
+        row("Command6", "1", "11", "01 06 00 03 00 0B 38 0D", 0);
+        row("Command23", "1", "", "01 03 00 04 00 01 C5 CB", 11);
+        row("Command19", "1", "", "01 06 00 04 00 01 09 CB", 0);
+        row("Command22", "1", "", "01 06 00 04 00 00 C8 0B", 0);
+        row("Command26", "1", "", "01 03 00 05 00 01 94 0B", 13);
+        row("Command27", "1", "255", "01 06 00 05 00 FF D9 8B", 0);
+        row("Command27", "1", "2.5", "01 06 00 05 00 02 18 0A", 0);
+        row("Command27", "1", "3.5", "01 06 00 05 00 04 98 08", 0);
+        row("Command24", "1", "", "01 03 00 06 00 01 64 0B", 12);
+        row("Command25", "1", "1", "01 06 00 06 00 01 A8 0B", 0);
+        row("Command20", "0", "", "00 03 00 01 00 01 D4 1B", 9);
+        row("Command20", "2.5", "", "02 03 00 01 00 01 D5 F9", 9);
+        row("Command20", "3.5", "", "04 03 00 01 00 01 D5 9F", 9);
+        row("Command20", " +7.0 ", "", "07 03 00 01 00 01 D5 AC", 9);
+        row("Command20", "-0.4", "", "00 03 00 01 00 01 D4 1B", 9);
+        row("Command20", "255", "", "FF 03 00 01 00 01 C0 14", 9);
+    }
+    void frameOnTheLine()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, addr);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, frame);
+        QFETCH(int, kind);
+
+        Line line;
+        QVERIFY(line.open());
+        const CommandRow &row = command(button);
+        line.window.texts[TextField::addr] = addr;
+        TextField field;
+        if (sourceField(row, field))
+            line.window.texts[field] = value;
+        if (row.source == ValueSource::Selection)
+            line.window.select(row.choice, value.toInt());
+        line.window.log.clear();
+        line.link.setRequestKind(99);
+
+        line.click(button);
+        QCOMPARE(line.peer.readBytes(8), frame);
+        QCOMPARE(int(line.link.RequestKind()), kind);
+        QVERIFY(line.window.messages.isEmpty());
+        const QStringList blanked = {QStringLiteral("TC= "), QStringLiteral("TC2= "),
+                                     QStringLiteral("TC3= ")};
+        QCOMPARE(line.window.log, button == QLatin1String("Command8") ? blanked : QStringList());
+        QVERIFY(line.peer.readAvailable().isEmpty());
+    }
+
+    void noSelectionRefuses_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("addr");
+        QTest::newRow("Command6") << QStringLiteral("Command6") << QStringLiteral("1");
+        QTest::newRow("Command25") << QStringLiteral("Command25") << QStringLiteral("1");
+        // the missing choice is what the operator is told first
+        QTest::newRow("Command6, addr bad too")
+            << QStringLiteral("Command6") << QStringLiteral("x");
+    }
+    void noSelectionRefuses()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, addr);
+        Line line;
+        QVERIFY(line.open());
+        line.window.texts[TextField::addr] = addr;
+        line.window.select(ChoiceField::bt, 42); // typed text, no entry: as good as none
+        line.window.log.clear();
+        line.link.setRequestKind(13);
+
+        line.click(button);
+        QCOMPARE(line.window.messages, QStringList{QStringLiteral("请先选择\r\n")});
+        QCOMPARE(int(line.link.RequestKind()), 13);
+        QVERIFY(line.window.log.isEmpty());
+        line.window.texts[TextField::addr] = QStringLiteral("1");
+        line.click(QStringLiteral("Command19"));
+        QCOMPARE(line.peer.readBytes(8), autoSendOn()); // and nothing went before it
+    }
+
+    void portClosedStillSetsKindAndBlanks_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("Command8") << QStringLiteral("Command8") << 2
+                                  << QStringList{QStringLiteral("TC= "), QStringLiteral("TC2= "),
+                                                 QStringLiteral("TC3= ")};
+        QTest::newRow("Command16") << QStringLiteral("Command16") << 0 << QStringList();
+    }
+    void portClosedStillSetsKindAndBlanks()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        QFETCH(QStringList, log);
+        Line line;
+        line.link.setRequestKind(7);
+        line.click(button);
+        QCOMPARE(int(line.link.RequestKind()), kind);
+        QCOMPARE(line.window.log, log);
+        QVERIFY(line.window.messages.isEmpty());
+        QVERIFY(line.linkView.messages.isEmpty());
+        QVERIFY(line.peer.readAvailable().isEmpty());
+    }
+
+    void badNumberSendsNothingAndChangesNothing_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("error");
+
+        struct Field
+        {
+            TextField field;
+            qint64 max;
+        };
+        const Field fields[] = {{TextField::addr, 255},
+                                {TextField::fhGPRSaddr, 65535},
+                                {TextField::zhsj, 65535},
+                                {TextField::SNEDTIME, 255}};
+        const int empty = int(NumberError::Empty);
+        const int notANumber = int(NumberError::NotANumber);
+        const int outOfRange = int(NumberError::OutOfRange);
+        for (const Field &f : fields) {
+            const QString over = f.max == 255 ? QStringLiteral("256") : QStringLiteral("65536");
+            const QString roundsOver =
+                f.max == 255 ? QStringLiteral("255.5") : QStringLiteral("65535.5");
+            const QList<QPair<QString, int>> cases = {
+                {QString(), empty},
+                {QStringLiteral("   "), empty},
+                {QStringLiteral("abc"), notANumber},
+                {QStringLiteral("12abc"), notANumber},
+                {QStringLiteral("1e3"), notANumber},
+                {QStringLiteral("0x10"), notANumber},
+                {QStringLiteral("1,000"), notANumber},
+                {QStringLiteral("1 0"), notANumber},
+                {QStringLiteral("."), notANumber},
+                {QStringLiteral("+"), notANumber},
+                {QStringLiteral("１２"), notANumber},   // full-width digits
+                {QStringLiteral("\u0663"), notANumber}, // Arabic-Indic three
+                {QStringLiteral("-1"), outOfRange},
+                {QStringLiteral("-0.6"), outOfRange},
+                {over, outOfRange},
+                {roundsOver, outOfRange},
+                {QString(400, QLatin1Char('9')), outOfRange},
+            };
+            for (const auto &c : cases)
+                QTest::addRow("%s \"%s\"", qPrintable(FakeWindow::name(f.field)),
+                              qPrintable(c.first.left(12)))
+                    << int(f.field) << c.first << c.second;
+        }
+    }
+    void badNumberSendsNothingAndChangesNothing()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(int, error);
+        const TextField bad = TextField(field);
+        // addr is read by every button; Command8 shows that the temperatures are kept
+        const QString button = bad == TextField::addr         ? QStringLiteral("Command8")
+                               : bad == TextField::fhGPRSaddr ? QStringLiteral("Command21")
+                               : bad == TextField::zhsj       ? QStringLiteral("Command16")
+                                                              : QStringLiteral("Command27");
+        const qint64 max = bad == TextField::fhGPRSaddr || bad == TextField::zhsj ? 65535 : 255;
+
+        Line line;
+        QVERIFY(line.open());
+        line.window.texts[TextField::addr] = QStringLiteral("1");
+        line.window.texts[bad] = text;
+        line.link.setRequestKind(13);
+
+        line.click(button);
+        QCOMPARE(line.window.messages, QStringList{invalidNumberMessage(
+                                           fieldCaption(bad), text, NumberError(error), 0, max)});
+        QVERIFY(line.window.messages.first().contains(fieldCaption(bad)));
+        QVERIFY(line.window.messages.first().contains(QStringLiteral("0 到 %1").arg(max)));
+        QVERIFY(line.window.messages.first().size() < 120); // a pasted screenful is cut short
+        QCOMPARE(int(line.link.RequestKind()), 13);
+        QVERIFY(line.window.log.isEmpty());
+        QCOMPARE(line.window.texts[TextField::TC], QStringLiteral("当前温度"));
+
+        line.window.texts[TextField::addr] = QStringLiteral("1");
+        line.click(QStringLiteral("Command19"));
+        QCOMPARE(line.peer.readBytes(8), autoSendOn()); // and nothing went before it
+    }
+
+    void fieldCaptionsAreTheWindows()
+    {
+        QCOMPARE(fieldCaption(TextField::addr), QStringLiteral("站地址"));
+        QCOMPARE(fieldCaption(TextField::fhGPRSaddr), QStringLiteral("站地址设置"));
+        QCOMPARE(fieldCaption(TextField::zhsj), QStringLiteral("温度更新时间(秒）"));
+        QCOMPARE(fieldCaption(TextField::SNEDTIME), QStringLiteral("自动发送时间间隔（S）"));
+    }
+
+    void byteToInteger_data()
+    {
+        QTest::addColumn<int>("high");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<float>("value");
+        QTest::newRow("00 00") << 0x00 << 0x00 << 0.0f;
+        QTest::newRow("00 FA") << 0x00 << 0xFA << 250.0f;
+        QTest::newRow("7F FF") << 0x7F << 0xFF << 32767.0f;
+        QTest::newRow("80 00") << 0x80 << 0x00 << -32768.0f;
+        QTest::newRow("FF FF") << 0xFF << 0xFF << -1.0f;
+        QTest::newRow("F8 00") << 0xF8 << 0x00 << -2048.0f;
+    }
+    void byteToInteger()
+    {
+        QFETCH(int, high);
+        QFETCH(int, low);
+        QFETCH(float, value);
+        float Nums = 12345.0f;
+        byte_to_Integer(Nums, quint8(high), quint8(low));
+        QCOMPARE(Nums, value);
+    }
+
+    void temperatureText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("00 FA") << hex("00FA") << QStringLiteral("25");
+        QTest::newRow("00 FB") << hex("00FB") << QStringLiteral("25.1");
+        QTest::newRow("00 05") << hex("0005") << QStringLiteral("0.5");
+        QTest::newRow("FF FB") << hex("FFFB") << QStringLiteral("-0.5");
+        QTest::newRow("FF F6") << hex("FFF6") << QStringLiteral("-1");
+        QTest::newRow("00 00") << hex("0000") << QStringLiteral("0");
+        QTest::newRow("7F FF") << hex("7FFF") << QStringLiteral("3276.7");
+        QTest::newRow("80 00") << hex("8000") << QStringLiteral("-3276.8");
+        QTest::newRow("F8 01") << hex("F801") << QStringLiteral("-204.7");
+        QTest::newRow("F8 00") << hex("F800") << QStringLiteral("错误");
+    }
+    void temperatureText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        float ReplyValue = 0;
+        QCOMPARE(::temperatureText(quint8(bytes[0]), quint8(bytes[1]), QStringLiteral("错误"),
+                                   ReplyValue),
+                 text);
+        float expected = 0;
+        byte_to_Integer(expected, quint8(bytes[0]), quint8(bytes[1]));
+        QCOMPARE(ReplyValue, expected);
+    }
+
+    // Over every register value: the text is the value over ten, figured in single precision
+    // and printed with seven significant digits, the error value apart.
+    void temperatureTextOfEveryValue()
+    {
+        const QString error = QStringLiteral(" 错误");
+        for (int v = -32768; v <= 32767; ++v) {
+            const quint16 bits = quint16(v);
+            float ReplyValue = 0;
+            const QString text =
+                ::temperatureText(quint8(bits >> 8), quint8(bits & 0xFF), error, ReplyValue);
+            const QString expected =
+                v == -2048 ? error : QString::number(double(float(v) / 10.0f), 'g', 7);
+            if (text != expected)
+                QFAIL(qPrintable(QStringLiteral("%1: %2, not %3").arg(v).arg(text, expected)));
+        }
+    }
+
+    void decoders_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("log");
+
+        const auto row = [](int kind, const char *reply, QStringList log) {
+            QTest::addRow("kind %d: %s", kind, reply) << kind << hex(reply) << log;
+        };
+        row(2, "01 03 06 00 FA FF FB F8 00 FB 44",
+            {QStringLiteral("TC=25"), QStringLiteral("TC2=-0.5"), QStringLiteral("TC3=错误")});
+        row(2, "01 03 0A 00 FA 00 FB 00 FC 00 01 00 02 94 C8", // more registers than asked for
+            {QStringLiteral("TC=25"), QStringLiteral("TC2=25.1"), QStringLiteral("TC3=25.2")});
+        row(3, "01 03 02 00 0A 38 43", {QStringLiteral("zhsj=10")});
+        row(3, "01 03 02 FF FF B9 F4", {QStringLiteral("zhsj=65535")});
+        row(9, "01 03 02 01 2C B8 09", {QStringLiteral("fhGPRSaddr=300")});
+        row(9, "01 03 02 FF FF B9 F4", {QStringLiteral("fhGPRSaddr=65535")});
+        row(13, "01 03 02 01 05 79 D7", {QStringLiteral("SNEDTIME=5")});
+        row(13, "01 03 02 00 FF F8 04", {QStringLiteral("SNEDTIME=255")});
+        row(11, "01 03 02 00 01 79 84", {QStringLiteral("lamp=0000ff")});
+        row(11, "01 03 02 00 00 B8 44", {QStringLiteral("lamp=000000")});
+        row(11, "01 03 02 00 02 39 85", {QStringLiteral("lamp=0001fe")});
+        row(11, "01 03 02 00 FF F8 04", {QStringLiteral("lamp=00fe01")});
+        row(10, "01 03 02 00 0B F9 83", {QStringLiteral("bt=11")});
+        row(10, "01 03 02 FF 05 39 B7", {QStringLiteral("bt=5")}); // high byte ignored
+        row(10, "01 03 02 00 08 B9 82", {QStringLiteral("bt=8"), QStringLiteral("bt=5")});
+        row(10, "01 03 02 00 0C B8 41", {QStringLiteral("bt=12")});
+        row(12, "01 03 02 00 01 79 84", {QStringLiteral("protocol=1")});
+        row(12, "01 03 02 00 02 39 85", {QStringLiteral("protocol=2")});
+        // a write's echo, and kinds that have no decoder here
+        row(0, "01 06 00 04 00 01 09 CB", {});
+        row(1, "01 03 02 00 0A 38 43", {});
+        row(4, "01 03 02 00 0A 38 43", {});
+        // too short for the register bytes before the CRC
+        row(2, "01 03 02 00 FA 38 07", {});
+        row(2, "01 03 06 00 FA 00 FB 00 C1 49", {}); // one byte short of the third value
+        row(3, "01 83 02 C0 F1", {});                // an exception reply
+        row(9, "01 83 02 C0 F1", {});
+        row(10, "01 83 02 C0 F1", {});
+        row(11, "01 83 02 C0 F1", {});
+        row(12, "01 83 02 C0 F1", {});
+        row(13, "01 83 02 C0 F1", {});
+        row(13, "01 03 40 21", {});
+        row(3, "01 7E 80", {});
+    }
+    void decoders()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, log);
+        FakeWindow window;
+        float ReplyValue = 0;
+        decodeReply(quint8(kind), reply, window, ReplyValue);
+        QCOMPARE(window.log, log);
+        QVERIFY(window.messages.isEmpty());
+    }
+
+    void codesOutsideTheListsShowAsText_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bt 11") << 10 << hex("010302000BF983") << int(ChoiceField::bt) << 11
+                               << QStringLiteral("115200");
+        QTest::newRow("bt 8 ends at 9600")
+            << 10 << hex("0103020008B982") << int(ChoiceField::bt) << 5 << QStringLiteral("9600");
+        QTest::newRow("bt 12") << 10 << hex("010302000CB841") << int(ChoiceField::bt) << -1
+                               << QStringLiteral("12");
+        QTest::newRow("protocol 0") << 12 << hex("0103020000B844") << int(ChoiceField::protocol)
+                                    << 0 << QStringLiteral("协议1");
+        QTest::newRow("protocol 2") << 12 << hex("01030200023985") << int(ChoiceField::protocol)
+                                    << -1 << QStringLiteral("2");
+    }
+    void codesOutsideTheListsShowAsText()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, choice);
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        FakeWindow window;
+        window.select(ChoiceField(choice), 1); // a stale selection must not survive
+        float ReplyValue = 0;
+        decodeReply(quint8(kind), reply, window, ReplyValue);
+        QCOMPARE(window.selectedIndex(ChoiceField(choice)), index);
+        QCOMPARE(window.choices[ChoiceField(choice)].text, text);
+    }
+
+    // Every prefix of a good reply that passes its CRC: decoded from the length that holds the
+    // register bytes and the CRC, never before.
+    void shortRepliesReadNothing()
+    {
+        for (const DecoderRow &row : deviceDecoders()) {
+            const QByteArray full = hex("01 03 06 00 FA 00 FB 00 FC 00 00");
+            for (int length = 0; length <= full.size(); ++length) {
+                FakeWindow window;
+                float ReplyValue = 0;
+                // built on the heap at its exact size, so a read past it is a fault to a sanitizer
+                const QByteArray reply(full.constData(), length);
+                decodeReply(row.kind, reply, window, ReplyValue);
+                QCOMPARE(window.log.isEmpty(), length < row.minimumLength);
+            }
+        }
+    }
+
+    void decodersRunFromTheLine_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QStringList>("log");
+        const QStringList temperatures = {QStringLiteral("TC= "),     QStringLiteral("TC2= "),
+                                          QStringLiteral("TC3= "),    QStringLiteral("TC=25"),
+                                          QStringLiteral("TC2=-0.5"), QStringLiteral("TC3=错误")};
+        QTest::newRow("Command8, whole")
+            << QStringLiteral("Command8") << QList<QByteArray>{hex("01030600FAFFFBF800FB44")}
+            << temperatures;
+        QTest::newRow("Command8, in pieces")
+            << QStringLiteral("Command8")
+            << QList<QByteArray>{hex("010306"), hex("00FAFFFB"), hex("F800FB"), hex("44")}
+            << temperatures;
+        QTest::newRow("Command12")
+            << QStringLiteral("Command12") << QList<QByteArray>{hex("010302000A3843")}
+            << QStringList{QStringLiteral("zhsj=10")};
+        QTest::newRow("Command16 echo")
+            << QStringLiteral("Command16") << QList<QByteArray>{hex("01060002000AA80D")}
+            << QStringList();
+    }
+    void decodersRunFromTheLine()
+    {
+        QFETCH(QString, button);
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QStringList, log);
+        Line line;
+        QVERIFY(line.open());
+        line.window.texts[TextField::addr] = QStringLiteral("1");
+        for (int i = 0; i < pieces.size(); ++i) {
+            const QByteArray piece = pieces[i];
+            QTimer::singleShot(10 + 5 * i, &line.link, [&line, piece] { line.peer.write(piece); });
+        }
+        line.click(button);
+        QTRY_VERIFY(line.link.ReplyReceived());
+        QCOMPARE(line.window.log, log);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevice)
+#include "tst_device.moc"
