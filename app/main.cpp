@@ -1,7 +1,13 @@
+#include "mainwindow.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    MainWindow window;
+    window.centreOnScreen();
+    window.show();
+    // Closing the window ends the program; the window takes the port with it.
+    return app.exec();
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// Comma-separated decimal numbers, each rounded to the nearest integer with halves to even.
+QList<qint32> initArr_Long(const QString &sArr);
+
+// The rates the auto-search tries, in order; filled once at start-up and read-only afterwards.
+extern QList<qint32> BaudTable;
+
+// The list the window fills BaudTable from.
+inline const char BaudTableRates[] = "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";

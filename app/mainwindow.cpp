@@ -1,0 +1,274 @@
+#include "mainwindow.h"
+
+#include "baudtable.h"
+#include "numbers.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <limits>
+
+namespace {
+
+const QString SongTi = QStringLiteral("宋体");
+
+// Systems without the Song face get the closest one that fonts-noto-cjk brings.
+void registerSongTiSubstitute()
+{
+    static const bool done = [] {
+        for (const QString &family : {SongTi, QStringLiteral("SimSun")}) {
+            if (!QFontDatabase::hasFamily(family))
+                QFont::insertSubstitution(family, QStringLiteral("Noto Serif CJK SC"));
+        }
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+QFont songTi(qreal points, bool bold = false)
+{
+    QFont font(SongTi);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+// Controls whose font differs from the window's 14.25 point.
+struct FontRule
+{
+    const char *name;
+    qreal points;
+    bool bold;
+};
+
+constexpr FontRule FontRules[] = {
+    {"Label5", 27.75, true},   {"Frame1", 9, false},      {"Label1", 10.5, false},
+    {"addr", 12, false},       {"Frame3", 10.5, false},   {"Frame11", 10.5, false},
+    {"Frame12", 10.5, false},  {"Frame5", 10.5, false},   {"Frame13", 10.5, false},
+    {"Frame8", 10.5, false},   {"Frame7", 10.5, false},   {"txtMonitor", 9, false},
+    {"ComboPort", 9, false},   {"Combt", 10.5, false},    {"cmdClosePort", 9, false},
+    {"cmdOpenPort", 9, false}, {"protocol", 10.5, false}, {"bt", 10.5, false},
+};
+
+constexpr qreal WindowPoints = 14.25;
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
+{
+    registerSongTiSubstitute();
+    setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(size());
+    applyFonts();
+    Command5->setVisible(false);
+    setUpComboBoxes();
+
+    Timer2.setObjectName(QStringLiteral("Timer2"));
+    Timer2.setInterval(300);
+
+    connectPortButtons();
+    connectDeviceCommands();
+
+    // The load of the window: the rate table, then the port controls from the port's state.
+    BaudTable = initArr_Long(QString::fromLatin1(BaudTableRates));
+    SetButtonState();
+}
+
+void MainWindow::applyFonts()
+{
+    const QFont windowFont = songTi(WindowPoints);
+    setFont(windowFont);
+    // Every control gets its own font: a frame's smaller caption font must not pass to the
+    // controls inside it, which use the window's.
+    const auto controls = findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        QWidget *holder = control->parentWidget();
+        if (holder != this && !qobject_cast<QGroupBox *>(holder))
+            continue;
+        QFont font = windowFont;
+        for (const FontRule &rule : FontRules) {
+            if (control->objectName() == QLatin1String(rule.name))
+                font = songTi(rule.points, rule.bold);
+        }
+        control->setFont(font);
+    }
+}
+
+void MainWindow::setUpComboBoxes()
+{
+    for (QComboBox *box : {ComboPort, Combt, bt, protocol}) {
+        // The box shows its initial text with no entry selected.
+        const QString initial = box->currentText();
+        box->setCompleter(nullptr);
+        box->setCurrentIndex(-1);
+        box->setEditText(initial);
+        QLineEdit *edit = box->lineEdit();
+        // Qt would select an entry that matches the typed text when the box loses focus; typed
+        // text is never a selection here.
+        QObject::disconnect(edit, &QLineEdit::editingFinished, box, nullptr);
+        // Typing drops the selection, so no stale entry stands behind the operator's text.
+        connect(edit, &QLineEdit::textEdited, box, [box, edit](const QString &typed) {
+            if (box->currentIndex() == -1)
+                return;
+            const int cursor = edit->cursorPosition();
+            box->setCurrentIndex(-1);
+            edit->setText(typed);
+            edit->setCursorPosition(cursor);
+        });
+    }
+
+    // The 43000 rule on the change, click and validate notifications of bt.
+    connect(bt, &QComboBox::editTextChanged, this, &MainWindow::keep43000Away);
+    connect(bt, &QComboBox::currentIndexChanged, this, &MainWindow::keep43000Away);
+    bt->installEventFilter(this);
+    bt->lineEdit()->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == bt || watched == bt->lineEdit()))
+        keep43000Away();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::keep43000Away()
+{
+    // The transmitter's rate list holds 43000 at code 8, which the tool does not support.
+    if (bt->currentIndex() == 8)
+        bt->setCurrentIndex(5);
+}
+
+void MainWindow::connectPortButtons()
+{
+    connect(cmdOpenPort, &QPushButton::clicked, this, &MainWindow::cmdOpenPort_Click);
+    connect(cmdClosePort, &QPushButton::clicked, this, [this] { m_link.ClosePort(); });
+}
+
+// The request commands' buttons are bound here, one row of the command table each.
+void MainWindow::connectDeviceCommands() {}
+
+void MainWindow::cmdOpenPort_Click()
+{
+    SearchIndex = 5;
+    const QString portText = ComboPort->currentText();
+    const QString rateText = Combt->currentText();
+    constexpr qint64 min = std::numeric_limits<qint32>::min();
+    constexpr qint64 max = std::numeric_limits<qint32>::max();
+    const NumberReading rate = readRoundedNumber(rateText, min, max);
+    if (!rate.ok()) {
+        showMessage(invalidNumberMessage(QStringLiteral("波特率"), rateText, rate.error, min, max));
+        return;
+    }
+    m_link.OpenPort(portText, qint32(rate.value));
+}
+
+void MainWindow::SetButtonState()
+{
+    ComboPort->setEnabled(!m_link.portOpen());
+    cmdOpenPort->setEnabled(!m_link.portOpen());
+    cmdClosePort->setEnabled(m_link.portOpen());
+}
+
+void MainWindow::clearMonitor()
+{
+    txtMonitor->clear();
+}
+
+void MainWindow::appendMonitorLine(const QString &line)
+{
+    // Inserting at the end gives exactly the old text and the line, without re-setting it all.
+    QTextCursor end(txtMonitor->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(line);
+    txtMonitor->verticalScrollBar()->setValue(txtMonitor->verticalScrollBar()->maximum());
+}
+
+QString MainWindow::monitorText() const
+{
+    return txtMonitor->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+void MainWindow::showMessage(const QString &text)
+{
+    if (m_messageSink) {
+        m_messageSink(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+QLineEdit *MainWindow::textBox(TextField field) const
+{
+    switch (field) {
+    case TextField::addr:
+        return addr;
+    case TextField::fhGPRSaddr:
+        return fhGPRSaddr;
+    case TextField::zhsj:
+        return zhsj;
+    case TextField::SNEDTIME:
+        return SNEDTIME;
+    case TextField::TC:
+        return TC;
+    case TextField::TC2:
+        return TC2;
+    case TextField::TC3:
+        return TC3;
+    }
+    Q_UNREACHABLE();
+}
+
+QComboBox *MainWindow::choiceBox(ChoiceField field) const
+{
+    return field == ChoiceField::bt ? bt : protocol;
+}
+
+QString MainWindow::text(TextField field) const
+{
+    return textBox(field)->text();
+}
+
+void MainWindow::setText(TextField field, const QString &text)
+{
+    textBox(field)->setText(text);
+}
+
+int MainWindow::selectedIndex(ChoiceField field) const
+{
+    return choiceBox(field)->currentIndex();
+}
+
+void MainWindow::select(ChoiceField field, int index)
+{
+    QComboBox *box = choiceBox(field);
+    if (index >= 0 && index < box->count()) {
+        box->setCurrentIndex(index);
+        return;
+    }
+    box->setCurrentIndex(-1);
+    box->setEditText(QString::number(index));
+}
+
+void MainWindow::setLampColor(quint32 bgr)
+{
+    autosenden->setColor(bgr);
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QScreen *where = screen();
+    if (!where)
+        return;
+    const QRect area = where->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "deviceview.h"
+#include "linkview.h"
+#include "seriallink.h"
+#include "ui_mainwindow.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+
+// The one window: its controls keep their designer names. It is the view of the serial link
+// and of the transmitter's commands and replies, and owns the port for the whole run.
+class MainWindow : public QWidget, public LinkView, public DeviceView, private Ui::MainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    SerialLink &link() { return m_link; }
+
+    // LinkView
+    void SetButtonState() override;
+    void clearMonitor() override;
+    void appendMonitorLine(const QString &line) override;
+    // LinkView, DeviceView: every message box of the window goes through here.
+    void showMessage(const QString &text) override;
+
+    // DeviceView
+    QString text(TextField field) const override;
+    void setText(TextField field, const QString &text) override;
+    int selectedIndex(ChoiceField field) const override;
+    void select(ChoiceField field, int index) override;
+    void setLampColor(quint32 bgr) override;
+
+    // The monitor's text with CR LF line ends, as the program writes its lines.
+    QString monitorText() const;
+
+    // Replaces the modal box, for tests; an empty function restores it.
+    void setMessageSink(std::function<void(const QString &)> sink)
+    {
+        m_messageSink = std::move(sink);
+    }
+
+    // Puts the window in the middle of its screen.
+    void centreOnScreen();
+
+    // The rate being tried by the auto-search, an index into BaudTable.
+    quint8 SearchIndex = 0;
+    // The last temperature decoded from a reply.
+    float ReplyValue = 0;
+    // The auto-search tick; stopped until a search starts.
+    QTimer Timer2{this};
+
+private:
+    void applyFonts();
+    void setUpComboBoxes();
+    void connectPortButtons();
+    void connectDeviceCommands();
+    void keep43000Away();
+    void cmdOpenPort_Click();
+    QLineEdit *textBox(TextField field) const;
+    QComboBox *choiceBox(ChoiceField field) const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    SerialLink m_link{*this};
+    std::function<void(const QString &)> m_messageSink;
+};

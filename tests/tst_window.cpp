@@ -1,0 +1,502 @@
+#include "baudtable.h"
+#include "mainwindow.h"
+#include "numbers.h"
+#include "pty.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <limits>
+#include <memory>
+
+namespace {
+
+const QString Notes = QStringLiteral("本软件不支持43000波特率\r\n"
+                                     "自动查找功能只能接一个设备\r\n"
+                                     "站地址为0时为广播地址操作，需指定设备操作时请输入站号\r\n");
+
+// A shown window whose message boxes are recorded instead of blocking.
+struct Window
+{
+    MainWindow w;
+    QStringList messages;
+
+    Window()
+    {
+        w.setMessageSink([this](const QString &text) { messages << text; });
+        w.show();
+        QApplication::setActiveWindow(&w);
+    }
+
+    template <typename T> T *get(const char *name)
+    {
+        T *control = w.findChild<T *>(QLatin1String(name));
+        if (!control)
+            qFatal("no control %s", name);
+        return control;
+    }
+    QComboBox *combo(const char *name) { return get<QComboBox>(name); }
+    QPushButton *button(const char *name) { return get<QPushButton>(name); }
+
+    void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    // The buttons of the port frame, as the operator sees them.
+    QString portControls()
+    {
+        auto state = [](QWidget *widget) { return widget->isEnabled() ? 'E' : '-'; };
+        return QStringLiteral("ComboPort %1 open %2 close %3")
+            .arg(state(combo("ComboPort")))
+            .arg(state(button("cmdOpenPort")))
+            .arg(state(button("cmdClosePort")));
+    }
+
+    // Chooses list entry `index` with the mouse in the drop-down list.
+    void pick(QComboBox *box, int index)
+    {
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect entry = list->visualRect(list->model()->index(index, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+        QTRY_VERIFY(!list->isVisible());
+    }
+
+    // Replaces the box's text by typing, then moves the focus on (the box gives it up).
+    void type(QComboBox *box, const QString &text)
+    {
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), text);
+        get<QLineEdit>("TC")->setFocus();
+    }
+};
+
+const QString ClosedPort = QStringLiteral("ComboPort E open E close -");
+const QString OpenedPort = QStringLiteral("ComboPort - open - close E");
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUp()
+    {
+        Window win;
+        MainWindow &w = win.w;
+        QCOMPARE(win.portControls(), ClosedPort);
+        QVERIFY(!w.link().portOpen());
+        QVERIFY(!w.link().AllowMonitor());
+        QCOMPARE(w.monitorText(), Notes);
+        for (const char *name : {"bt", "protocol"}) {
+            QCOMPARE(win.combo(name)->currentText(), QStringLiteral("请选择"));
+            QCOMPARE(win.combo(name)->currentIndex(), -1);
+        }
+        QCOMPARE(win.combo("ComboPort")->currentText(), QStringLiteral("COM1"));
+        QCOMPARE(win.combo("ComboPort")->currentIndex(), -1);
+        QCOMPARE(win.combo("Combt")->currentText(), QStringLiteral("9600"));
+        QCOMPARE(win.combo("Combt")->currentIndex(), -1);
+        QVERIFY(!w.Timer2.isActive());
+        QCOMPARE(w.Timer2.interval(), 300);
+        QCOMPARE(w.findChild<QTimer *>(QStringLiteral("Timer2")), &w.Timer2);
+        QCOMPARE(BaudTable, (QList<qint32>{300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000,
+                                           57600, 115200}));
+        QCOMPARE(w.SearchIndex, quint8(0));
+        QVERIFY(win.messages.isEmpty());
+
+        QVERIFY(w.windowTitle().startsWith(QStringLiteral("TAVEN 调试软件 https://")));
+        QCOMPARE(w.size(), QSize(497, 541));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        QVERIFY(!(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(w.windowIcon().availableSizes().value(0), QSize(24, 24));
+        QVERIFY(win.button("Command5")->isHidden());
+
+        auto items = [&](const char *name) {
+            QStringList list;
+            for (int i = 0; i < win.combo(name)->count(); ++i)
+                list << win.combo(name)->itemText(i);
+            return list.join(QLatin1Char(','));
+        };
+        QCOMPARE(items("ComboPort"), QStringLiteral("COM1,COM2,COM3,COM4,COM5,COM6,COM7,COM8,COM9,"
+                                                    "COM10,COM11,COM12,COM13,COM14,COM15,COM16,"
+                                                    "COM17,COM18,COM19,COM20"));
+        QCOMPARE(items("Combt"),
+                 QStringLiteral("300,600,1200,2400,4800,9600,19200,38400,43000,57600,115200"));
+        QCOMPARE(
+            items("bt"),
+            QStringLiteral("300,600,1200,2400,4800,9600,19200,38400,43000,56000,57600,115200"));
+        QCOMPARE(items("protocol"), QStringLiteral("协议1,协议2"));
+
+        auto *monitor = win.get<QPlainTextEdit>("txtMonitor");
+        QCOMPARE(monitor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(!monitor->isReadOnly());
+    }
+
+    // Place and size in pixels (twips / 15), caption or initial text, font and tooltip.
+    void controls_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<QString>("tip");
+        const qreal win = 14.25;
+        auto row = [](const char *name, const char *kind, const char *text, int l, int t, int w,
+                      int h, qreal points, const char *tip = "") {
+            QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromUtf8(text)
+                                << QRect(l / 15, t / 15, w / 15, h / 15) << points
+                                << QString::fromUtf8(tip);
+        };
+        row("Label5", "QLabel", "TAVEN9调试软件", 1440, 120, 4815, 615, 27.75);
+        row("Frame1", "QGroupBox", "通迅口", 240, 840, 2535, 1095, 9);
+        row("Command1", "QPushButton", "自动查找", 2880, 1200, 1335, 735, win, "请先关闭串口");
+        row("Command5", "QPushButton", "Command5", 4440, 960, 615, 375, win);
+        row("Command4", "QPushButton", "停止", 4320, 1440, 855, 495, win);
+        row("Label1", "QLabel", "站地址", 6240, 1200, 735, 255, 10.5);
+        row("addr", "QLineEdit", "0", 6120, 1560, 975, 405, 12,
+            "为0时为广播地址操作，需指定设备操作时请输入站号");
+        row("Frame3", "QGroupBox", "实时温度", 240, 2160, 3135, 1755, 10.5);
+        row("Frame11", "QGroupBox", "自动发送功能", 3720, 2160, 3135, 855, 10.5);
+        row("autosenden", "Lamp", "", 6960, 2520, 375, 375, win);
+        row("Frame12", "QGroupBox", "自动发送协议", 3720, 3120, 3135, 855, 10.5);
+        row("Frame5", "QGroupBox", "站地址设置", 240, 4110, 3135, 855, 10.5);
+        row("Frame13", "QGroupBox", "自动发送时间间隔（S）", 3720, 4080, 3135, 855, 10.5);
+        row("Frame8", "QGroupBox", "温度更新时间(秒）", 240, 5070, 3135, 855, 10.5);
+        row("Frame7", "QGroupBox", "波特率", 3735, 5040, 3135, 855, 10.5);
+        row("txtMonitor", "QPlainTextEdit", "", 240, 7080, 6675, 975, 9);
+        row("ComboPort", "QComboBox", "COM1", 120, 240, 975, 300, 9);
+        row("Combt", "QComboBox", "9600", 1200, 240, 1215, 330, 10.5, "不支持43000");
+        row("cmdClosePort", "QPushButton", "关闭", 480, 600, 555, 345, 9);
+        row("cmdOpenPort", "QPushButton", "打开", 1440, 600, 585, 345, 9);
+        row("TC", "QLineEdit", "当前温度", 240, 360, 1695, 375, win);
+        row("TC2", "QLineEdit", "当前温度", 225, 810, 1695, 375, win);
+        row("TC3", "QLineEdit", "当前温度", 225, 1260, 1695, 375, win);
+        row("Command8", "QPushButton", "读取", 2160, 360, 855, 375, win);
+        row("Command19", "QPushButton", "打开", 120, 360, 855, 375, win);
+        row("Command22", "QPushButton", "关闭", 1080, 360, 855, 375, win);
+        row("Command23", "QPushButton", "读取", 2040, 360, 855, 375, win);
+        row("Command25", "QPushButton", "设置", 120, 360, 735, 375, win);
+        row("protocol", "QComboBox", "请选择", 960, 360, 1215, 330, 10.5, "不支持43000");
+        row("Command24", "QPushButton", "读取", 2280, 360, 735, 375, win);
+        row("Command21", "QPushButton", "设置", 120, 360, 855, 375, win);
+        row("fhGPRSaddr", "QLineEdit", "1", 1080, 360, 975, 375, win);
+        row("Command20", "QPushButton", "读取", 2160, 360, 855, 375, win);
+        row("Command27", "QPushButton", "设置", 120, 360, 855, 375, win);
+        row("SNEDTIME", "QLineEdit", "10", 1080, 360, 975, 375, win);
+        row("Command26", "QPushButton", "读取", 2160, 360, 855, 375, win);
+        row("Command16", "QPushButton", "设置", 120, 360, 855, 375, win);
+        row("zhsj", "QLineEdit", "10", 1080, 360, 975, 375, win);
+        row("Command12", "QPushButton", "读取", 2160, 360, 855, 375, win);
+        row("Command6", "QPushButton", "设置", 120, 360, 735, 375, win);
+        row("bt", "QComboBox", "请选择", 960, 360, 1215, 330, 10.5, "不支持43000");
+        row("Command7", "QPushButton", "读取", 2280, 360, 735, 375, win);
+    }
+
+    void controls()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QRect, place);
+        QFETCH(qreal, points);
+        QFETCH(QString, tip);
+        Window win;
+        QWidget *control = win.get<QWidget>(QTest::currentDataTag());
+        QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
+        QCOMPARE(control->geometry(), place);
+        QCOMPARE(control->font().family(), QStringLiteral("宋体"));
+        QCOMPARE(control->font().pointSizeF(), points);
+        QCOMPARE(control->font().bold(), control->objectName() == QLatin1String("Label5"));
+        QCOMPARE(control->toolTip(), tip);
+        QString shown;
+        if (auto *label = qobject_cast<QLabel *>(control))
+            shown = label->text();
+        else if (auto *frame = qobject_cast<QGroupBox *>(control))
+            shown = frame->title();
+        else if (auto *button = qobject_cast<QPushButton *>(control))
+            shown = button->text();
+        else if (auto *edit = qobject_cast<QLineEdit *>(control))
+            shown = edit->text();
+        else if (auto *box = qobject_cast<QComboBox *>(control))
+            shown = box->currentText();
+        if (!text.isEmpty())
+            QCOMPARE(shown, text);
+        if (auto *edit = qobject_cast<QLineEdit *>(control))
+            QCOMPARE(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        if (auto *box = qobject_cast<QComboBox *>(control))
+            QVERIFY(box->isEditable());
+    }
+
+    void tabOrder()
+    {
+        Window win;
+        const QStringList expected = {
+            "txtMonitor", "Command21", "Command20",    "Command6",    "Command7",  "fhGPRSaddr",
+            "bt",         "Command1",  "cmdClosePort", "cmdOpenPort", "ComboPort", "Command4",
+            "Command5",   "TC",        "Command8",     "Combt",       "zhsj",      "Command12",
+            "Command16",  "addr",      "Command19",    "Command22",   "Command23", "protocol",
+            "Command24",  "Command25", "SNEDTIME",     "Command26",   "Command27", "TC2",
+            "TC3"};
+        QStringList order;
+        QWidget *first = win.get<QWidget>("txtMonitor");
+        QWidget *at = first;
+        do {
+            if (!at->objectName().isEmpty() && at->focusPolicy() & Qt::TabFocus)
+                order << at->objectName();
+            at = at->nextInFocusChain();
+        } while (at != first && order.size() <= expected.size());
+        QCOMPARE(order, expected);
+    }
+
+    // bt never stays on 43000, however it gets there; what the operator typed is never a choice.
+    void choiceBoxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bt: operator picks 43000") << "bt"
+                                                  << "pick" << 8 << "" << 5 << "9600";
+        QTest::newRow("bt: operator picks 56000") << "bt"
+                                                  << "pick" << 9 << "" << 9 << "56000";
+        QTest::newRow("bt: a reply selects 8") << "bt"
+                                               << "code" << 8 << "" << 5 << "9600";
+        QTest::newRow("bt: a reply selects 11") << "bt"
+                                                << "code" << 11 << "" << 11 << "115200";
+        QTest::newRow("bt: a reply selects 12, outside the list")
+            << "bt"
+            << "code" << 12 << "" << -1 << "12";
+        QTest::newRow("bt: 43000 typed over 2400") << "bt"
+                                                   << "type" << 3 << "43000" << -1 << "43000";
+        QTest::newRow("bt: 9600 typed over 2400") << "bt"
+                                                  << "type" << 3 << "9600" << -1 << "9600";
+        QTest::newRow("protocol: a reply selects 1") << "protocol"
+                                                     << "code" << 1 << "" << 1 << "协议2";
+        QTest::newRow("protocol: text typed over 协议1") << "protocol"
+                                                         << "type" << 0 << "3" << -1 << "3";
+        QTest::newRow("Combt: operator picks 43000") << "Combt"
+                                                     << "pick" << 8 << "" << 8 << "43000";
+        QTest::newRow("Combt: 57600 typed over 1200") << "Combt"
+                                                      << "type" << 2 << "57600" << -1 << "57600";
+        QTest::newRow("ComboPort: COM3 typed over COM1") << "ComboPort"
+                                                         << "type" << 0 << "COM3" << -1 << "COM3";
+    }
+
+    void choiceBoxes()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, how);
+        QFETCH(int, choice);
+        QFETCH(QString, typed);
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        Window win;
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+        QComboBox *combo = win.combo(box.toLatin1().constData());
+        const ChoiceField field =
+            box == QLatin1String("bt") ? ChoiceField::bt : ChoiceField::protocol;
+        if (how == QLatin1String("pick")) {
+            win.pick(combo, choice);
+        } else if (how == QLatin1String("code")) {
+            win.w.select(field, choice);
+        } else {
+            win.pick(combo, choice);
+            QCOMPARE(combo->currentIndex(), choice);
+            win.type(combo, typed);
+            QVERIFY(!combo->hasFocus());
+        }
+        QCOMPARE(combo->currentIndex(), index);
+        QCOMPARE(combo->currentText(), text);
+        if (box == QLatin1String("bt") || box == QLatin1String("protocol"))
+            QCOMPARE(win.w.selectedIndex(field), index);
+    }
+
+    // The open button over a real line: the terminal gets the rate from Combt, rounded, 8N1.
+    void openAndClose_data()
+    {
+        QTest::addColumn<QString>("rateText");
+        QTest::addColumn<quint32>("rate");
+        QTest::newRow("9600") << "9600" << 9600u;
+        QTest::newRow("600.5 -> 600") << "600.5" << 600u;
+        QTest::newRow("601.5 -> 602") << "601.5" << 602u;
+        QTest::newRow("43000 passes unchanged") << "43000" << 43000u;
+    }
+
+    void openAndClose()
+    {
+        QFETCH(QString, rateText);
+        QFETCH(quint32, rate);
+        PtyPeer pty;
+        QVERIFY(pty.isValid());
+        PortsDirectory ports;
+        ports.map(3, pty.slavePath());
+        Window win;
+        win.combo("ComboPort")->setCurrentIndex(2);
+        win.combo("Combt")->setEditText(rateText);
+
+        win.click("cmdOpenPort");
+        QCOMPARE(win.messages, QStringList());
+        QVERIFY(win.w.link().portOpen());
+        QCOMPARE(pty.baudRate(), rate);
+        QVERIFY(pty.is8N1());
+        QCOMPARE(win.portControls(), OpenedPort);
+        QVERIFY(win.w.link().AllowMonitor());
+        QCOMPARE(win.w.SearchIndex, quint8(5));
+        QCOMPARE(win.w.monitorText(), Notes);
+
+        // A disabled open button does nothing.
+        win.click("cmdOpenPort");
+        QVERIFY(win.messages.isEmpty());
+
+        win.click("cmdClosePort");
+        QCOMPARE(win.messages, QStringList());
+        QVERIFY(!win.w.link().portOpen());
+        QCOMPARE(win.portControls(), ClosedPort);
+        QVERIFY(win.w.link().AllowMonitor());
+    }
+
+    // A failed open or a rate that is no number: one box, the port stays closed.
+    void openRefused_data()
+    {
+        QTest::addColumn<QString>("portText");
+        QTest::addColumn<QString>("rateText");
+        QTest::addColumn<QString>("message");
+        constexpr qint64 min = std::numeric_limits<qint32>::min();
+        constexpr qint64 max = std::numeric_limits<qint32>::max();
+        const QString rate = QStringLiteral("波特率");
+        QTest::newRow("device missing")
+            << "COM7"
+            << "9600"
+            << "打开串口出错\r\n串口号：COM7\r\n\r\n/nonexistent/taven9-tty: ";
+        QTest::newRow("COM is port 0") << "COM"
+                                       << "9600"
+                                       << "打开串口出错\r\n串口号：COM\r\n\r\n";
+        QTest::newRow("COMX is port 0") << "COMX"
+                                        << "9600"
+                                        << "打开串口出错\r\n串口号：COMX\r\n\r\n";
+        QTest::newRow("rate empty")
+            << "COM3"
+            << "" << invalidNumberMessage(rate, "", NumberError::Empty, min, max);
+        QTest::newRow("rate no number")
+            << "COM3"
+            << "96OO" << invalidNumberMessage(rate, "96OO", NumberError::NotANumber, min, max);
+        QTest::newRow("rate beyond 32 bits")
+            << "COM3"
+            << "2147483647.5"
+            << invalidNumberMessage(rate, "2147483647.5", NumberError::OutOfRange, min, max);
+    }
+
+    void openRefused()
+    {
+        QFETCH(QString, portText);
+        QFETCH(QString, rateText);
+        QFETCH(QString, message);
+        PtyPeer pty;
+        PortsDirectory ports;
+        ports.map(3, pty.slavePath());
+        ports.map(7, QStringLiteral("/nonexistent/taven9-tty"));
+        Window win;
+        win.combo("ComboPort")->setEditText(portText);
+        win.combo("Combt")->setEditText(rateText);
+
+        win.click("cmdOpenPort");
+        QCOMPARE(win.messages.size(), 1);
+        QVERIFY2(win.messages[0].startsWith(message), qPrintable(win.messages[0]));
+        QVERIFY(win.messages[0].size() > QStringLiteral("打开串口出错\r\n串口号：\r\n\r\n").size());
+        QVERIFY(!win.w.link().portOpen());
+        QCOMPARE(win.portControls(), ClosedPort);
+        QVERIFY(!win.w.link().AllowMonitor());
+        QCOMPARE(win.w.SearchIndex, quint8(5));
+        QCOMPARE(win.w.monitorText(), Notes);
+    }
+
+    // Only the auto-search can open an open port: it is refused, the port keeps its settings and
+    // the monitor gate stays down.
+    void openWhileOpen()
+    {
+        PtyPeer pty;
+        PortsDirectory ports;
+        ports.map(3, pty.slavePath());
+        Window win;
+        win.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
+        win.click("cmdOpenPort");
+        QVERIFY(win.w.link().portOpen());
+
+        win.w.link().OpenPort(QStringLiteral("COM3"), 19200);
+        QCOMPARE(win.messages.size(), 1);
+        QVERIFY(win.messages[0].startsWith(QStringLiteral("打开串口出错\r\n串口号：COM3\r\n\r\n")));
+        QVERIFY(win.w.link().portOpen());
+        QCOMPARE(pty.baudRate(), 9600u);
+        QVERIFY(!win.w.link().AllowMonitor());
+        QCOMPARE(win.portControls(), OpenedPort);
+    }
+
+    // Closing the window ends the program, and the port is free for the next one.
+    void closingReleasesThePort()
+    {
+        PtyPeer pty;
+        PortsDirectory ports;
+        ports.map(3, pty.slavePath());
+        auto first = std::make_unique<Window>();
+        first->combo("ComboPort")->setEditText(QStringLiteral("COM3"));
+        first->click("cmdOpenPort");
+        QVERIFY(first->w.link().portOpen());
+        QVERIFY(qApp->quitOnLastWindowClosed());
+
+        // While the first window holds it, nobody else gets the port.
+        Window other;
+        other.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
+        other.click("cmdOpenPort");
+        QCOMPARE(other.messages.size(), 1);
+        other.w.close();
+
+        // The operator closes the window while the program runs its event loop: the loop ends.
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+        QTimer::singleShot(0, &first->w, &QWidget::close);
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { qApp->exit(1); });
+        guard.start(10000);
+        QCOMPARE(qApp->exec(), 0);
+        QCOMPARE(lastClosed.count(), 1);
+        first.reset();
+
+        Window next;
+        next.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
+        next.click("cmdOpenPort");
+        QCOMPARE(next.messages, QStringList());
+        QVERIFY(next.w.link().portOpen());
+    }
+
+    // The monitor is read and written with CR LF line ends; an append adds exactly the line.
+    void monitor()
+    {
+        Window win;
+        LinkView &view = win.w;
+        const QString send = QStringLiteral("发送:\t01\t03\t00\t28\t00\t03\t85\tC3\t\r\n");
+        view.appendMonitorLine(send);
+        QCOMPARE(win.w.monitorText(), Notes + send);
+
+        view.clearMonitor();
+        QCOMPARE(win.w.monitorText(), QString());
+
+        auto *box = win.get<QPlainTextEdit>("txtMonitor");
+        QTest::keyClicks(box, QStringLiteral("abc"));
+        const QString search = QStringLiteral("使用9600波特率连接\t\r\n");
+        view.appendMonitorLine(search);
+        view.appendMonitorLine(search);
+        QCOMPARE(win.w.monitorText(), QStringLiteral("abc") + search + search);
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
