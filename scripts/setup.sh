@@ -3,6 +3,10 @@
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     libgl-dev fonts-noto-cjk)
 RUN_PACKAGES=()
+# ./bench: libmodbus is the reference Modbus master the round trip is measured against.
+BENCH_PACKAGES=(libmodbus-dev pkg-config)
+# scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 # Installs the Debian packages that are missing: with apt-get when root, otherwise it prints the
 # one command to run and stops.
