@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
 #include "baudtable.h"
+#include "commands.h"
+#include "decoders.h"
 #include "numbers.h"
 
 #include <QComboBox>
@@ -9,6 +11,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -71,6 +74,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     applyFonts();
     Command5->setVisible(false);
     setUpComboBoxes();
+    // The first control of the tab order has the focus when the window opens.
+    txtMonitor->setFocus();
 
     Timer2.setObjectName(QStringLiteral("Timer2"));
     Timer2.setInterval(300);
@@ -154,7 +159,16 @@ void MainWindow::connectPortButtons()
 }
 
 // The request commands' buttons are bound here, one row of the command table each.
-void MainWindow::connectDeviceCommands() {}
+void MainWindow::connectDeviceCommands()
+{
+    for (const CommandRow &row : deviceCommands()) {
+        QPushButton *button = findChild<QPushButton *>(QLatin1String(row.button));
+        Q_ASSERT(button);
+        connect(button, &QPushButton::clicked, this,
+                [this, &row] { runCommand(row, m_link, *this); });
+    }
+    // MUT registerDeviceDecoders(m_link, *this, ReplyValue);
+}
 
 void MainWindow::cmdOpenPort_Click()
 {

@@ -136,6 +136,8 @@ private slots:
         QCOMPARE(items("protocol"), QStringLiteral("协议1,协议2"));
 
         auto *monitor = win.get<QPlainTextEdit>("txtMonitor");
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(QApplication::focusWidget(), monitor);
         QCOMPARE(monitor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QVERIFY(!monitor->isReadOnly());
     }
