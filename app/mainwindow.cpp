@@ -167,7 +167,7 @@ void MainWindow::connectDeviceCommands()
         connect(button, &QPushButton::clicked, this,
                 [this, &row] { runCommand(row, m_link, *this); });
     }
-    // MUT registerDeviceDecoders(m_link, *this, ReplyValue);
+    registerDeviceDecoders(m_link, *this, ReplyValue);
 }
 
 void MainWindow::cmdOpenPort_Click()
