@@ -1,0 +1,358 @@
+#include "framecodec.h"
+#include "lamp.h"
+#include "mainwindow.h"
+#include "pty.h"
+#include "simprocess.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+QByteArray withCrc(QByteArray frame)
+{
+    const quint16 crc = crc16(frame);
+    frame.append(char(crc & 0xFF));
+    frame.append(char(crc >> 8));
+    return frame;
+}
+
+// The real window on COM3, its message boxes recorded; the far end is the simulator or a
+// scripted peer.
+struct Window
+{
+    PortsDirectory ports;
+    MainWindow w;
+    QStringList messages;
+
+    Window()
+    {
+        w.setMessageSink([this](const QString &text) { messages << text; });
+        w.show();
+        QApplication::setActiveWindow(&w);
+    }
+
+    template <typename T> T *get(const QString &name)
+    {
+        T *control = w.findChild<T *>(name);
+        if (!control)
+            qFatal("no control %s", qPrintable(name));
+        return control;
+    }
+
+    bool open(const QString &device, int rate = 9600)
+    {
+        ports.map(3, device);
+        get<QComboBox>(QStringLiteral("ComboPort"))->setEditText(QStringLiteral("COM3"));
+        get<QComboBox>(QStringLiteral("Combt"))->setEditText(QString::number(rate));
+        click(QStringLiteral("cmdOpenPort"));
+        return w.link().portOpen() && messages.isEmpty();
+    }
+    void reopen(int rate)
+    {
+        click(QStringLiteral("cmdClosePort"));
+        get<QComboBox>(QStringLiteral("Combt"))->setEditText(QString::number(rate));
+        click(QStringLiteral("cmdOpenPort"));
+    }
+
+    void click(const QString &button)
+    {
+        QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton);
+    }
+
+    // "name=what it shows": a text box's text, a combo box's selected index and text, the
+    // lamp's colour.
+    QString shown(const QString &name)
+    {
+        if (auto *box = w.findChild<QComboBox *>(name))
+            return QStringLiteral("%1=%2 %3")
+                .arg(name)
+                .arg(box->currentIndex())
+                .arg(box->currentText());
+        if (auto *lamp = w.findChild<Lamp *>(name))
+            return QStringLiteral("%1=%2").arg(name).arg(lamp->color(), 6, 16, QLatin1Char('0'));
+        return name + QLatin1Char('=') + get<QLineEdit>(name)->text();
+    }
+    QStringList shown(const QStringList &names)
+    {
+        QStringList all;
+        for (const QString &name : names)
+            all << shown(name);
+        return all;
+    }
+
+    // Sets a control as the operator would leave it: text typed, an entry chosen.
+    void set(const QString &name, const QString &value)
+    {
+        if (auto *box = w.findChild<QComboBox *>(name))
+            box->setCurrentIndex(value.toInt());
+        else
+            get<QLineEdit>(name)->setText(value);
+    }
+    // Puts something in a control that no reply would write.
+    void spoil(const QString &name)
+    {
+        if (auto *box = w.findChild<QComboBox *>(name)) {
+            box->setCurrentIndex(-1);
+            box->setEditText(QStringLiteral("?"));
+        } else if (auto *lamp = w.findChild<Lamp *>(name)) {
+            lamp->setColor(0x404040);
+        } else {
+            get<QLineEdit>(name)->setText(QStringLiteral("?"));
+        }
+    }
+};
+
+QString controlOf(const QString &entry)
+{
+    return entry.section(QLatin1Char('='), 0, 0);
+}
+
+QStringList controlsOf(const QStringList &entries)
+{
+    QStringList names;
+    for (const QString &entry : entries)
+        names << controlOf(entry);
+    return names;
+}
+
+// The simulator at station 7 with automatic send on every 30 s and fixed temperatures.
+const QStringList SimSetup = {
+    QStringLiteral("--address"),   QStringLiteral("7"),
+    QStringLiteral("--auto-send"), QStringLiteral("30"),
+    QStringLiteral("--temps"),     QStringLiteral("21.5,25.1,-0.5,-204.8")};
+
+} // namespace
+
+class TestDeviceWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readButtonShowsTheTransmittersValue_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("shows");
+        QTest::newRow("Command8") << QStringLiteral("Command8")
+                                  << QStringList{QStringLiteral("TC=25.1"),
+                                                 QStringLiteral("TC2=-0.5"),
+                                                 QStringLiteral("TC3=错误")};
+        QTest::newRow("Command20")
+            << QStringLiteral("Command20") << QStringList{QStringLiteral("fhGPRSaddr=7")};
+        QTest::newRow("Command12")
+            << QStringLiteral("Command12") << QStringList{QStringLiteral("zhsj=10")};
+        QTest::newRow("Command7") << QStringLiteral("Command7")
+                                  << QStringList{QStringLiteral("bt=5 9600")};
+        QTest::newRow("Command23")
+            << QStringLiteral("Command23") << QStringList{QStringLiteral("autosenden=0000ff")};
+        QTest::newRow("Command24")
+            << QStringLiteral("Command24") << QStringList{QStringLiteral("protocol=0 协议1")};
+        QTest::newRow("Command26")
+            << QStringLiteral("Command26") << QStringList{QStringLiteral("SNEDTIME=30")};
+    }
+    void readButtonShowsTheTransmittersValue()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, shows);
+        SimProcess sim;
+        QVERIFY(sim.start(SimSetup));
+        Window window;
+        QVERIFY(window.open(sim.slavePath()));
+        window.set(QStringLiteral("addr"), QStringLiteral("7"));
+        for (const QString &entry : shows)
+            window.spoil(controlOf(entry));
+
+        window.click(button);
+        QTRY_COMPARE(window.shown(controlsOf(shows)), shows);
+        QVERIFY(window.w.monitorText().startsWith(QStringLiteral("发送:\t07\t03\t")));
+        QVERIFY(window.w.monitorText().contains(QStringLiteral("接收: 07 03 ")));
+        QVERIFY(window.messages.isEmpty());
+    }
+
+    void setButtonChangesTheTransmitter_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("value"); // "control=value" before the click
+        QTest::addColumn<QString>("readButton");
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("Command16") << QStringLiteral("Command16") << QStringLiteral("zhsj=300")
+                                   << QStringLiteral("Command12") << QStringLiteral("zhsj=300");
+        QTest::newRow("Command16, 65535")
+            << QStringLiteral("Command16") << QStringLiteral("zhsj=65535")
+            << QStringLiteral("Command12") << QStringLiteral("zhsj=65535");
+        QTest::newRow("Command27")
+            << QStringLiteral("Command27") << QStringLiteral("SNEDTIME=254.5")
+            << QStringLiteral("Command26") << QStringLiteral("SNEDTIME=254");
+        QTest::newRow("Command25")
+            << QStringLiteral("Command25") << QStringLiteral("protocol=1")
+            << QStringLiteral("Command24") << QStringLiteral("protocol=1 协议2");
+        QTest::newRow("Command22")
+            << QStringLiteral("Command22") << QString() << QStringLiteral("Command23")
+            << QStringLiteral("autosenden=000000");
+    }
+    void setButtonChangesTheTransmitter()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, value);
+        QFETCH(QString, readButton);
+        QFETCH(QString, shows);
+        SimProcess sim;
+        QVERIFY(sim.start(SimSetup));
+        Window window;
+        QVERIFY(window.open(sim.slavePath()));
+        window.set(QStringLiteral("addr"), QStringLiteral("7"));
+        if (!value.isEmpty())
+            window.set(controlOf(value), value.section(QLatin1Char('='), 1));
+
+        window.click(button);
+        QTRY_VERIFY(window.w.link().ReplyReceived()); // the echo
+        window.spoil(controlOf(shows));
+        window.click(readButton);
+        QTRY_COMPARE(window.shown(controlOf(shows)), shows);
+        QVERIFY(window.messages.isEmpty());
+    }
+
+    void automaticSendSwitchesOffAndOn()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        Window window;
+        QVERIFY(window.open(sim.slavePath()));
+        window.set(QStringLiteral("addr"), QStringLiteral("1"));
+        const QString lamp = QStringLiteral("autosenden");
+        for (const auto &[button, colour] :
+             {std::pair{"Command19", "0000ff"}, std::pair{"Command22", "000000"},
+              std::pair{"Command19", "0000ff"}}) {
+            window.click(QLatin1String(button));
+            QTRY_VERIFY(window.w.link().ReplyReceived());
+            window.spoil(lamp);
+            window.click(QStringLiteral("Command23"));
+            QTRY_COMPARE(window.shown(lamp), lamp + QLatin1Char('=') + QLatin1String(colour));
+        }
+    }
+
+    void newStationAddressIsThenUsedByAddr()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(SimSetup));
+        Window window;
+        QVERIFY(window.open(sim.slavePath()));
+        window.set(QStringLiteral("addr"), QStringLiteral("7"));
+        window.set(QStringLiteral("fhGPRSaddr"), QStringLiteral("12"));
+        window.click(QStringLiteral("Command21"));
+        QTRY_VERIFY(window.w.link().ReplyReceived());
+
+        // the old address no longer answers
+        window.spoil(QStringLiteral("zhsj"));
+        window.click(QStringLiteral("Command12"));
+        QTest::qWait(300);
+        QVERIFY(!window.w.link().ReplyReceived());
+        QCOMPARE(window.shown(QStringLiteral("zhsj")), QStringLiteral("zhsj=?"));
+
+        window.set(QStringLiteral("addr"), QStringLiteral("12"));
+        window.spoil(QStringLiteral("fhGPRSaddr"));
+        window.click(QStringLiteral("Command20"));
+        QTRY_COMPARE(window.shown(QStringLiteral("fhGPRSaddr")), QStringLiteral("fhGPRSaddr=12"));
+        window.click(QStringLiteral("Command12"));
+        QTRY_COMPARE(window.shown(QStringLiteral("zhsj")), QStringLiteral("zhsj=10"));
+    }
+
+    void newBaudRateTakesEffectAfterTheEcho()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        Window window;
+        QVERIFY(window.open(sim.slavePath()));
+        window.set(QStringLiteral("addr"), QStringLiteral("1"));
+        window.set(QStringLiteral("bt"), QStringLiteral("6")); // 19200
+        window.click(QStringLiteral("Command6"));
+        QTRY_VERIFY(window.w.link().ReplyReceived());
+
+        window.reopen(19200);
+        QVERIFY(window.w.link().portOpen());
+        window.spoil(QStringLiteral("bt"));
+        window.click(QStringLiteral("Command7"));
+        QTRY_COMPARE(window.shown(QStringLiteral("bt")), QStringLiteral("bt=6 19200"));
+        QVERIFY(window.messages.isEmpty());
+    }
+
+    // Replies the simulator would not give, from a scripted far end.
+    void selectionFromAReply_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("bt code 8 ends at 9600")
+            << QStringLiteral("Command7") << hex("0103020008") << QStringLiteral("bt=5 9600");
+        QTest::newRow("bt code 12 shown as text")
+            << QStringLiteral("Command7") << hex("010302000C") << QStringLiteral("bt=-1 12");
+        QTest::newRow("protocol code 2 shown as text")
+            << QStringLiteral("Command24") << hex("0103020002") << QStringLiteral("protocol=-1 2");
+        QTest::newRow("exception reply changes nothing")
+            << QStringLiteral("Command7") << hex("018302") << QStringLiteral("bt=1 600");
+    }
+    void selectionFromAReply()
+    {
+        QFETCH(QString, button);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, shows);
+        PtyPeer peer;
+        Window window;
+        QVERIFY(window.open(peer.slavePath()));
+        window.set(controlOf(shows), QStringLiteral("1"));
+        const QByteArray frame = withCrc(reply);
+        QTimer::singleShot(10, &window.w, [&peer, frame] { peer.write(frame); });
+        window.click(button);
+        QTRY_VERIFY(window.w.link().ReplyReceived());
+        QCOMPARE(window.shown(controlOf(shows)), shows);
+    }
+
+    void badInputIsToldAndNothingGoesOut_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no baud rate chosen")
+            << QStringLiteral("Command6") << QStringLiteral("addr") << QStringLiteral("1")
+            << QStringLiteral("请先选择\r\n");
+        QTest::newRow("addr letters")
+            << QStringLiteral("Command8") << QStringLiteral("addr") << QStringLiteral("abc")
+            << QStringLiteral("站地址输入有误：“abc”不是数字\r\n请输入 0 到 255 之间的十进制数");
+        QTest::newRow("zhsj too big")
+            << QStringLiteral("Command16") << QStringLiteral("zhsj") << QStringLiteral("65536")
+            << QStringLiteral("温度更新时间(秒）输入有误：“65536”超出范围"
+                              "\r\n请输入 0 到 65535 之间的十进制数");
+    }
+    void badInputIsToldAndNothingGoesOut()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        PtyPeer peer;
+        Window window;
+        QVERIFY(window.open(peer.slavePath()));
+        const QString monitor = window.w.monitorText();
+        window.set(QStringLiteral("addr"), QStringLiteral("1"));
+        window.set(field, text);
+        window.click(button);
+        QCOMPARE(window.messages, QStringList{message});
+        QCOMPARE(window.shown(QStringLiteral("TC")), QStringLiteral("TC=当前温度"));
+        QCOMPARE(window.w.monitorText(), monitor);
+        QCOMPARE(int(window.w.link().RequestKind()), 0);
+        QVERIFY(peer.readAvailable().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDeviceWindow)
+#include "tst_device_window.moc"
