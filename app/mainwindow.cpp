@@ -82,6 +82,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
 
     connectPortButtons();
     connectDeviceCommands();
+    connectSearchButtons();
 
     // The load of the window: the rate table, then the port controls from the port's state.
     BaudTable = initArr_Long(QString::fromLatin1(BaudTableRates));
@@ -168,6 +169,14 @@ void MainWindow::connectDeviceCommands()
                 [this, &row] { runCommand(row, m_link, *this); });
     }
     registerDeviceDecoders(m_link, *this, ReplyValue);
+}
+
+void MainWindow::connectSearchButtons()
+{
+    connect(Command1, &QPushButton::clicked, &m_search, &AutoSearch::start);
+    connect(Command4, &QPushButton::clicked, &m_search, &AutoSearch::stop);
+    // Never visible: only the search presses it, through the same handler.
+    connect(Command5, &QPushButton::clicked, &m_search, &AutoSearch::probe);
 }
 
 void MainWindow::cmdOpenPort_Click()

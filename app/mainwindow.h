@@ -1,5 +1,6 @@
 #pragma once
 
+#include "autosearch.h"
 #include "deviceview.h"
 #include "linkview.h"
 #include "seriallink.h"
@@ -61,6 +62,7 @@ private:
     void setUpComboBoxes();
     void connectPortButtons();
     void connectDeviceCommands();
+    void connectSearchButtons();
     void keep43000Away();
     void cmdOpenPort_Click();
     QLineEdit *textBox(TextField field) const;
@@ -68,5 +70,7 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     SerialLink m_link{*this};
+    AutoSearch m_search{{m_link, *this, *this, [this] { return ComboPort->currentText(); }, Timer2,
+                         SearchIndex, ReplyValue}};
     std::function<void(const QString &)> m_messageSink;
 };

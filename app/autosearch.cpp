@@ -1,0 +1,95 @@
+#include "autosearch.h"
+
+#include "baudtable.h"
+#include "decoders.h"
+#include "deviceview.h"
+#include "linkview.h"
+#include "monitorlines.h"
+#include "seriallink.h"
+
+#include <QTimer>
+
+namespace {
+
+const QString NotFound = QStringLiteral("未找到\r\n请确定硬件连接是否正常\r\n");
+const QString ProbeErrorText = QStringLiteral(" 错误");
+
+constexpr quint8 LastIndex = 10;
+
+// The probe's reply is read up to byte 10 (the low byte of the baud-rate code).
+constexpr qsizetype ProbeReplyRead = 11;
+
+} // namespace
+
+AutoSearch::AutoSearch(Window window, QObject *parent) : QObject(parent), m_w(std::move(window))
+{
+    connect(&m_w.Timer2, &QTimer::timeout, this, &AutoSearch::tick);
+    m_w.link.registerDecoder(ProbeKind,
+                             [this](const QByteArray &reply) { DecodeProbeReply(reply); });
+}
+
+void AutoSearch::start()
+{
+    m_w.view.setText(TextField::TC, QStringLiteral(" "));
+    m_w.view.select(ChoiceField::bt, 0);
+    m_w.view.setText(TextField::fhGPRSaddr, QStringLiteral(" "));
+    m_w.Timer2.start();
+    m_w.SearchIndex = 0;
+    attempt(m_w.SearchIndex);
+}
+
+void AutoSearch::stop()
+{
+    m_w.Timer2.stop();
+}
+
+void AutoSearch::tick()
+{
+    // A tick that comes while an attempt's message box is up is dropped, not made up: the
+    // operator gets one box at a time.
+    if (m_attempting)
+        return;
+    if (m_w.SearchIndex >= LastIndex) {
+        m_w.Timer2.stop();
+        m_w.monitor.showMessage(NotFound);
+        return;
+    }
+    m_w.link.ClosePort();
+    ++m_w.SearchIndex;
+    attempt(m_w.SearchIndex);
+}
+
+void AutoSearch::attempt(quint8 index)
+{
+    const bool nested = m_attempting;
+    m_attempting = true;
+    m_w.link.OpenPort(m_w.portText(), BaudTable.value(index));
+    probe();
+    // SearchIndex as it stands now: a manual open during the probe's wait may have moved it.
+    m_w.monitor.appendMonitorLine(searchLineText(BaudTable.value(m_w.SearchIndex)));
+    m_attempting = nested;
+}
+
+void AutoSearch::probe()
+{
+    m_w.link.setRequestKind(ProbeKind);
+    QByteArray frame(8, '\0');
+    frame[0] = 0x00; // every station answers address 0
+    frame[1] = 0x03;
+    frame[5] = 0x05; // registers 0x0000 to 0x0004
+    m_w.link.SendFrame(frame, 8, 100);
+}
+
+void AutoSearch::DecodeProbeReply(const QByteArray &reply)
+{
+    // A shorter reply (an exception reply, say) still proves that a transmitter answers at this
+    // rate: the search ends there, but there are no values to show.
+    if (reply.size() >= ProbeReplyRead) {
+        const auto byte = [&reply](int i) { return quint8(reply[i]); };
+        m_w.view.setText(TextField::TC,
+                         temperatureText(byte(3), byte(4), ProbeErrorText, m_w.ReplyValue));
+        m_w.view.setText(TextField::fhGPRSaddr, QString::number(byte(5) * 256 + byte(6)));
+        m_w.view.select(ChoiceField::bt, byte(10));
+    }
+    m_w.Timer2.stop();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class DeviceView;
+class LinkView;
+class QTimer;
+class SerialLink;
+
+// The baud-rate search: one rate of BaudTable per tick of Timer2, at each the probe (a read of
+// registers 0x0000 to 0x0004 addressed to station 0); the first reply that passes the check ends
+// it. Its whole state is the window's Timer2 (running or not) and SearchIndex.
+class AutoSearch : public QObject
+{
+    Q_OBJECT
+
+public:
+    // RequestKind of the probe.
+    static constexpr quint8 ProbeKind = 1;
+
+    struct Window
+    {
+        SerialLink &link;
+        LinkView &monitor;
+        DeviceView &view;
+        std::function<QString()> portText;
+        QTimer &Timer2;
+        quint8 &SearchIndex;
+        float &ReplyValue;
+    };
+
+    explicit AutoSearch(Window window, QObject *parent = nullptr);
+
+    void start(); // "自动查找"
+    void stop();  // "停止"
+    void probe(); // the hidden probe button
+    void DecodeProbeReply(const QByteArray &reply);
+
+private:
+    void tick();
+    void attempt(quint8 index);
+
+    Window m_w;
+    bool m_attempting = false;
+};

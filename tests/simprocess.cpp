@@ -1,0 +1,51 @@
+#include "simprocess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <csignal>
+
+SimProcess::~SimProcess()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000))
+        m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+bool SimProcess::start(const QStringList &arguments)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(qEnvironmentVariable("TAVEN9_SIM"),
+                    QStringList{QStringLiteral("--stats"), m_dir.filePath(QStringLiteral("stats"))} +
+                        arguments);
+    if (!m_process.waitForStarted(10000))
+        return false;
+    QDeadlineTimer deadline(10000);
+    while (!m_process.canReadLine() && !deadline.hasExpired())
+        m_process.waitForReadyRead(100);
+    m_slavePath = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    return m_slavePath.startsWith(QLatin1String("/dev/"));
+}
+
+qint64 SimProcess::stat(const char *key)
+{
+    const QString path = m_dir.filePath(QStringLiteral("stats"));
+    const QDateTime before = QFileInfo(path).lastModified();
+    ::kill(pid_t(m_process.processId()), SIGUSR1);
+    QDeadlineTimer deadline(5000);
+    while (QFileInfo(path).lastModified() == before && !deadline.hasExpired())
+        QThread::msleep(5);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + '=';
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).toLongLong();
+    return -1;
+}

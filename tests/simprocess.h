@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A running taven9-sim (its path in $TAVEN9_SIM), stopped when this goes away.
+class SimProcess
+{
+public:
+    SimProcess() = default;
+    ~SimProcess();
+    SimProcess(const SimProcess &) = delete;
+    SimProcess &operator=(const SimProcess &) = delete;
+
+    // Starts it with `arguments` (and --stats into a private file); false if it did not come up.
+    bool start(const QStringList &arguments);
+    QString slavePath() const { return m_slavePath; }
+
+    // One counter as the simulator reports it (it rewrites its stats file on SIGUSR1).
+    qint64 stat(const char *key);
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_slavePath;
+};

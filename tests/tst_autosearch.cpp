@@ -1,0 +1,257 @@
+#include "framecodec.h"
+#include "mainwindow.h"
+#include "pty.h"
+#include "simprocess.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString NotFound = QStringLiteral("未找到\r\n请确定硬件连接是否正常\r\n");
+const QString Notes = QStringLiteral("本软件不支持43000波特率\r\n"
+                                     "自动查找功能只能接一个设备\r\n"
+                                     "站地址为0时为广播地址操作，需指定设备操作时请输入站号\r\n");
+const QString ProbeLine = QStringLiteral("发送:\t00\t03\t00\t00\t00\t05\t84\t18\t\r\n");
+// Generous: a whole search takes 3.3 s.
+constexpr int SearchTimeoutMs = 15000;
+
+QString searchLine(int rate)
+{
+    return QStringLiteral("使用%1波特率连接\t\r\n").arg(rate);
+}
+
+// The window with COM1 mapped to a device of the test's choosing; boxes are recorded.
+struct Bench
+{
+    PortsDirectory ports;
+    MainWindow w;
+    QStringList messages;
+    QSignalSpy ticks{&w.Timer2, &QTimer::timeout};
+
+    Bench()
+    {
+        w.setMessageSink([this](const QString &text) { messages << text; });
+        w.show();
+    }
+    template <typename T> T *get(const char *name) { return w.findChild<T *>(QLatin1String(name)); }
+    void click(const char *name) { QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton); }
+    QString text(const char *name) { return get<QLineEdit>(name)->text(); }
+    int bt() { return get<QComboBox>("bt")->currentIndex(); }
+    bool searching() { return w.Timer2.isActive(); }
+    qint32 portRate() { return w.link().port().rate(); }
+};
+
+} // namespace
+
+class TestAutoSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsTheTransmittersRate_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("code");
+        QTest::newRow("9600") << 9600 << 5 << 5;
+        QTest::newRow("115200") << 115200 << 10 << 11;
+        QTest::newRow("2400") << 2400 << 3 << 3;
+    }
+    void findsTheTransmittersRate()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, index);
+        QFETCH(int, code);
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--line-timing"), QStringLiteral("--baud"),
+                           QString::number(rate), QStringLiteral("--temps"),
+                           QStringLiteral("25.0,20.0,20.0,20.0")}));
+        Bench b;
+        b.ports.map(1, sim.slavePath());
+        b.click("Command1");
+        QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
+        QCOMPARE(b.w.SearchIndex, quint8(index));
+        QCOMPARE(b.ticks.size(), index); // the click made the first attempt
+        QCOMPARE(b.text("TC"), QStringLiteral("25"));
+        QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral("1"));
+        QCOMPARE(b.bt(), code);
+        QVERIFY(b.w.link().portOpen());
+        QCOMPARE(b.portRate(), rate);
+        QVERIFY(b.messages.isEmpty());
+        const QByteArray reply = QByteArray::fromHex("01030A00FA0001000A00") +
+                                 QByteArray(1, char(code)) + QByteArray::fromHex("0000");
+        const quint16 crc = crc16(reply);
+        const QString receiveLine =
+            QStringLiteral("接收: ") + QString::fromLatin1((reply.toHex(' ') + ' ').toUpper()) +
+            QStringLiteral("%1 %2 \r\n")
+                .arg(crc & 0xFF, 2, 16, QLatin1Char('0'))
+                .arg(crc >> 8, 2, 16, QLatin1Char('0'))
+                .toUpper();
+        const QString prompt = ProbeLine + receiveLine + searchLine(rate);
+        const QString late = ProbeLine + searchLine(rate) + receiveLine;
+        if (rate == 2400) // the line time at 2400 is close to the probe's wait: either order
+            QVERIFY2(b.w.monitorText() == prompt || b.w.monitorText() == late,
+                     qPrintable(b.w.monitorText()));
+        else
+            QCOMPARE(b.w.monitorText(), prompt);
+        QTest::qWait(700); // no further tick
+        QCOMPARE(b.ticks.size(), index);
+        QVERIFY(b.w.link().portOpen());
+    }
+
+    void theWorkedExampleAt9600()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--line-timing"), QStringLiteral("--temps"),
+                           QStringLiteral("25.0,20.0,20.0,20.0")}));
+        Bench b;
+        b.ports.map(1, sim.slavePath());
+        b.click("Command1");
+        QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
+        QCOMPARE(b.w.monitorText(),
+                 ProbeLine +
+                     QStringLiteral("接收: 01 03 0A 00 FA 00 01 00 0A 00 05 00 00 C6 D2 \r\n") +
+                     QStringLiteral("使用9600波特率连接\t\r\n"));
+    }
+
+    void tooSlowAt300IsNotFound()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--line-timing"), QStringLiteral("--baud"),
+                           QStringLiteral("300")}));
+        Bench b;
+        b.ports.map(1, sim.slavePath());
+        b.click("Command1");
+        QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
+        QCOMPARE(b.messages, QStringList{NotFound});
+        QCOMPARE(b.text("TC"), QStringLiteral(" "));
+    }
+
+    void noTransmitterElevenAttemptsThenNotFound()
+    {
+        Bench b;
+        PtyPeer silent;
+        b.ports.map(1, silent.slavePath());
+        b.click("Command1");
+        QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
+        QCOMPARE(b.ticks.size(), 11);
+        QCOMPARE(b.messages, QStringList{NotFound});
+        QVERIFY(b.w.link().portOpen());
+        QCOMPARE(silent.baudRate(), 115200u);
+        QCOMPARE(b.text("TC"), QStringLiteral(" "));
+        QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral(" "));
+        QCOMPARE(b.bt(), 0);
+        QCOMPARE(b.w.monitorText(), ProbeLine + searchLine(115200));
+        // Every attempt sent the probe once.
+        QCOMPARE(silent.readAvailable().size(), 11 * 8);
+    }
+
+    void portThatCannotBeOpened()
+    {
+        Bench b;
+        b.ports.map(1, QStringLiteral("/nonexistent/tty-for-test"));
+        b.click("Command1");
+        QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
+        QCOMPARE(b.messages.size(), 12);
+        for (int i = 0; i < 11; ++i)
+            QVERIFY2(b.messages[i].startsWith(QStringLiteral("打开串口出错\r\n串口号：COM1\r\n\r\n")),
+                     qPrintable(b.messages[i]));
+        QCOMPARE(b.messages.last(), NotFound);
+        QString expected = Notes;
+        for (int rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200})
+            expected += searchLine(rate);
+        QCOMPARE(b.w.monitorText(), expected);
+        QVERIFY(!b.w.link().portOpen());
+    }
+
+    void stopEndsTheSearch()
+    {
+        Bench b;
+        PtyPeer silent;
+        b.ports.map(1, silent.slavePath());
+        b.click("Command1");
+        QTRY_COMPARE_WITH_TIMEOUT(b.ticks.size(), 2, SearchTimeoutMs);
+        b.click("Command4");
+        QVERIFY(!b.searching());
+        QTest::qWait(700);
+        QCOMPARE(b.w.SearchIndex, quint8(2));
+        QVERIFY(b.messages.isEmpty());
+        QVERIFY(b.w.link().portOpen());
+        QCOMPARE(silent.baudRate(), 1200u);
+    }
+
+    void startAgainDuringASearch()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--line-timing")}));
+        Bench b;
+        b.ports.map(1, sim.slavePath());
+        b.click("Command1");
+        QTRY_COMPARE_WITH_TIMEOUT(b.ticks.size(), 2, SearchTimeoutMs);
+        QTest::qWait(50); // the attempt at 1200 has gone out; the port is open
+        b.click("Command1");
+        // The first open of the new search fails: the port is open, at 1200 still.
+        QCOMPARE(b.messages.size(), 1);
+        QVERIFY(b.messages.first().startsWith(QStringLiteral("打开串口出错")));
+        QVERIFY(!b.w.link().AllowMonitor());
+        QCOMPARE(b.portRate(), 1200);
+        QCOMPARE(b.w.monitorText(), searchLine(300)); // probe went out unshown, monitor emptied
+        QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
+        QCOMPARE(b.w.SearchIndex, quint8(5));
+        QCOMPARE(b.bt(), 5);
+    }
+
+    void manualOpenDuringASearchMovesItOn()
+    {
+        Bench b;
+        PtyPeer silent;
+        b.ports.map(1, silent.slavePath());
+        b.click("Command1");
+        QTRY_COMPARE_WITH_TIMEOUT(b.ticks.size(), 1, SearchTimeoutMs);
+        QTest::qWait(50);
+        b.click("cmdClosePort");
+        b.click("cmdOpenPort");
+        QCOMPARE(b.w.SearchIndex, quint8(5));
+        QTRY_COMPARE_WITH_TIMEOUT(b.ticks.size(), 2, SearchTimeoutMs);
+        QTest::qWait(50);
+        QCOMPARE(b.w.SearchIndex, quint8(6));
+        QCOMPARE(silent.baudRate(), 19200u);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
+        QCOMPARE(b.ticks.size(), 7); // 600, then 19200 .. 115200, then the not-found tick
+        QCOMPARE(b.messages, QStringList{NotFound});
+    }
+
+    // An exception reply is short of the values, but it shows a transmitter answers at this rate.
+    void shortReplyEndsTheSearchWithoutReadingPastIt()
+    {
+        Bench b;
+        PtyPeer peer;
+        b.ports.map(1, peer.slavePath());
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&peer] {
+            const QByteArray request = peer.readAvailable();
+            if (request.size() == 8 && peer.baudRate() == 4800) {
+                QByteArray exception = QByteArray::fromHex("008302");
+                const quint16 crc = crc16(exception);
+                peer.write(exception + char(crc & 0xFF) + char(crc >> 8));
+            }
+        });
+        answer.start(2);
+        b.click("Command1");
+        QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
+        QCOMPARE(b.w.SearchIndex, quint8(4));
+        QCOMPARE(b.text("TC"), QStringLiteral(" "));
+        QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral(" "));
+        QCOMPARE(b.bt(), 0);
+        QVERIFY(b.w.link().portOpen());
+        QVERIFY(b.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAutoSearch)
+#include "tst_autosearch.moc"
