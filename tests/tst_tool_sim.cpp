@@ -1,0 +1,174 @@
+#include "mainwindow.h"
+#include "pty.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+
+namespace {
+
+// The transmitter, run as the program a user would run, counting what it hears.
+class Transmitter
+{
+public:
+    ~Transmitter()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    bool start(const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(qEnvironmentVariable("TAVEN9_SIM"),
+                        QStringList{QStringLiteral("--stats"), statsPath()} + arguments);
+        if (!m_process.waitForStarted(10000))
+            return false;
+        QDeadlineTimer deadline(10000);
+        while (!m_process.canReadLine() && !deadline.hasExpired()) {
+            if (!m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning)
+                break;
+        }
+        m_slavePath = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        return m_slavePath.startsWith(QLatin1String("/dev/"));
+    }
+
+    QString slavePath() const { return m_slavePath; }
+
+    qint64 stat(const char *key)
+    {
+        ::kill(pid_t(m_process.processId()), SIGUSR1);
+        QThread::msleep(5);
+        QFile file(statsPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray prefix = QByteArray(key) + '=';
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith(prefix))
+                return line.mid(prefix.size()).toLongLong();
+        }
+        return -1;
+    }
+
+private:
+    QString statsPath() const { return m_dir.filePath(QStringLiteral("stats")); }
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_slavePath;
+};
+
+// The probe and the transmitter's reply with register 0x0000 at 25.0, as the monitor shows them.
+const QString ProbeLine = QStringLiteral("发送:\t00\t03\t00\t00\t00\t05\t84\t18\t\r\n");
+const QString ReplyLine = QStringLiteral("接收: 01 03 0A 00 FA 00 01 00 0A 00 05 00 00 C6 D2 \r\n");
+
+// The window with COM1 mapped to the transmitter and opened at `rate` by its open button.
+struct ToolOnTransmitter
+{
+    PortsDirectory ports;
+    MainWindow window;
+    QStringList messages;
+
+    explicit ToolOnTransmitter(const QString &device, const QString &rate)
+    {
+        ports.map(1, device);
+        window.setMessageSink([this](const QString &text) { messages << text; });
+        window.show();
+        window.findChild<QComboBox *>(QStringLiteral("ComboPort"))->setEditText("COM1");
+        window.findChild<QComboBox *>(QStringLiteral("Combt"))->setEditText(rate);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("cmdOpenPort")),
+                          Qt::LeftButton);
+    }
+
+    void sendProbe()
+    {
+        QByteArray probe = QByteArray::fromHex("0003000000050000");
+        window.link().setRequestKind(0); // no decoder: only the monitor shows the reply
+        window.link().SendFrame(probe, 8, 100);
+    }
+};
+
+const QStringList FixedTemps{QStringLiteral("--temps"), QStringLiteral("25.0,25.1,-0.5,-204.8")};
+
+} // namespace
+
+class TestToolSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void replyAcceptedAtTheTransmittersRate_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("replyLine");
+        QTest::newRow("9600") << QStringList() << "9600" << ReplyLine;
+        // baud-rate code 4, and the reply complete only after the line time
+        QTest::newRow("4800 with line timing")
+            << QStringList{QStringLiteral("--baud"), QStringLiteral("4800"),
+                           QStringLiteral("--line-timing")}
+            << "4800" << QStringLiteral("接收: 01 03 0A 00 FA 00 01 00 0A 00 04 00 00 97 12 \r\n");
+    }
+    void replyAcceptedAtTheTransmittersRate()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, rate);
+        QFETCH(QString, replyLine);
+        Transmitter transmitter;
+        QVERIFY(transmitter.start(FixedTemps + arguments));
+        ToolOnTransmitter tool(transmitter.slavePath(), rate);
+        QCOMPARE(tool.messages, QStringList());
+        QVERIFY(tool.window.link().portOpen());
+
+        tool.sendProbe();
+        QTRY_VERIFY_WITH_TIMEOUT(tool.window.link().ReplyReceived(), 5000);
+        QCOMPARE(tool.window.monitorText(), ProbeLine + replyLine);
+        QCOMPARE(transmitter.stat("replies"), 1);
+    }
+
+    void noReplyAcceptedAtAnotherRate_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("noise");
+        QTest::newRow("4800, silent line") << "4800" << false;
+        QTest::newRow("19200, silent line") << "19200" << false;
+        QTest::newRow("4800, garbage") << "4800" << true;
+        QTest::newRow("115200, garbage") << "115200" << true;
+    }
+    void noReplyAcceptedAtAnotherRate()
+    {
+        QFETCH(QString, rate);
+        QFETCH(bool, noise);
+        Transmitter transmitter;
+        QStringList arguments = FixedTemps;
+        if (noise)
+            arguments << QStringLiteral("--mismatch") << QStringLiteral("noise");
+        QVERIFY(transmitter.start(arguments));
+        ToolOnTransmitter tool(transmitter.slavePath(), rate);
+        QVERIFY(tool.window.link().portOpen());
+
+        tool.sendProbe();
+        QTRY_COMPARE_WITH_TIMEOUT(transmitter.stat("wrong_rate_bytes"), 8, 5000);
+        if (noise) // the garbage reached the tool and was turned down
+            QTRY_VERIFY_WITH_TIMEOUT(!tool.window.link().RevData().isEmpty(), 5000);
+        else
+            QTest::qWait(200);
+        QVERIFY(!tool.window.link().ReplyReceived());
+        QCOMPARE(tool.window.monitorText(), ProbeLine);
+        QCOMPARE(transmitter.stat("replies"), 0);
+    }
+};
+
+QTEST_MAIN(TestToolSim)
+#include "tst_tool_sim.moc"
