@@ -35,6 +35,7 @@ std::string SimStats::text() const
     line("writes", writes);
     line("wrong_rate_bytes", wrongRateBytes);
     line("discarded_bytes", discardedBytes);
+    line("wrong_rate_frames", wrongRateFrames);
     line("garbage_bytes", garbageBytes);
     line("auto_frames", autoFrames);
     line("noise_bytes", noiseBytes);
@@ -195,6 +196,8 @@ void Simulator::transmit(Bytes bytes, bool reply, bool exception)
         return;
     }
     if (!lineReadable()) {
+        // The tool changed its rate while this was on its way: it can read none of it.
+        ++m_stats.wrongRateFrames;
         if (m_options.mismatchNoise) {
             const double ratio = double(m_line.settings().rate) /
                                  double(std::max<std::uint32_t>(m_transmitter.rate(), 1));

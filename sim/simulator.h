@@ -18,11 +18,12 @@ struct SimStats
     std::uint64_t otherStation = 0; // good frames for another station
     std::uint64_t replies = 0;      // replies sent, exceptions included
     std::uint64_t exceptions = 0;
-    std::uint64_t badCrc = 0;         // replies sent with a damaged CRC
-    std::uint64_t writes = 0;         // register writes that took effect
-    std::uint64_t wrongRateBytes = 0; // bytes heard at a line rate not its own
-    std::uint64_t discardedBytes = 0; // bytes at its rate that formed no good frame
-    std::uint64_t garbageBytes = 0;   // garbage sent because of a rate mismatch
+    std::uint64_t badCrc = 0;          // replies sent with a damaged CRC
+    std::uint64_t writes = 0;          // register writes that took effect
+    std::uint64_t wrongRateBytes = 0;  // bytes heard at a line rate not its own
+    std::uint64_t discardedBytes = 0;  // bytes at its rate that formed no good frame
+    std::uint64_t wrongRateFrames = 0; // frames due while the line ran at another rate
+    std::uint64_t garbageBytes = 0;    // garbage sent because of a rate mismatch
     std::uint64_t autoFrames = 0;
     std::uint64_t noiseBytes = 0;
     std::uint64_t unheardFrames = 0; // frames not sent because nobody had the line open

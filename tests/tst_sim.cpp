@@ -385,6 +385,21 @@ private slots:
         QVERIFY2(elapsedMs >= atLeastMs - 1.0, qPrintable(QString::number(elapsedMs)));
     }
 
+    // The search moves on to the next rate before a 300-baud reply is through: it is lost.
+    void replyLostWhenTheRateChangesOnTheWay()
+    {
+        SimRun sim;
+        QVERIFY(sim.start(
+            {QStringLiteral("--baud"), QStringLiteral("300"), QStringLiteral("--line-timing")}));
+        QVERIFY(sim.openLine(300));
+        sim.send(hex("0003000000058418"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.stat("requests"), 1, 5000);
+        QVERIFY(sim.setLine(600));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.stat("wrong_rate_frames"), 1, 10000);
+        QCOMPARE(sim.available(), QByteArray());
+        QCOMPARE(sim.stat("replies"), 0);
+    }
+
     void badCrcOnEveryNthReply()
     {
         SimRun sim;
