@@ -1,11 +1,7 @@
 #include "framecodec.h"
-#include "mainwindow.h"
-#include "pty.h"
 #include "simprocess.h"
+#include "windowdriver.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -25,22 +21,11 @@ QString searchLine(int rate)
     return QStringLiteral("使用%1波特率连接\t\r\n").arg(rate);
 }
 
-// The window with COM1 mapped to a device of the test's choosing; boxes are recorded.
-struct Bench
+// The window with COM1 (its initial port) mapped to a device of the test's choosing.
+struct Bench : WindowDriver
 {
-    PortsDirectory ports;
-    MainWindow w;
-    QStringList messages;
     QSignalSpy ticks{&w.Timer2, &QTimer::timeout};
 
-    Bench()
-    {
-        w.setMessageSink([this](const QString &text) { messages << text; });
-        w.show();
-    }
-    template <typename T> T *get(const char *name) { return w.findChild<T *>(QLatin1String(name)); }
-    void click(const char *name) { QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton); }
-    QString text(const char *name) { return get<QLineEdit>(name)->text(); }
     int bt() { return get<QComboBox>("bt")->currentIndex(); }
     bool searching() { return w.Timer2.isActive(); }
     qint32 portRate() { return w.link().port().rate(); }
