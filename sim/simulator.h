@@ -86,5 +86,4 @@ private:
     std::optional<Clock::time_point> m_nextAuto;
     std::optional<Clock::time_point> m_nextNoise;
     Clock::time_point m_unusedSince;
-    bool m_wasInUse = false;
 };
