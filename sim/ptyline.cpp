@@ -127,5 +127,9 @@ void PtyLine::takeWatchEvents()
                 --m_openers;
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
+        // A port left exclusive by a program that died with it open would stay locked for
+        // everyone but root while this end holds the slave: with nobody else there, free it.
+        if (m_openers == 0)
+            ioctl(m_slaveHold, TIOCNXCL);
     }
 }
