@@ -1,6 +1,7 @@
 #include "framecodec.h"
 #include "lamp.h"
 #include "mainwindow.h"
+#include "monitorlines.h"
 #include "pty.h"
 #include "simprocess.h"
 
@@ -314,6 +315,7 @@ private slots:
         window.click(button);
         QTRY_VERIFY(window.w.link().ReplyReceived());
         QCOMPARE(window.shown(controlOf(shows)), shows);
+        QVERIFY(window.w.monitorText().endsWith(receiveLineText(frame))); // shown all the same
     }
 
     void badInputIsToldAndNothingGoesOut_data()
