@@ -4,8 +4,21 @@
 #include <QtGlobal>
 
 // The window's controls that the request commands read and the reply decoders write.
-enum class TextField { addr, fhGPRSaddr, zhsj, SNEDTIME, TC, TC2, TC3 };
-enum class ChoiceField { bt, protocol };
+enum class TextField
+{
+    addr,
+    fhGPRSaddr,
+    zhsj,
+    SNEDTIME,
+    TC,
+    TC2,
+    TC3
+};
+enum class ChoiceField
+{
+    bt,
+    protocol
+};
 
 class DeviceView
 {
