@@ -26,8 +26,11 @@ bool SimProcess::start(const QStringList &arguments)
     if (!m_process.waitForStarted(10000))
         return false;
     QDeadlineTimer deadline(10000);
-    while (!m_process.canReadLine() && !deadline.hasExpired())
-        m_process.waitForReadyRead(100);
+    while (!m_process.canReadLine() && !deadline.hasExpired()) {
+        // A simulator that refused its options has exited: waiting would return at once, spinning.
+        if (!m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning)
+            break;
+    }
     m_slavePath = QString::fromLocal8Bit(m_process.readLine()).trimmed();
     return m_slavePath.startsWith(QLatin1String("/dev/"));
 }
