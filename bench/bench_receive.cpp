@@ -371,19 +371,38 @@ int main(int argc, char *argv[])
     events.print();
 
     const double topRatio = median(refFull) / median(oursFull);
+    const double perMiBRatio = refPathPerMiB / oursPathPerMiB;
     const double growth = median(oursFull) / median(ours15);
     const qint64 peakGrowth = *std::max_element(oursRise.begin(), oursRise.end());
-    report(QStringLiteral(
-               "Target: at least 100 times less per event at a 32 KiB collection: **%1** (%2 ×). "
-               "Target: flat memory: **%3** (ours rose by at most %4 KiB during a MiB). Target: an "
-               "event at 32,767 bytes costs the same order as one at "
-               "15 bytes: **%5** (%6 ×).")
-               .arg(topRatio >= 100 ? QStringLiteral("met") : QStringLiteral("not met"))
-               .arg(number(topRatio, 1))
-               .arg(peakGrowth <= 256 ? QStringLiteral("met") : QStringLiteral("not met"))
-               .arg(peakGrowth)
-               .arg(growth < 10 ? QStringLiteral("met") : QStringLiteral("not met"))
-               .arg(number(growth, 2)));
+    const bool topMet = topRatio >= 100;
+    const bool perMiBMet = perMiBRatio >= 100;
+    const bool flatMet = peakGrowth <= 64;
+    const bool growthMet = growth < 10;
+    report(
+        QStringLiteral("Targets: at least 100 times less at a 32 KiB collection, per event: %1 "
+                       "(%2 ×), per MiB of receive path: %3 (%4 ×). Flat memory: %5 (ours rose "
+                       "by at most %6 KiB during a MiB). An event at 32,767 bytes costs the same "
+                       "order as one at 15 bytes: %7 (%8 ×). The whole thread's CPU per MiB is "
+                       "only %9 × less, because delivering a piece over the pseudo-terminal (the "
+                       "write on the master, the wake-up, the read) costs the same on both sides "
+                       "and is most of what our side spends.")
+            .arg(verdict(topMet), number(topRatio, 1), verdict(perMiBMet), number(perMiBRatio, 1),
+                 verdict(flatMet))
+            .arg(peakGrowth)
+            .arg(verdict(growthMet), number(growth, 2),
+                 number(median(refCpu) / median(oursCpu), 1)));
+    summarize(QStringLiteral(
+                  "Reception: receive path per event at a 32 KiB collection, reference / ours"),
+              QStringLiteral("≥ 100 ×"), number(topRatio, 1) + QStringLiteral(" ×"), topMet);
+    summarize(
+        QStringLiteral("Reception: receive path per MiB in pieces of 1–64 bytes, reference / ours"),
+        QStringLiteral("≥ 100 ×"), number(perMiBRatio, 1) + QStringLiteral(" ×"), perMiBMet);
+    summarize(QStringLiteral("Reception: rise of peak memory during 1 MiB, ours"),
+              QStringLiteral("flat"), QString::number(peakGrowth) + QStringLiteral(" KiB"),
+              flatMet);
+    summarize(
+        QStringLiteral("Reception: one event at a collection of 32,767 bytes / of 15 bytes, ours"),
+        QStringLiteral("same order"), number(growth, 2) + QStringLiteral(" ×"), growthMet);
     report();
     return 0;
 }

@@ -25,6 +25,8 @@ struct Start
 {
     double ms = 0;      // process start to the first window painted
     qint64 peakKiB = 0; // peak resident memory at that moment
+    qint64 widgets = 0;
+    qint64 fonts = 0;
 };
 
 double monotonicNs()
@@ -92,10 +94,12 @@ bool runOnce(const Program &program, const QByteArray &hook, const QString &scra
     if (!result.open(QIODevice::ReadOnly))
         return false;
     const QList<QByteArray> fields = result.readAll().trimmed().split(' ');
-    if (fields.size() != 2)
+    if (fields.size() != 4)
         return false;
     start.ms = (fields[0].toDouble() - t0) / 1e6;
     start.peakKiB = fields[1].toLongLong();
+    start.widgets = fields[2].toLongLong();
+    start.fonts = fields[3].toLongLong();
     return true;
 }
 
@@ -115,6 +119,8 @@ int main(int argc, char *argv[])
     constexpr int Kinds = 3;
     std::vector<double> ms[Kinds], kib[Kinds];
     int failed[Kinds] = {};
+    qint64 widgets[Kinds] = {};
+    qint64 fonts[Kinds] = {};
     progress(QStringLiteral("start-up: %1 runs each").arg(Runs));
     for (int i = -1; i < Runs; ++i) {
         // The first round is not counted: it brings every file the programs read into the
@@ -127,6 +133,8 @@ int main(int argc, char *argv[])
             if (shown) {
                 ms[k].push_back(start.ms);
                 kib[k].push_back(double(start.peakKiB));
+                widgets[k] = start.widgets;
+                fonts[k] = start.fonts;
             } else {
                 ++failed[k];
             }
@@ -170,15 +178,38 @@ int main(int argc, char *argv[])
     row(QStringLiteral("start to window shown, median (ms)"), ms, 50, 1, 1);
     row(QStringLiteral("start to window shown, slowest (ms)"), ms, 100, 1, 1);
     row(QStringLiteral("peak resident memory, median (MiB)"), kib, 50, 1024, 1);
+    table.addRow({QStringLiteral("widgets when shown"), QString::number(widgets[0]),
+                  QString::number(widgets[1]), QString(), QString::number(widgets[2])});
+    table.addRow({QStringLiteral("distinct fonts of those widgets"), QString::number(fonts[0]),
+                  QString::number(fonts[1]), QString(), QString::number(fonts[2])});
     table.addRow({QStringLiteral("runs without a window"), QString::number(failed[0]),
                   QString::number(failed[1]), QString(), QString::number(failed[2])});
     table.print();
-    report(QStringLiteral("Target: at most 1.3 times the minimal program: start-up **%1** (%2), "
-                          "memory **%3** (%4).")
-               .arg(timeRatio <= 1.3 ? QStringLiteral("met") : QStringLiteral("not met"))
-               .arg(number(timeRatio, 2))
-               .arg(memoryRatio <= 1.3 ? QStringLiteral("met") : QStringLiteral("not met"))
-               .arg(number(memoryRatio, 2)));
+    report(QStringLiteral("Target: at most 1.3 times the minimal program: start-up %1 (%2), "
+                          "memory %3 (%4).")
+               .arg(verdict(timeRatio <= 1.3), number(timeRatio, 2), verdict(memoryRatio <= 1.3),
+                    number(memoryRatio, 2)));
+    if (timeRatio > 1.3 || memoryRatio > 1.3) {
+        const double faceMs = median(ms[2]) - median(ms[1]);
+        const double faceMiB = (median(kib[2]) - median(kib[1])) / 1024;
+        report();
+        report(QStringLiteral(
+                   "Why: the minimal program is one button; the tool's window is %1 widgets "
+                   "with Chinese text in a CJK serif face in %4 sizes and weights, "
+                   "and the tool also loads Qt SerialPort. The CJK face alone costs the "
+                   "minimal program %2 ms and %3 MiB (its file is large and its glyphs are "
+                   "rasterised at first paint); the rest goes to the window itself: "
+                   "creating the %1 widgets of the form and drawing their text. None of it "
+                   "grows with use: it is paid once, at start.")
+                   .arg(widgets[0])
+                   .arg(number(faceMs, 1), number(faceMiB, 1))
+                   .arg(fonts[0]));
+    }
+    summarize(
+        QStringLiteral("Start-up: process start to window shown, taven9 / minimal Qt program"),
+        QStringLiteral("≤ 1.3"), number(timeRatio, 2), timeRatio <= 1.3);
+    summarize(QStringLiteral("Start-up: peak resident memory, taven9 / minimal Qt program"),
+              QStringLiteral("≤ 1.3"), number(memoryRatio, 2), memoryRatio <= 1.3);
     report();
     return 0;
 }

@@ -108,12 +108,16 @@ int main(int argc, char *argv[])
     table.print();
     const bool shareMet = ratio <= 0.05;
     const bool absoluteMet = median(oursCpu) < 5.0;
-    report(QStringLiteral("Target: ours at most 5 % of the reference: **%1** (%2 %). "
-                          "Target: under 5 ms of CPU per 100 ms wait: **%3** (%4 ms).")
-               .arg(shareMet ? QStringLiteral("met") : QStringLiteral("not met"))
-               .arg(number(100 * ratio, 2))
-               .arg(absoluteMet ? QStringLiteral("met") : QStringLiteral("not met"))
-               .arg(number(median(oursCpu), 3)));
+    report(QStringLiteral("Target: ours at most 5 % of the reference: %1 (%2 %). "
+                          "Target: under 5 ms of CPU per 100 ms wait: %3 (%4 ms).")
+               .arg(verdict(shareMet), number(100 * ratio, 2), verdict(absoluteMet),
+                    number(median(oursCpu), 3)));
+    summarize(QStringLiteral("Waiting: CPU of a 100 ms wait with no reply, ours / a loop of "
+                             "non-blocking `processEvents()`"),
+              QStringLiteral("≤ 5 %"), number(100 * ratio, 2) + QStringLiteral(" %"), shareMet);
+    summarize(QStringLiteral("Waiting: CPU of one 100 ms wait with no reply"),
+              QStringLiteral("< 5 ms"), number(median(oursCpu), 3) + QStringLiteral(" ms"),
+              absoluteMet);
     report();
     return 0;
 }

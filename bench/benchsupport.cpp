@@ -130,6 +130,25 @@ void fail(const QString &why)
     std::exit(1);
 }
 
+void summarize(const QString &comparison, const QString &target, const QString &figure, bool met)
+{
+    const QString path = qEnvironmentVariable("TAVEN9_BENCH_SUMMARY");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::Append)) {
+        const QStringList cells{comparison, target, figure, verdict(met)};
+        file.write(
+            (QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n"))
+                .toUtf8());
+    }
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("**not met**");
+}
+
 void BenchView::showMessage(const QString &text)
 {
     fail(QStringLiteral("the link showed a message: ") + text);

@@ -43,6 +43,10 @@ private:
 void report(const QString &line = QString());
 void progress(const QString &line);
 [[noreturn]] void fail(const QString &why);
+// One row of the report's summary: what is compared, the target, the figure, whether it is met.
+// ./benchmark collects the rows from the file named by $TAVEN9_BENCH_SUMMARY.
+void summarize(const QString &comparison, const QString &target, const QString &figure, bool met);
+QString verdict(bool met);
 
 // Stands in for the window: counts monitor lines, fails on any message box.
 class BenchView : public LinkView

@@ -1,9 +1,11 @@
 // Loaded into a Qt Widgets program with LD_PRELOAD by bench_startup: when the first top-level
-// window has been painted, writes the monotonic time in nanoseconds and the peak resident memory
-// in KiB to $TAVEN9_FIRSTSHOW_FILE and ends the program.
+// window has been painted, writes the monotonic time in nanoseconds, the peak resident memory in
+// KiB, the number of widgets and of distinct fonts they use to $TAVEN9_FIRSTSHOW_FILE and ends
+// the program.
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -28,9 +30,15 @@ void record()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const qint64 ns = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    QSet<QString> fonts;
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (const QWidget *widget : widgets)
+        fonts.insert(widget->font().key());
     QFile out(qEnvironmentVariable("TAVEN9_FIRSTSHOW_FILE"));
     if (out.open(QIODevice::WriteOnly))
-        out.write(QByteArray::number(ns) + ' ' + QByteArray::number(peakRssKiB()) + '\n');
+        out.write(QByteArray::number(ns) + ' ' + QByteArray::number(peakRssKiB()) + ' ' +
+                  QByteArray::number(widgets.size()) + ' ' + QByteArray::number(fonts.size()) +
+                  '\n');
     out.close();
     std::_Exit(0);
 }
