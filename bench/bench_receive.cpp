@@ -267,24 +267,32 @@ int main(int argc, char *argv[])
     feed(ourPeer, ours, warmUp);
     feed(refPeer, reference, warmUp);
 
-    // Per receiver and round: how far the peak resident memory rose above where it stood
-    // before the round.
-    std::vector<qint64> oursRise, refRise;
+    // Ours alone first, before the reference has shaped the heap: the peak resident memory
+    // after each MiB received, above where it stood before the first.
+    constexpr int MemoryMiB = 4;
+    std::vector<qint64> oursRise, oursRss;
+    const bool peakReset = resetPeakRss();
+    const qint64 oursBase = peakReset ? currentRssKiB() : peakRssKiB();
+    for (int mib = 0; mib < MemoryMiB; ++mib) {
+        feed(ourPeer, ours, stream);
+        oursRise.push_back(peakRssKiB() - oursBase);
+        oursRss.push_back(currentRssKiB());
+    }
+
+    // Then the timed rounds, alternating; for the reference, how far the peak rose during each.
+    std::vector<qint64> refRise;
     const qint64 rssBefore = currentRssKiB();
-    const auto measured = [](std::vector<qint64> &rise, auto run) {
-        const bool reset = resetPeakRss();
-        const qint64 before = reset ? currentRssKiB() : peakRssKiB();
-        run();
-        rise.push_back(peakRssKiB() - before);
-    };
     for (int round = 0; round < Rounds; ++round) {
         progress(QStringLiteral("reception: round %1 of %2").arg(round + 1).arg(Rounds));
         clock.samples = &oursPath;
         clock.sizes = &oursSizes;
-        measured(oursRise, [&] { oursCpu.push_back(feed(ourPeer, ours, stream)); });
+        oursCpu.push_back(feed(ourPeer, ours, stream));
         clock.samples = &refPath;
         clock.sizes = &refSizes;
-        measured(refRise, [&] { refCpu.push_back(feed(refPeer, reference, stream)); });
+        const bool reset = resetPeakRss();
+        const qint64 before = reset ? currentRssKiB() : peakRssKiB();
+        refCpu.push_back(feed(refPeer, reference, stream));
+        refRise.push_back(peakRssKiB() - before);
     }
     const qint64 rssAfter = currentRssKiB();
     clock.samples = nullptr;
@@ -343,14 +351,15 @@ int main(int argc, char *argv[])
             text << QString::number(kib);
         return text.join(QStringLiteral(", "));
     };
-    report(
-        QStringLiteral("Memory: how far the peak resident memory rose during each round of 1 MiB "
-                       "above where it stood before the round: ours %1 KiB, reference %2 KiB. "
-                       "Resident memory of the whole process before the rounds %3 KiB, after "
-                       "them %4 KiB.")
-            .arg(rises(oursRise), rises(refRise))
-            .arg(rssBefore)
-            .arg(rssAfter));
+    report(QStringLiteral("Memory, ours alone before the timed rounds: the peak resident memory "
+                          "after each of %1 MiB received rose %2 KiB above where it stood before "
+                          "the first (resident after each: %3 KiB). The reference's peak rose "
+                          "%4 KiB during each of its rounds. Resident memory of the whole process "
+                          "before the timed rounds %5 KiB, after them %6 KiB.")
+               .arg(MemoryMiB)
+               .arg(rises(oursRise), rises(oursRss), rises(refRise))
+               .arg(rssBefore)
+               .arg(rssAfter));
     report();
     report(QStringLiteral("One receive event that brings 8 bytes, %1 times each (the collection is "
                           "filled in 1 KiB pieces before it, after a new request):")
@@ -373,15 +382,17 @@ int main(int argc, char *argv[])
     const double topRatio = median(refFull) / median(oursFull);
     const double perMiBRatio = refPathPerMiB / oursPathPerMiB;
     const double growth = median(oursFull) / median(ours15);
-    const qint64 peakGrowth = *std::max_element(oursRise.begin(), oursRise.end());
+    // Flat: what the first MiB took (buffers reach their size) does not grow with further MiB.
+    const qint64 peakGrowth = oursRise.back() - oursRise.front();
     const bool topMet = topRatio >= 100;
     const bool perMiBMet = perMiBRatio >= 100;
     const bool flatMet = peakGrowth <= 64;
     const bool growthMet = growth < 10;
     report(
         QStringLiteral("Targets: at least 100 times less at a 32 KiB collection, per event: %1 "
-                       "(%2 ×), per MiB of receive path: %3 (%4 ×). Flat memory: %5 (ours rose "
-                       "by at most %6 KiB during a MiB). An event at 32,767 bytes costs the same "
+                       "(%2 ×), per MiB of receive path: %3 (%4 ×). Flat memory: %5 (ours: %6 KiB "
+                       "more peak after the last MiB than after the first). An event at 32,767 "
+                       "bytes costs the same "
                        "order as one at 15 bytes: %7 (%8 ×). The whole thread's CPU per MiB is "
                        "only %9 × less, because delivering a piece over the pseudo-terminal (the "
                        "write on the master, the wake-up, the read) costs the same on both sides "
@@ -397,9 +408,10 @@ int main(int argc, char *argv[])
     summarize(
         QStringLiteral("Reception: receive path per MiB in pieces of 1–64 bytes, reference / ours"),
         QStringLiteral("≥ 100 ×"), number(perMiBRatio, 1) + QStringLiteral(" ×"), perMiBMet);
-    summarize(QStringLiteral("Reception: rise of peak memory during 1 MiB, ours"),
-              QStringLiteral("flat"), QString::number(peakGrowth) + QStringLiteral(" KiB"),
-              flatMet);
+    summarize(
+        QStringLiteral("Reception: peak memory after %1 MiB received against after 1 MiB, ours")
+            .arg(MemoryMiB),
+        QStringLiteral("flat"), QStringLiteral("+%1 KiB").arg(peakGrowth), flatMet);
     summarize(
         QStringLiteral("Reception: one event at a collection of 32,767 bytes / of 15 bytes, ours"),
         QStringLiteral("same order"), number(growth, 2) + QStringLiteral(" ×"), growthMet);

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int Exchanges = 1000;
-constexpr int Block = 100;
+constexpr int Block = 50;
 constexpr int WarmUp = 5;
 
 class TemperatureView : public DeviceView
@@ -244,20 +244,24 @@ int main(int argc, char *argv[])
     for (size_t i = 0; i < oursTimes.blockMedians.size() && i < refTimes.blockMedians.size(); ++i)
         blockRatios.push_back(oursTimes.blockMedians[i] / refTimes.blockMedians[i]);
     const double stepsSum = discard + lines + idlePass;
-    report(
-        QStringLiteral("The ratio of the medians of each pair of blocks ran from %1 to %2 in this "
-                       "run: the difference between the two masters is smaller than what the "
-                       "machine's load does to either. %3")
-            .arg(number(percentile(blockRatios, 0), 2), number(percentile(blockRatios, 100), 2))
-            .arg(medianMet && tailMet
-                     ? QString()
-                     : QStringLiteral("Where ours is slower, the steps above account for it: "
-                                      "together %1 µs per exchange against a difference of %2 µs "
-                                      "in the medians. Each is there on purpose: bytes left from "
-                                      "an earlier answer must not count for the new request, the "
-                                      "monitor shows every exchange, and the wait runs the "
-                                      "window's event loop so that the window stays live.")
-                           .arg(number(stepsSum, 2), number((oursMedian - refMedian) * 1000, 2))));
+    const double lowBlock = percentile(blockRatios, 0);
+    const double highBlock = percentile(blockRatios, 100);
+    QString note = QStringLiteral("The ratio of the medians of each pair of blocks ran from %1 to "
+                                  "%2 in this run")
+                       .arg(number(lowBlock, 2), number(highBlock, 2));
+    note += lowBlock < 1.0 && highBlock > 1.0
+                ? QStringLiteral(": the difference between the two masters is within what the "
+                                 "machine's load does to either.")
+                : QStringLiteral(".");
+    if (!medianMet || !tailMet)
+        note += QStringLiteral(" Where ours is slower, the steps above account for it: together %1 "
+                               "µs per exchange against a difference of %2 µs in the medians. Each "
+                               "is there on purpose: bytes left from an earlier answer must not "
+                               "count for the new request, the monitor shows every exchange, and "
+                               "the wait runs the window's event loop so that the window stays "
+                               "live.")
+                    .arg(number(stepsSum, 2), number((oursMedian - refMedian) * 1000, 2));
+    report(note);
     report();
     return oursTimes.failed + refTimes.failed > Exchanges / 10 ? 1 : 0;
 }
