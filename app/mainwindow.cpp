@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -72,6 +73,10 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
     applyFonts();
+    // Tab stops four digits apart keep the send line on one line of the monitor, its bytes in
+    // even columns.
+    txtMonitor->setTabStopDistance(
+        QFontMetricsF(txtMonitor->font()).horizontalAdvance(QStringLiteral("0000")));
     Command5->setVisible(false);
     setUpComboBoxes();
     // The first control of the tab order has the focus when the window opens.
@@ -118,6 +123,9 @@ void MainWindow::setUpComboBoxes()
         box->setCurrentIndex(-1);
         box->setEditText(initial);
         QLineEdit *edit = box->lineEdit();
+        // The box's frame already pads the text; without the line edit's own two pixels a side
+        // "COM10" to "COM20" stand whole in the narrow port box.
+        edit->setTextMargins(-2, 0, -2, 0);
         // Qt would select an entry that matches the typed text when the box loses focus; typed
         // text is never a selection here.
         QObject::disconnect(edit, &QLineEdit::editingFinished, box, nullptr);

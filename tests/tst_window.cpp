@@ -12,7 +12,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <limits>
 #include <memory>
 
@@ -80,6 +84,21 @@ struct Window
 
 const QString ClosedPort = QStringLiteral("ComboPort E open E close -");
 const QString OpenedPort = QStringLiteral("ComboPort - open - close E");
+
+// The width in which a line edit shows its text without scrolling it.
+int textRoom(QLineEdit *edit)
+{
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.rect = edit->rect();
+    frame.lineWidth = edit->hasFrame()
+                          ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit)
+                          : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit);
+    const QMargins margins = edit->textMargins();
+    constexpr int innerMargins = 2 * 2; // what QLineEdit keeps free on either side
+    return contents.width() - margins.left() - margins.right() - innerMargins;
+}
 
 } // namespace
 
@@ -477,6 +496,60 @@ private slots:
         next.click("cmdOpenPort");
         QCOMPARE(next.messages, QStringList());
         QVERIFY(next.w.link().portOpen());
+    }
+
+    // The longest texts each box shows stand whole in it: every port and rate of the lists, the
+    // widest temperatures and numbers, and each monitor line on one line of the monitor.
+    void longTextsFit_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        for (int n = 1; n <= 20; ++n)
+            QTest::addRow("ComboPort COM%d", n) << "ComboPort" << QStringLiteral("COM%1").arg(n);
+        for (const char *box : {"Combt", "bt"}) {
+            for (const char *rate : {"115200", "43000", "请选择"})
+                QTest::addRow("%s %s", box, rate) << box << QString::fromUtf8(rate);
+        }
+        QTest::newRow("protocol") << "protocol" << QStringLiteral("协议2");
+        for (const char *box : {"TC", "TC2", "TC3"}) {
+            for (const char *value : {"-3276.8", "-204.7", " 错误", "当前温度"})
+                QTest::addRow("%s %s", box, value) << box << QString::fromUtf8(value);
+        }
+        QTest::newRow("fhGPRSaddr") << "fhGPRSaddr" << QStringLiteral("65535");
+        QTest::newRow("zhsj") << "zhsj" << QStringLiteral("65535");
+        QTest::newRow("SNEDTIME") << "SNEDTIME" << QStringLiteral("255");
+        QTest::newRow("addr") << "addr" << QStringLiteral("255");
+        QTest::newRow("send line")
+            << "txtMonitor" << QStringLiteral("发送:\tFF\t06\t00\t05\t00\tFF\tDD\tDD\t\r\n");
+        QTest::newRow("probe reply")
+            << "txtMonitor"
+            << QStringLiteral("接收: 01 03 0A 00 FA 00 01 00 0A 00 05 00 00 C6 D2 \r\n");
+        QTest::newRow("search line")
+            << "txtMonitor" << QStringLiteral("使用115200波特率连接\t\r\n");
+    }
+
+    void longTextsFit()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        Window win;
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        QWidget *widget = win.get<QWidget>(control.toLatin1().constData());
+        if (auto *monitor = qobject_cast<QPlainTextEdit *>(widget)) {
+            win.w.clearMonitor();
+            win.w.appendMonitorLine(text);
+            QTextBlock line = monitor->document()->firstBlock();
+            QTRY_VERIFY(line.layout() && line.layout()->lineCount() > 0);
+            QCOMPARE(line.layout()->lineCount(), 1);
+            return;
+        }
+        auto *box = qobject_cast<QComboBox *>(widget);
+        QLineEdit *edit = box ? box->lineEdit() : qobject_cast<QLineEdit *>(widget);
+        QVERIFY(edit);
+        QVERIFY2(edit->fontMetrics().horizontalAdvance(text) <= textRoom(edit),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px")
+                                .arg(edit->fontMetrics().horizontalAdvance(text))
+                                .arg(textRoom(edit))));
     }
 
     // The monitor is read and written with CR LF line ends; an append adds exactly the line.
