@@ -3,11 +3,13 @@
 #include "numbers.h"
 #include "pty.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -550,6 +552,34 @@ private slots:
                  qPrintable(QStringLiteral("%1 px of text in %2 px")
                                 .arg(edit->fontMetrics().horizontalAdvance(text))
                                 .arg(textRoom(edit))));
+    }
+
+    // The real box: modal, the window's caption as its title, the text as given, no icon, and
+    // one OK button without a picture of its own; OK closes it.
+    void messageBox()
+    {
+        Window win;
+        win.w.setMessageSink({});
+        const QString text =
+            QStringLiteral("打开串口出错\r\n串口号：COM9\r\n\r\n/dev/ttyS8: 没有这个设备");
+        QString seen;
+        QTimer::singleShot(0, &win.w, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QStringList buttons;
+            for (QAbstractButton *button : box->buttons())
+                buttons << button->text() + (button->icon().isNull() ? "" : " with icon");
+            seen = QStringLiteral("%1|%2|%3|%4|%5")
+                       .arg(box->windowTitle() == win.w.windowTitle() ? "caption" : "other title")
+                       .arg(box->isModal() ? "modal" : "modeless")
+                       .arg(box->icon() == QMessageBox::NoIcon ? "no icon" : "icon")
+                       .arg(buttons.join(QLatin1Char(',')))
+                       .arg(box->text() == text ? "text" : box->text());
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        win.w.showMessage(text);
+        QCOMPARE(seen, QStringLiteral("caption|modal|no icon|OK|text"));
     }
 
     // The monitor is read and written with CR LF line ends; an append adds exactly the line.
