@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -221,7 +223,12 @@ void MainWindow::appendMonitorLine(const QString &line)
     QTextCursor end(txtMonitor->document());
     end.movePosition(QTextCursor::End);
     end.insertText(line);
-    txtMonitor->verticalScrollBar()->setValue(txtMonitor->verticalScrollBar()->maximum());
+    // The newest line stands at the bottom of the view. Every line ends with CR LF, so the
+    // text's own last line is empty; scrolling to it would push the send line of a search
+    // attempt out of the three lines the box shows.
+    QScrollBar *bar = txtMonitor->verticalScrollBar();
+    const bool endsEmpty = txtMonitor->document()->lastBlock().text().isEmpty();
+    bar->setValue(std::max(0, bar->maximum() - (endsEmpty ? 1 : 0)));
 }
 
 QString MainWindow::monitorText() const

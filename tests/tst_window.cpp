@@ -582,6 +582,33 @@ private slots:
         QCOMPARE(seen, QStringLiteral("caption|modal|no icon|OK|text"));
     }
 
+    // After a search has found the transmitter the monitor shows the whole attempt: its send
+    // line, the reply and the search line; after many lines the newest is in view.
+    void monitorShowsTheNewestLines()
+    {
+        Window win;
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        auto *box = win.get<QPlainTextEdit>("txtMonitor");
+        LinkView &view = win.w;
+        auto inView = [box](int line) {
+            QTextCursor at(box->document()->findBlockByNumber(line));
+            return box->viewport()->rect().contains(box->cursorRect(at));
+        };
+        view.clearMonitor();
+        view.appendMonitorLine(QStringLiteral("发送:\t00\t03\t00\t00\t00\t05\t84\t18\t\r\n"));
+        view.appendMonitorLine(
+            QStringLiteral("接收: 01 03 0A 00 FA 00 01 00 0A 00 05 00 00 C6 D2 \r\n"));
+        view.appendMonitorLine(QStringLiteral("使用9600波特率连接\t\r\n"));
+        QTRY_VERIFY(inView(2));
+        QVERIFY(inView(0));
+        QVERIFY(inView(1));
+
+        for (int i = 0; i < 10; ++i)
+            view.appendMonitorLine(QStringLiteral("使用9600波特率连接\t\r\n"));
+        QTRY_VERIFY(inView(12));
+        QVERIFY(!inView(0));
+    }
+
     // The monitor is read and written with CR LF line ends; an append adds exactly the line.
     void monitor()
     {
