@@ -63,14 +63,13 @@ NumberReading roundScanned(const Scan &scan, qint64 min, qint64 max)
     return {NumberError::None, value};
 }
 
-// What the operator typed, cut short so that a pasted screenful still fits a message box.
+} // namespace
+
 QString shownInput(const QString &text)
 {
     constexpr qsizetype Longest = 32;
     return text.size() <= Longest ? text : text.left(Longest - 1) + QChar(0x2026);
 }
-
-} // namespace
 
 NumberReading readRoundedNumber(const QString &text, qint64 min, qint64 max)
 {

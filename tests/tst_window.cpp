@@ -406,6 +406,12 @@ private slots:
         QTest::newRow("COMX is port 0") << "COMX"
                                         << "9600"
                                         << "打开串口出错\r\n串口号：COMX\r\n\r\n";
+        const QString longPort = QStringLiteral("COM") + QString(400, QLatin1Char('9'));
+        const QString shownPort = longPort.left(31) + QChar(0x2026);
+        QTest::newRow("400-digit port number, cut short")
+            << longPort << "9600"
+            << "打开串口出错\r\n串口号：" + shownPort + "\r\n\r\n" + shownPort +
+                   ": 串口号超出范围（-32768 到 32767）";
         QTest::newRow("rate empty")
             << "COM3"
             << "" << invalidNumberMessage(rate, "", NumberError::Empty, min, max);
