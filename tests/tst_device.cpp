@@ -1,3 +1,4 @@
+#include "bytes.h"
 #include "commands.h"
 #include "decoders.h"
 #include "linkview.h"
@@ -10,11 +11,6 @@
 #include <map>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 // Stands in for the window's controls, keeping the contract of DeviceView: a selection from
 // code runs the bt box's 43000 rule, an index outside the list selects nothing and shows the

@@ -1,3 +1,4 @@
+#include "bytes.h"
 #include "framecodec.h"
 #include "lamp.h"
 #include "mainwindow.h"
@@ -13,19 +14,6 @@
 #include <QTimer>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray withCrc(QByteArray frame)
-{
-    const quint16 crc = crc16(frame);
-    frame.append(char(crc & 0xFF));
-    frame.append(char(crc >> 8));
-    return frame;
-}
 
 // The real window on COM3, its message boxes recorded; the far end is the simulator or a
 // scripted peer.

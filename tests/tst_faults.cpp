@@ -1,3 +1,4 @@
+#include "bytes.h"
 #include "framecodec.h"
 #include "simprocess.h"
 #include "windowdriver.h"
@@ -10,12 +11,6 @@ namespace {
 
 const QString ClosedPort = QStringLiteral("ComboPort E open E close -");
 const QString OpenedPort = QStringLiteral("ComboPort - open - close E");
-
-QByteArray withCrc(QByteArray frame)
-{
-    const quint16 crc = crc16(frame);
-    return frame.append(char(crc & 0xFF)).append(char(crc >> 8));
-}
 
 // Resident memory of this process, in KiB.
 qint64 residentKiB()

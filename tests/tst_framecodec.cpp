@@ -1,3 +1,4 @@
+#include "bytes.h"
 #include "framecodec.h"
 #include "framecollector.h"
 #include "monitorlines.h"
@@ -6,11 +7,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 // The check as its definition reads, for comparison with the running one.
 bool literalCheck(const QByteArray &bytes)

@@ -1,3 +1,4 @@
+#include "bytes.h"
 #include "framecodec.h"
 #include "linkview.h"
 #include "monitorlines.h"
@@ -9,11 +10,6 @@
 #include <QTimer>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 // Stands in for the window: records the monitor, the boxes and the button updates.
 class RecordingView : public LinkView

@@ -1,3 +1,4 @@
+#include "bytes.h"
 #include "framecodec.h"
 
 #include <QDeadlineTimer>
@@ -18,19 +19,6 @@
 // <asm/termbits.h> clashes with <termios.h>: the kernel's termios2 sets any rate exactly.
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray withCrc(QByteArray frame)
-{
-    const quint16 crc = crc16(frame);
-    frame.append(char(crc & 0xFF));
-    frame.append(char(crc >> 8));
-    return frame;
-}
 
 bool crcGood(const QByteArray &frame)
 {
