@@ -43,7 +43,12 @@ qint64 SimProcess::stat(const char *key)
     QDeadlineTimer deadline(5000);
     while (QFileInfo(path).lastModified() == before && !deadline.hasExpired())
         QThread::msleep(5);
-    QFile file(path);
+    return writtenStat(key);
+}
+
+qint64 SimProcess::writtenStat(const char *key) const
+{
+    QFile file(m_dir.filePath(QStringLiteral("stats")));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray prefix = QByteArray(key) + '=';

@@ -20,6 +20,13 @@ public:
 
     // One counter as the simulator reports it (it rewrites its stats file on SIGUSR1).
     qint64 stat(const char *key);
+    // One counter as the simulator last wrote it, without asking: it writes them all on exit.
+    qint64 writtenStat(const char *key) const;
+
+    // The simulator itself, for a test that signals it or waits for it to end.
+    QProcess &process() { return m_process; }
+    // A private directory that lives as long as this, for links and files of the test's own.
+    QString dirPath() const { return m_dir.path(); }
 
 private:
     QTemporaryDir m_dir;

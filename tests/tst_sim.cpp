@@ -1,12 +1,12 @@
 #include "bytes.h"
 #include "framecodec.h"
+#include "simprocess.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <asm/termbits.h>
@@ -27,40 +27,15 @@ bool crcGood(const QByteArray &frame)
 
 // One run of the simulator, and the test's own end of its line: the slave side, opened raw at a
 // chosen rate, as the tool opens it.
-class SimRun
+class SimRun : public SimProcess
 {
 public:
-    ~SimRun()
-    {
-        closeLine();
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-
-    bool start(const QStringList &arguments)
-    {
-        m_statsPath = m_dir.filePath(QStringLiteral("stats"));
-        m_process.start(qEnvironmentVariable("TAVEN9_SIM"),
-                        QStringList{QStringLiteral("--stats"), m_statsPath} + arguments);
-        if (!m_process.waitForStarted(10000))
-            return false;
-        QDeadlineTimer deadline(10000);
-        while (!m_process.canReadLine() && !deadline.hasExpired()) {
-            if (!m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning)
-                break;
-        }
-        m_slavePath = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-        return m_slavePath.startsWith(QLatin1String("/dev/"));
-    }
+    ~SimRun() { closeLine(); }
 
     bool openLine(quint32 rate)
     {
         closeLine();
-        m_fd = ::open(m_slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        m_fd = ::open(slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         return m_fd >= 0 && setLine(rate);
     }
 
@@ -110,36 +85,7 @@ public:
     // What has arrived by now, without waiting.
     QByteArray available() { return read(1 << 20, 0); }
 
-    // One counter of the running simulator, as it writes them when asked.
-    qint64 stat(const char *key)
-    {
-        ::kill(pid_t(m_process.processId()), SIGUSR1);
-        QThread::msleep(5);
-        return statFromFile(key);
-    }
-
-    qint64 statFromFile(const char *key) const
-    {
-        QFile file(m_statsPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray prefix = QByteArray(key) + '=';
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (line.startsWith(prefix))
-                return line.mid(prefix.size()).toLongLong();
-        }
-        return -1;
-    }
-
-    QProcess &process() { return m_process; }
-    QString slavePath() const { return m_slavePath; }
-    QString dirPath() const { return m_dir.path(); }
-
 private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QString m_slavePath;
-    QString m_statsPath;
     int m_fd = -1;
 };
 
@@ -481,7 +427,7 @@ private slots:
         QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(sim.process().exitCode(), 0);
         QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
-        QCOMPARE(sim.statFromFile("requests"), 1);
+        QCOMPARE(sim.writtenStat("requests"), 1);
     }
 
     void refusesToReplaceAFile()

@@ -1,73 +1,13 @@
 #include "mainwindow.h"
 #include "pty.h"
+#include "simprocess.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-#include <csignal>
 
 namespace {
-
-// The transmitter, run as the program a user would run, counting what it hears.
-class Transmitter
-{
-public:
-    ~Transmitter()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-
-    bool start(const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(qEnvironmentVariable("TAVEN9_SIM"),
-                        QStringList{QStringLiteral("--stats"), statsPath()} + arguments);
-        if (!m_process.waitForStarted(10000))
-            return false;
-        QDeadlineTimer deadline(10000);
-        while (!m_process.canReadLine() && !deadline.hasExpired()) {
-            if (!m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning)
-                break;
-        }
-        m_slavePath = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-        return m_slavePath.startsWith(QLatin1String("/dev/"));
-    }
-
-    QString slavePath() const { return m_slavePath; }
-
-    qint64 stat(const char *key)
-    {
-        ::kill(pid_t(m_process.processId()), SIGUSR1);
-        QThread::msleep(5);
-        QFile file(statsPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray prefix = QByteArray(key) + '=';
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (line.startsWith(prefix))
-                return line.mid(prefix.size()).toLongLong();
-        }
-        return -1;
-    }
-
-private:
-    QString statsPath() const { return m_dir.filePath(QStringLiteral("stats")); }
-
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QString m_slavePath;
-};
 
 // The probe and the transmitter's reply with register 0x0000 at 25.0, as the monitor shows them.
 const QString ProbeLine = QStringLiteral("发送:\t00\t03\t00\t00\t00\t05\t84\t18\t\r\n");
@@ -125,7 +65,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, rate);
         QFETCH(QString, replyLine);
-        Transmitter transmitter;
+        SimProcess transmitter;
         QVERIFY(transmitter.start(FixedTemps + arguments));
         ToolOnTransmitter tool(transmitter.slavePath(), rate);
         QCOMPARE(tool.messages, QStringList());
@@ -150,7 +90,7 @@ private slots:
     {
         QFETCH(QString, rate);
         QFETCH(bool, noise);
-        Transmitter transmitter;
+        SimProcess transmitter;
         QStringList arguments = FixedTemps;
         if (noise)
             arguments << QStringLiteral("--mismatch") << QStringLiteral("noise");
