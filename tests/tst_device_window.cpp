@@ -5,6 +5,7 @@
 #include "monitorlines.h"
 #include "pty.h"
 #include "simprocess.h"
+#include "windowdriver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,45 +18,13 @@ namespace {
 
 // The real window on COM3, its message boxes recorded; the far end is the simulator or a
 // scripted peer.
-struct Window
+struct Window : WindowDriver
 {
-    PortsDirectory ports;
-    MainWindow w;
-    QStringList messages;
-
-    Window()
-    {
-        w.setMessageSink([this](const QString &text) { messages << text; });
-        w.show();
-        QApplication::setActiveWindow(&w);
-    }
-
-    template <typename T> T *get(const QString &name)
-    {
-        T *control = w.findChild<T *>(name);
-        if (!control)
-            qFatal("no control %s", qPrintable(name));
-        return control;
-    }
-
-    bool open(const QString &device, int rate = 9600)
-    {
-        ports.map(3, device);
-        get<QComboBox>(QStringLiteral("ComboPort"))->setEditText(QStringLiteral("COM3"));
-        get<QComboBox>(QStringLiteral("Combt"))->setEditText(QString::number(rate));
-        click(QStringLiteral("cmdOpenPort"));
-        return w.link().portOpen() && messages.isEmpty();
-    }
     void reopen(int rate)
     {
         click(QStringLiteral("cmdClosePort"));
         get<QComboBox>(QStringLiteral("Combt"))->setEditText(QString::number(rate));
         click(QStringLiteral("cmdOpenPort"));
-    }
-
-    void click(const QString &button)
-    {
-        QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton);
     }
 
     // "name=what it shows": a text box's text, a combo box's selected index and text, the

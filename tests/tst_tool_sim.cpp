@@ -1,10 +1,6 @@
-#include "mainwindow.h"
-#include "pty.h"
 #include "simprocess.h"
+#include "windowdriver.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -13,29 +9,17 @@ namespace {
 const QString ProbeLine = QStringLiteral("发送:\t00\t03\t00\t00\t00\t05\t84\t18\t\r\n");
 const QString ReplyLine = QStringLiteral("接收: 01 03 0A 00 FA 00 01 00 0A 00 05 00 00 C6 D2 \r\n");
 
-// The window with COM1 mapped to the transmitter and opened at `rate` by its open button.
-struct ToolOnTransmitter
+// The window with COM3 mapped to the transmitter and opened at `rate` by its open button; the
+// tests check the opening themselves.
+struct ToolOnTransmitter : WindowDriver
 {
-    PortsDirectory ports;
-    MainWindow window;
-    QStringList messages;
-
-    explicit ToolOnTransmitter(const QString &device, const QString &rate)
-    {
-        ports.map(1, device);
-        window.setMessageSink([this](const QString &text) { messages << text; });
-        window.show();
-        window.findChild<QComboBox *>(QStringLiteral("ComboPort"))->setEditText("COM1");
-        window.findChild<QComboBox *>(QStringLiteral("Combt"))->setEditText(rate);
-        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("cmdOpenPort")),
-                          Qt::LeftButton);
-    }
+    ToolOnTransmitter(const QString &device, const QString &rate) { open(device, rate.toInt()); }
 
     void sendProbe()
     {
         QByteArray probe = QByteArray::fromHex("0003000000050000");
-        window.link().setRequestKind(0); // no decoder: only the monitor shows the reply
-        window.link().SendFrame(probe, 8, 100);
+        w.link().setRequestKind(0); // no decoder: only the monitor shows the reply
+        w.link().SendFrame(probe, 8, 100);
     }
 };
 
@@ -69,11 +53,11 @@ private slots:
         QVERIFY(transmitter.start(FixedTemps + arguments));
         ToolOnTransmitter tool(transmitter.slavePath(), rate);
         QCOMPARE(tool.messages, QStringList());
-        QVERIFY(tool.window.link().portOpen());
+        QVERIFY(tool.w.link().portOpen());
 
         tool.sendProbe();
-        QTRY_VERIFY_WITH_TIMEOUT(tool.window.link().ReplyReceived(), 5000);
-        QCOMPARE(tool.window.monitorText(), ProbeLine + replyLine);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.w.link().ReplyReceived(), 5000);
+        QCOMPARE(tool.w.monitorText(), ProbeLine + replyLine);
         QCOMPARE(transmitter.stat("replies"), 1);
     }
 
@@ -96,16 +80,16 @@ private slots:
             arguments << QStringLiteral("--mismatch") << QStringLiteral("noise");
         QVERIFY(transmitter.start(arguments));
         ToolOnTransmitter tool(transmitter.slavePath(), rate);
-        QVERIFY(tool.window.link().portOpen());
+        QVERIFY(tool.w.link().portOpen());
 
         tool.sendProbe();
         QTRY_COMPARE_WITH_TIMEOUT(transmitter.stat("wrong_rate_bytes"), 8, 5000);
         if (noise) // the garbage reached the tool and was turned down
-            QTRY_VERIFY_WITH_TIMEOUT(!tool.window.link().RevData().isEmpty(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!tool.w.link().RevData().isEmpty(), 5000);
         else
             QTest::qWait(200);
-        QVERIFY(!tool.window.link().ReplyReceived());
-        QCOMPARE(tool.window.monitorText(), ProbeLine);
+        QVERIFY(!tool.w.link().ReplyReceived());
+        QCOMPARE(tool.w.monitorText(), ProbeLine);
         QCOMPARE(transmitter.stat("replies"), 0);
     }
 };
