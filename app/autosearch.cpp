@@ -7,6 +7,7 @@
 #include "monitorlines.h"
 #include "seriallink.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace {
@@ -46,9 +47,10 @@ void AutoSearch::stop()
 
 void AutoSearch::tick()
 {
-    // A tick that comes while an attempt's message box is up is dropped, not made up: the
-    // operator gets one box at a time.
-    if (m_attempting)
+    // A tick that comes while an attempt's message box, or any other box of the window (a
+    // hang-up, the operator's own), is up is dropped, not made up: the operator gets one box
+    // at a time and no rate is tried beneath one.
+    if (m_attempting || QApplication::activeModalWidget())
         return;
     if (m_w.SearchIndex >= LastIndex) {
         m_w.Timer2.stop();

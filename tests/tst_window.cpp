@@ -615,6 +615,40 @@ private slots:
         QVERIFY(!inView(0));
     }
 
+    // A box that comes up while a search runs (here the operator's own, a hang-up's alike) holds
+    // the search: no rate is tried beneath it and no second box piles on; after OK it goes on.
+    void searchWaitsWhileABoxIsUp()
+    {
+        PtyPeer pty;
+        PortsDirectory ports;
+        ports.map(3, pty.slavePath());
+        Window win;
+        win.w.setMessageSink({});
+        win.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
+        win.click("Command1");
+        QCOMPARE(win.w.SearchIndex, quint8(0));
+
+        int indexUnderTheBox = -1;
+        int boxesUp = 0;
+        QTimer::singleShot(0, &win.w, [&] {
+            // "设置" of the update interval with no number in its box.
+            QTimer::singleShot(1000, &win.w, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                indexUnderTheBox = win.w.SearchIndex;
+                boxesUp = int(win.w.findChildren<QMessageBox *>().size());
+                if (box)
+                    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            });
+            win.get<QLineEdit>("zhsj")->setText(QStringLiteral("abc"));
+            win.click("Command16");
+        });
+        QTRY_VERIFY(indexUnderTheBox >= 0);
+        QCOMPARE(indexUnderTheBox, 0);
+        QCOMPARE(boxesUp, 1);
+        QTRY_VERIFY(win.w.SearchIndex > 0);
+        win.click("Command4");
+    }
+
     // The monitor is read and written with CR LF line ends; an append adds exactly the line.
     void monitor()
     {
