@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "numbers.h"
 #include "pty.h"
+#include "windowdriver.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -27,62 +28,6 @@ namespace {
 const QString Notes = QStringLiteral("本软件不支持43000波特率\r\n"
                                      "自动查找功能只能接一个设备\r\n"
                                      "站地址为0时为广播地址操作，需指定设备操作时请输入站号\r\n");
-
-// A shown window whose message boxes are recorded instead of blocking.
-struct Window
-{
-    MainWindow w;
-    QStringList messages;
-
-    Window()
-    {
-        w.setMessageSink([this](const QString &text) { messages << text; });
-        w.show();
-        QApplication::setActiveWindow(&w);
-    }
-
-    template <typename T> T *get(const char *name)
-    {
-        T *control = w.findChild<T *>(QLatin1String(name));
-        if (!control)
-            qFatal("no control %s", name);
-        return control;
-    }
-    QComboBox *combo(const char *name) { return get<QComboBox>(name); }
-    QPushButton *button(const char *name) { return get<QPushButton>(name); }
-
-    void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
-
-    // The buttons of the port frame, as the operator sees them.
-    QString portControls()
-    {
-        auto state = [](QWidget *widget) { return widget->isEnabled() ? 'E' : '-'; };
-        return QStringLiteral("ComboPort %1 open %2 close %3")
-            .arg(state(combo("ComboPort")))
-            .arg(state(button("cmdOpenPort")))
-            .arg(state(button("cmdClosePort")));
-    }
-
-    // Chooses list entry `index` with the mouse in the drop-down list.
-    void pick(QComboBox *box, int index)
-    {
-        box->showPopup();
-        QAbstractItemView *list = box->view();
-        QTRY_VERIFY(list->isVisible());
-        const QRect entry = list->visualRect(list->model()->index(index, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
-        QTRY_VERIFY(!list->isVisible());
-    }
-
-    // Replaces the box's text by typing, then moves the focus on (the box gives it up).
-    void type(QComboBox *box, const QString &text)
-    {
-        box->setFocus();
-        box->lineEdit()->selectAll();
-        QTest::keyClicks(box->lineEdit(), text);
-        get<QLineEdit>("TC")->setFocus();
-    }
-};
 
 const QString ClosedPort = QStringLiteral("ComboPort E open E close -");
 const QString OpenedPort = QStringLiteral("ComboPort - open - close E");
@@ -111,7 +56,7 @@ class TestWindow : public QObject
 private slots:
     void startUp()
     {
-        Window win;
+        WindowDriver win;
         MainWindow &w = win.w;
         QCOMPARE(win.portControls(), ClosedPort);
         QVERIFY(!w.link().portOpen());
@@ -230,7 +175,7 @@ private slots:
         QFETCH(QRect, place);
         QFETCH(qreal, points);
         QFETCH(QString, tip);
-        Window win;
+        WindowDriver win;
         QWidget *control = win.get<QWidget>(QTest::currentDataTag());
         QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
         QCOMPARE(control->geometry(), place);
@@ -259,7 +204,7 @@ private slots:
 
     void tabOrder()
     {
-        Window win;
+        WindowDriver win;
         const QStringList expected = {
             "txtMonitor", "Command21", "Command20",    "Command6",    "Command7",  "fhGPRSaddr",
             "bt",         "Command1",  "cmdClosePort", "cmdOpenPort", "ComboPort", "Command4",
@@ -322,7 +267,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, index);
         QFETCH(QString, text);
-        Window win;
+        WindowDriver win;
         QVERIFY(QTest::qWaitForWindowActive(&win.w));
         QComboBox *combo = win.combo(box.toLatin1().constData());
         const ChoiceField field =
@@ -360,9 +305,8 @@ private slots:
         QFETCH(quint32, rate);
         PtyPeer pty;
         QVERIFY(pty.isValid());
-        PortsDirectory ports;
-        ports.map(3, pty.slavePath());
-        Window win;
+        WindowDriver win;
+        win.ports.map(3, pty.slavePath());
         win.combo("ComboPort")->setCurrentIndex(2);
         win.combo("Combt")->setEditText(rateText);
 
@@ -430,10 +374,9 @@ private slots:
         QFETCH(QString, rateText);
         QFETCH(QString, message);
         PtyPeer pty;
-        PortsDirectory ports;
-        ports.map(3, pty.slavePath());
-        ports.map(7, QStringLiteral("/nonexistent/taven9-tty"));
-        Window win;
+        WindowDriver win;
+        win.ports.map(3, pty.slavePath());
+        win.ports.map(7, QStringLiteral("/nonexistent/taven9-tty"));
         win.combo("ComboPort")->setEditText(portText);
         win.combo("Combt")->setEditText(rateText);
 
@@ -453,9 +396,8 @@ private slots:
     void openWhileOpen()
     {
         PtyPeer pty;
-        PortsDirectory ports;
-        ports.map(3, pty.slavePath());
-        Window win;
+        WindowDriver win;
+        win.ports.map(3, pty.slavePath());
         win.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         win.click("cmdOpenPort");
         QVERIFY(win.w.link().portOpen());
@@ -473,16 +415,16 @@ private slots:
     void closingReleasesThePort()
     {
         PtyPeer pty;
-        PortsDirectory ports;
-        ports.map(3, pty.slavePath());
-        auto first = std::make_unique<Window>();
+        auto first = std::make_unique<WindowDriver>();
+        first->ports.map(3, pty.slavePath());
         first->combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         first->click("cmdOpenPort");
         QVERIFY(first->w.link().portOpen());
         QVERIFY(qApp->quitOnLastWindowClosed());
 
         // While the first window holds it, nobody else gets the port.
-        Window other;
+        WindowDriver other;
+        other.ports.map(3, pty.slavePath());
         other.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         other.click("cmdOpenPort");
         QCOMPARE(other.messages.size(), 1);
@@ -499,7 +441,8 @@ private slots:
         QCOMPARE(lastClosed.count(), 1);
         first.reset();
 
-        Window next;
+        WindowDriver next;
+        next.ports.map(3, pty.slavePath());
         next.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         next.click("cmdOpenPort");
         QCOMPARE(next.messages, QStringList());
@@ -540,7 +483,7 @@ private slots:
     {
         QFETCH(QString, control);
         QFETCH(QString, text);
-        Window win;
+        WindowDriver win;
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
         QWidget *widget = win.get<QWidget>(control.toLatin1().constData());
         if (auto *monitor = qobject_cast<QPlainTextEdit *>(widget)) {
@@ -564,7 +507,7 @@ private slots:
     // one OK button without a picture of its own; OK closes it.
     void messageBox()
     {
-        Window win;
+        WindowDriver win;
         win.w.setMessageSink({});
         const QString text =
             QStringLiteral("打开串口出错\r\n串口号：COM9\r\n\r\n/dev/ttyS8: 没有这个设备");
@@ -592,7 +535,7 @@ private slots:
     // line, the reply and the search line; after many lines the newest is in view.
     void monitorShowsTheNewestLines()
     {
-        Window win;
+        WindowDriver win;
         QVERIFY(QTest::qWaitForWindowExposed(&win.w));
         auto *box = win.get<QPlainTextEdit>("txtMonitor");
         LinkView &view = win.w;
@@ -620,9 +563,8 @@ private slots:
     void searchWaitsWhileABoxIsUp()
     {
         PtyPeer pty;
-        PortsDirectory ports;
-        ports.map(3, pty.slavePath());
-        Window win;
+        WindowDriver win;
+        win.ports.map(3, pty.slavePath());
         win.w.setMessageSink({});
         win.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         win.click("Command1");
@@ -652,7 +594,7 @@ private slots:
     // The monitor is read and written with CR LF line ends; an append adds exactly the line.
     void monitor()
     {
-        Window win;
+        WindowDriver win;
         LinkView &view = win.w;
         const QString send = QStringLiteral("发送:\t01\t03\t00\t28\t00\t03\t85\tC3\t\r\n");
         view.appendMonitorLine(send);
