@@ -165,8 +165,13 @@ void SerialAdapter::handleError(QSerialPort::SerialPortError error)
 void SerialAdapter::loseDevice()
 {
     // A device that went away keeps reporting errors many thousand times a second: close now.
-    const QString description = describe(m_serial.errorString());
+    // The system's text at this point is often a stale errno ("Resource temporarily
+    // unavailable"), so the description says what happened.
+    const QString description = describe(QStringLiteral("设备已断开或不再响应"));
     m_serial.close();
     m_serial.clearError();
-    emit deviceLost(description);
+    // Tell the operator once control is back in the event loop, not from inside QSerialPort's
+    // own notification.
+    QMetaObject::invokeMethod(
+        this, [this, description] { emit deviceLost(description); }, Qt::QueuedConnection);
 }

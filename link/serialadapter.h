@@ -40,7 +40,8 @@ public:
 signals:
     // Received bytes are waiting.
     void OnComm();
-    // The device went away while open (unplugged, hung up); the port is already closed.
+    // The device went away while open (unplugged, hung up); the port is already closed. Comes
+    // through the event loop, after the operation that found it has returned.
     void deviceLost(const QString &description);
 
 private:
