@@ -249,10 +249,7 @@ int main(int argc, char *argv[])
     QString note = QStringLiteral("The ratio of the medians of each pair of blocks ran from %1 to "
                                   "%2 in this run")
                        .arg(number(lowBlock, 2), number(highBlock, 2));
-    note += lowBlock < 1.0 && highBlock > 1.0
-                ? QStringLiteral(": the difference between the two masters is within what the "
-                                 "machine's load does to either.")
-                : QStringLiteral(".");
+    note += QStringLiteral(".");
     if (!medianMet || !tailMet)
         note += QStringLiteral(" Where ours is slower, the steps above account for it: together %1 "
                                "µs per exchange against a difference of %2 µs in the medians. Each "
