@@ -6,7 +6,11 @@
 
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <cerrno>
 #include <sys/ioctl.h>
+#include <unistd.h>
 #endif
 
 SerialAdapter::SerialAdapter(QObject *parent) : QObject(parent)
@@ -126,13 +130,30 @@ bool SerialAdapter::Output(const QByteArray &bytes)
 {
     if (!m_serial.isOpen())
         return false;
-    if (m_serial.write(bytes) != bytes.size()) {
+    qsizetype done = 0;
+#ifdef Q_OS_UNIX
+    // With nothing queued in QSerialPort, the bytes go straight to the driver: no copy into its
+    // buffer and no write notifier to arm and disarm for an 8-byte request.
+    if (m_serial.bytesToWrite() == 0) {
+        const ssize_t n = ::write(int(m_serial.handle()), bytes.constData(), size_t(bytes.size()));
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            loseDevice();
+            return false;
+        }
+        done = qMax<qsizetype>(n, 0);
+    }
+#endif
+    if (done == bytes.size())
+        return true;
+    // The rest waits in QSerialPort's queue until the driver takes it: a far end that does not
+    // read fills the driver's queue, which is not a lost device.
+    if (m_serial.write(bytes.constData() + done, bytes.size() - done) != bytes.size() - done) {
         loseDevice();
         return false;
     }
-    // Start writing now rather than at the next pass of the event loop; a write error found
-    // here closes the port through handleError.
-    m_serial.flush();
+#ifndef Q_OS_UNIX
+    m_serial.flush(); // start now rather than at the next pass of the event loop
+#endif
     return m_serial.isOpen();
 }
 
@@ -143,6 +164,8 @@ QByteArray SerialAdapter::Input()
 
 void SerialAdapter::discardInput()
 {
+    // Bytes the terminal has taken in but not yet passed on do not show in FIONREAD, so the
+    // queue is flushed every time rather than when it looks non-empty.
     if (m_serial.isOpen())
         m_serial.clear(QSerialPort::Input);
 }

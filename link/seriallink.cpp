@@ -12,6 +12,8 @@
 
 SerialLink::SerialLink(LinkView &view, QObject *parent) : QObject(parent), m_view(view)
 {
+    m_wake.setSingleShot(true);
+    m_wake.setTimerType(Qt::PreciseTimer);
     connect(&m_port, &SerialAdapter::OnComm, this, &SerialLink::receive);
     connect(&m_port, &SerialAdapter::deviceLost, this, &SerialLink::deviceLost);
 }
@@ -80,9 +82,7 @@ void SerialLink::WaitReply(qint32 timeout)
     const quint32 limit = quint32(timeout);
     // A precise single-shot timer wakes the blocked pass at the deadline; it is re-armed for
     // what remains, since a timer can fire a little early.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
+    QTimer &wake = m_wake;
     for (;;) {
         const quint32 elapsed = m_ticks() - start;
         if (elapsed < limit) {
@@ -91,11 +91,11 @@ void SerialLink::WaitReply(qint32 timeout)
         } else {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
-        if (m_replyReceived)
-            return;
-        if (quint32(m_ticks() - start) >= limit)
-            return;
+        if (m_replyReceived || quint32(m_ticks() - start) >= limit)
+            break;
     }
+    // An outer wait that this one ran inside re-arms it for its own deadline.
+    wake.stop();
 }
 
 void SerialLink::registerDecoder(quint8 kind, Decoder decoder)

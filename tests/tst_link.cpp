@@ -287,6 +287,22 @@ private slots:
         QCOMPARE(back.readBytes(8), frame);
     }
 
+    // A far end that stops reading fills the driver's output queue; that is no lost device.
+    void fullOutputQueueKeepsThePortAndTheBytes()
+    {
+        Line line;
+        QVERIFY(line.open());
+        constexpr int Requests = 5000;
+        for (int i = 0; i < Requests; ++i)
+            line.send(IntervalRequest, 3, 0);
+        QTest::qWait(50);
+        QVERIFY(line.link.portOpen());
+        QVERIFY(line.view.messages.isEmpty());
+        const QByteArray all = line.peer.readBytes(Requests * 8, 20000);
+        QCOMPARE(all.size(), Requests * 8);
+        QCOMPARE(all.right(8), all.left(8));
+    }
+
     void floodBeyondTheCapacityDoesNotStopTheNextRequest()
     {
         Line line;
