@@ -428,6 +428,8 @@ private slots:
         other.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         other.click("cmdOpenPort");
         QCOMPARE(other.messages.size(), 1);
+        QVERIFY(other.messages.first().startsWith(QStringLiteral("打开串口出错\r\n串口号：COM3")));
+        QVERIFY(!other.w.link().portOpen());
         other.w.close();
 
         // The operator closes the window while the program runs its event loop: the loop ends.
