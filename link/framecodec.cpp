@@ -30,8 +30,8 @@ quint16 crc16Update(quint16 crc, const char *data, qsizetype size)
 void CalcCrc16(const QByteArray &buffer, qint16 count, quint8 &low, quint8 &high)
 {
     Q_ASSERT(count <= buffer.size());
-    const quint16 crc = count > 0 ? crc16Update(Crc16Initial, buffer.constData(), count)
-                                  : Crc16Initial;
+    const quint16 crc =
+        count > 0 ? crc16Update(Crc16Initial, buffer.constData(), count) : Crc16Initial;
     low = quint8(crc & 0xFF);
     high = quint8(crc >> 8);
 }

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-
 #include <csignal>
 
 SimProcess::~SimProcess()
@@ -20,9 +19,10 @@ SimProcess::~SimProcess()
 bool SimProcess::start(const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(qEnvironmentVariable("TAVEN9_SIM"),
-                    QStringList{QStringLiteral("--stats"), m_dir.filePath(QStringLiteral("stats"))} +
-                        arguments);
+    m_process.start(
+        qEnvironmentVariable("TAVEN9_SIM"),
+        QStringList{QStringLiteral("--stats"), m_dir.filePath(QStringLiteral("stats"))} +
+            arguments);
     if (!m_process.waitForStarted(10000))
         return false;
     QDeadlineTimer deadline(10000);

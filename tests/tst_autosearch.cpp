@@ -1,4 +1,5 @@
-#include "framecodec.h"
+#include "bytes.h"
+#include "monitorlines.h"
 #include "simprocess.h"
 #include "windowdriver.h"
 
@@ -29,6 +30,17 @@ struct Bench : WindowDriver
     int bt() { return get<QComboBox>("bt")->currentIndex(); }
     bool searching() { return w.Timer2.isActive(); }
     qint32 portRate() { return w.link().port().rate(); }
+
+    // A whole search, from the click, against a virtual transmitter started with `arguments`
+    // on the line's real timing; false if it did not start or the search did not end in time.
+    bool searchTransmitter(SimProcess &sim, const QStringList &arguments)
+    {
+        if (!sim.start(QStringList{QStringLiteral("--line-timing")} + arguments))
+            return false;
+        ports.map(1, sim.slavePath());
+        click("Command1");
+        return QTest::qWaitFor([this] { return !searching(); }, SearchTimeoutMs);
+    }
 };
 
 } // namespace
@@ -53,13 +65,10 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, code);
         SimProcess sim;
-        QVERIFY(sim.start({QStringLiteral("--line-timing"), QStringLiteral("--baud"),
-                           QString::number(rate), QStringLiteral("--temps"),
-                           QStringLiteral("25.0,20.0,20.0,20.0")}));
         Bench b;
-        b.ports.map(1, sim.slavePath());
-        b.click("Command1");
-        QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
+        QVERIFY(b.searchTransmitter(sim, {QStringLiteral("--baud"), QString::number(rate),
+                                          QStringLiteral("--temps"),
+                                          QStringLiteral("25.0,20.0,20.0,20.0")}));
         QCOMPARE(b.w.SearchIndex, quint8(index));
         QCOMPARE(b.ticks.size(), index); // the click made the first attempt
         QCOMPARE(b.text("TC"), QStringLiteral("25"));
@@ -68,15 +77,9 @@ private slots:
         QVERIFY(b.w.link().portOpen());
         QCOMPARE(b.portRate(), rate);
         QVERIFY(b.messages.isEmpty());
-        const QByteArray reply = QByteArray::fromHex("01030A00FA0001000A00") +
-                                 QByteArray(1, char(code)) + QByteArray::fromHex("0000");
-        const quint16 crc = crc16(reply);
+        // The reply to the probe: 25.0, station 1, interval 10, the rate's code, no automatic send.
         const QString receiveLine =
-            QStringLiteral("接收: ") + QString::fromLatin1((reply.toHex(' ') + ' ').toUpper()) +
-            QStringLiteral("%1 %2 \r\n")
-                .arg(crc & 0xFF, 2, 16, QLatin1Char('0'))
-                .arg(crc >> 8, 2, 16, QLatin1Char('0'))
-                .toUpper();
+            receiveLineText(withCrc(hex("01030A00FA0001000A00") + char(code) + hex("0000")));
         const QString prompt = ProbeLine + receiveLine + searchLine(rate);
         const QString late = ProbeLine + searchLine(rate) + receiveLine;
         if (rate == 2400) // the line time at 2400 is close to the probe's wait: either order
@@ -92,12 +95,9 @@ private slots:
     void theWorkedExampleAt9600()
     {
         SimProcess sim;
-        QVERIFY(sim.start({QStringLiteral("--line-timing"), QStringLiteral("--temps"),
-                           QStringLiteral("25.0,20.0,20.0,20.0")}));
         Bench b;
-        b.ports.map(1, sim.slavePath());
-        b.click("Command1");
-        QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
+        QVERIFY(b.searchTransmitter(
+            sim, {QStringLiteral("--temps"), QStringLiteral("25.0,20.0,20.0,20.0")}));
         QCOMPARE(b.w.monitorText(),
                  ProbeLine +
                      QStringLiteral("接收: 01 03 0A 00 FA 00 01 00 0A 00 05 00 00 C6 D2 \r\n") +
@@ -107,12 +107,8 @@ private slots:
     void tooSlowAt300IsNotFound()
     {
         SimProcess sim;
-        QVERIFY(sim.start({QStringLiteral("--line-timing"), QStringLiteral("--baud"),
-                           QStringLiteral("300")}));
         Bench b;
-        b.ports.map(1, sim.slavePath());
-        b.click("Command1");
-        QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
+        QVERIFY(b.searchTransmitter(sim, {QStringLiteral("--baud"), QStringLiteral("300")}));
         QCOMPARE(b.messages, QStringList{NotFound});
         QCOMPARE(b.text("TC"), QStringLiteral(" "));
     }
@@ -144,8 +140,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
         QCOMPARE(b.messages.size(), 12);
         for (int i = 0; i < 11; ++i)
-            QVERIFY2(b.messages[i].startsWith(QStringLiteral("打开串口出错\r\n串口号：COM1\r\n\r\n")),
-                     qPrintable(b.messages[i]));
+            QVERIFY2(
+                b.messages[i].startsWith(QStringLiteral("打开串口出错\r\n串口号：COM1\r\n\r\n")),
+                qPrintable(b.messages[i]));
         QCOMPARE(b.messages.last(), NotFound);
         QString expected = Notes;
         for (int rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200})
@@ -220,11 +217,8 @@ private slots:
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&peer] {
             const QByteArray request = peer.readAvailable();
-            if (request.size() == 8 && peer.baudRate() == 4800) {
-                QByteArray exception = QByteArray::fromHex("008302");
-                const quint16 crc = crc16(exception);
-                peer.write(exception + char(crc & 0xFF) + char(crc >> 8));
-            }
+            if (request.size() == 8 && peer.baudRate() == 4800)
+                peer.write(withCrc(hex("008302")));
         });
         answer.start(2);
         b.click("Command1");

@@ -174,7 +174,7 @@ private slots:
         WindowDriver d;
         d.setText("addr", QStringLiteral("1"));
         QVERIFY(d.open(sim.slavePath(), 115200));
-        const char *buttons[] = {"Command8", "Command12", "Command20", "Command7",
+        const char *buttons[] = {"Command8",  "Command12", "Command20", "Command7",
                                  "Command23", "Command24", "Command26", "Command16"};
         int clicks = 0;
         int returned = 0;

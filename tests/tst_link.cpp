@@ -48,9 +48,8 @@ private:
         {
             ports.map(3, peer.slavePath());
             for (quint8 kind : {3, 9})
-                link.registerDecoder(kind, [this, kind](const QByteArray &reply) {
-                    decoded[kind] << reply;
-                });
+                link.registerDecoder(
+                    kind, [this, kind](const QByteArray &reply) { decoded[kind] << reply; });
         }
         bool open()
         {
@@ -67,7 +66,8 @@ private:
         {
             for (int i = 0; i < pieces.size(); ++i) {
                 const QByteArray piece = pieces[i];
-                QTimer::singleShot(afterMs + i * gapMs, &link, [this, piece] { peer.write(piece); });
+                QTimer::singleShot(afterMs + i * gapMs, &link,
+                                   [this, piece] { peer.write(piece); });
             }
         }
     };
@@ -135,8 +135,7 @@ private slots:
         QTRY_COMPARE(line.decoded[3].size(), 1);
         QCOMPARE(line.decoded[3].first(), IntervalReply);
         QVERIFY(line.link.ReplyReceived());
-        QCOMPARE(line.view.monitor,
-                 sendLine(IntervalRequest) + receiveLineText(IntervalReply));
+        QCOMPARE(line.view.monitor, sendLine(IntervalRequest) + receiveLineText(IntervalReply));
     }
 
     void noiseInFrontMeansNoReply()
@@ -160,8 +159,7 @@ private slots:
         QTRY_COMPARE(line.link.RevData().size(), IntervalReply.size() + 1);
         QTest::qWait(20);
         QCOMPARE(line.decoded[3].size(), 1);
-        QCOMPARE(line.view.monitor,
-                 sendLine(IntervalRequest) + receiveLineText(IntervalReply));
+        QCOMPARE(line.view.monitor, sendLine(IntervalRequest) + receiveLineText(IntervalReply));
     }
 
     void bytesReceivedBeforeTheRequestDoNotCount()
@@ -275,7 +273,8 @@ private slots:
         QTRY_VERIFY(!line.link.portOpen());
         QTest::qWait(50);
         QCOMPARE(line.view.messages.size(), 1);
-        QVERIFY(line.view.messages.first().startsWith(QStringLiteral("串口已断开\r\n串口号：COM3")));
+        QVERIFY(
+            line.view.messages.first().startsWith(QStringLiteral("串口已断开\r\n串口号：COM3")));
         QVERIFY(line.view.buttonUpdates > updatesAfterOpen);
 
         PtyPeer back; // the device is back
