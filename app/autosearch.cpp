@@ -19,7 +19,7 @@ constexpr quint8 LastIndex = 10;
 
 // The probe's reply is read up to byte 10 (the low byte of the baud-rate code); shorter ones,
 // or ones whose CRC stands where the values should be, hold no values.
-constexpr qsizetype ProbeReplyRead = 11 + 2;
+constexpr qsizetype ProbeReplyRead = replyLengthThrough(10);
 
 } // namespace
 

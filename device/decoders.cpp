@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int CrcLength = 2;
-
 quint8 at(const QByteArray &reply, int position)
 {
     return quint8(reply.at(position));
@@ -60,10 +58,10 @@ void sendInterval(const QByteArray &reply, DeviceView &view, float &)
     view.setText(TextField::SNEDTIME, QString::number(at(reply, 4)));
 }
 
-// Register bytes end at `lastPosition`; the CRC follows them.
-constexpr int lengthThrough(int lastPosition)
+void decodeRow(const DecoderRow &row, const QByteArray &reply, DeviceView &view, float &ReplyValue)
 {
-    return lastPosition + 1 + CrcLength;
+    if (reply.size() >= row.minimumLength)
+        row.decode(reply, view, ReplyValue);
 }
 
 } // namespace
@@ -95,13 +93,13 @@ QString temperatureText(quint8 high, quint8 low, const QString &errorText, float
 const std::array<DecoderRow, 7> &deviceDecoders()
 {
     static const std::array<DecoderRow, 7> rows = {{
-        {2, lengthThrough(8), liveTemperatures},
-        {3, lengthThrough(4), updateInterval},
-        {9, lengthThrough(4), stationAddress},
-        {10, lengthThrough(4), baudRateCode},
-        {11, lengthThrough(4), automaticSend},
-        {12, lengthThrough(4), protocolCode},
-        {13, lengthThrough(4), sendInterval},
+        {2, replyLengthThrough(8), liveTemperatures},
+        {3, replyLengthThrough(4), updateInterval},
+        {9, replyLengthThrough(4), stationAddress},
+        {10, replyLengthThrough(4), baudRateCode},
+        {11, replyLengthThrough(4), automaticSend},
+        {12, replyLengthThrough(4), protocolCode},
+        {13, replyLengthThrough(4), sendInterval},
     }};
     return rows;
 }
@@ -109,19 +107,15 @@ const std::array<DecoderRow, 7> &deviceDecoders()
 void decodeReply(quint8 kind, const QByteArray &reply, DeviceView &view, float &ReplyValue)
 {
     for (const DecoderRow &row : deviceDecoders()) {
-        if (row.kind != kind)
-            continue;
-        if (reply.size() >= row.minimumLength)
-            row.decode(reply, view, ReplyValue);
-        return;
+        if (row.kind == kind)
+            return decodeRow(row, reply, view, ReplyValue);
     }
 }
 
 void registerDeviceDecoders(SerialLink &link, DeviceView &view, float &ReplyValue)
 {
     for (const DecoderRow &row : deviceDecoders())
-        link.registerDecoder(row.kind,
-                             [&view, &ReplyValue, kind = row.kind](const QByteArray &reply) {
-                                 decodeReply(kind, reply, view, ReplyValue);
-                             });
+        link.registerDecoder(row.kind, [&row, &view, &ReplyValue](const QByteArray &reply) {
+            decodeRow(row, reply, view, ReplyValue);
+        });
 }

@@ -22,6 +22,12 @@ inline QString temperatureErrorText()
     return QStringLiteral("错误");
 }
 
+// The length of a reply whose register bytes end at `lastPosition`, its CRC behind them.
+constexpr int replyLengthThrough(int lastPosition)
+{
+    return lastPosition + 1 + 2;
+}
+
 // How one kind of reply is shown. A reply too short to hold the register bytes a kind reads
 // before its CRC is not decoded.
 struct DecoderRow

@@ -12,8 +12,6 @@
 
 SerialLink::SerialLink(LinkView &view, QObject *parent) : QObject(parent), m_view(view)
 {
-    m_wake.setSingleShot(true);
-    m_wake.setTimerType(Qt::PreciseTimer);
     connect(&m_port, &SerialAdapter::OnComm, this, &SerialLink::receive);
     connect(&m_port, &SerialAdapter::deviceLost, this, &SerialLink::deviceLost);
 }
@@ -66,7 +64,7 @@ void SerialLink::SendFrame(QByteArray &frame, qint16 count, qint16 timeout)
     m_collected.clear();
     m_replyReceived = false;
     if (!m_port.Output(frame))
-        return; // the device has gone; deviceLost has told the operator
+        return; // the device has gone; deviceLost tells the operator
     const QString line = sendLineText(frame, count);
     m_view.clearMonitor();
     if (m_allowMonitor)
@@ -82,7 +80,9 @@ void SerialLink::WaitReply(qint32 timeout)
     const quint32 limit = quint32(timeout);
     // A precise single-shot timer wakes the blocked pass at the deadline; it is re-armed for
     // what remains, since a timer can fire a little early.
-    QTimer &wake = m_wake;
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     for (;;) {
         const quint32 elapsed = m_ticks() - start;
         if (elapsed < limit) {
@@ -94,8 +94,6 @@ void SerialLink::WaitReply(qint32 timeout)
         if (m_replyReceived || quint32(m_ticks() - start) >= limit)
             break;
     }
-    // An outer wait that this one ran inside re-arms it for its own deadline.
-    wake.stop();
 }
 
 void SerialLink::registerDecoder(quint8 kind, Decoder decoder)

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <array>
 #include <functional>
 
@@ -59,7 +58,6 @@ private:
     FrameCollector m_collected;
     std::array<Decoder, 256> m_decoders;
     TickSource m_ticks = monotonicTicks;
-    QTimer m_wake;
     QString m_openPortText;
     quint8 m_requestKind = 0;
     bool m_allowMonitor = false;
