@@ -15,6 +15,35 @@ QString portsDirectory()
     return config + QStringLiteral("/taven9/ports");
 }
 
+QString portEntryPath(int number)
+{
+    if (number < 1)
+        return {};
+    return portsDirectory() + QStringLiteral("/com%1").arg(number);
+}
+
+QString resolvedDevicePath(const QString &path)
+{
+    // The system gives up after 40 links; a longer chain or a loop is opened as it stands and
+    // refused there.
+    constexpr int MostLinks = 40;
+    QString at = path;
+    for (int hop = 0; hop < MostLinks; ++hop) {
+        const QFileInfo info(at);
+        if (!info.isSymLink())
+            // Links in the directories on the way (/dev/serial/by-id/..) resolve too, so the
+            // path is the device's own name, the one its lock is taken on.
+            return info.exists() ? info.canonicalFilePath() : at;
+        // A dangling link is followed as far as it goes: the failure then names the missing
+        // device rather than the entry that pointed at it.
+        const QString target = info.symLinkTarget();
+        if (target.isEmpty())
+            return at;
+        at = target;
+    }
+    return path;
+}
+
 QString devicePathForPort(int number)
 {
     if (number < 1)
@@ -22,11 +51,10 @@ QString devicePathForPort(int number)
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(number);
 #else
-    const QString entry = portsDirectory() + QStringLiteral("/com%1").arg(number);
-    // A dangling link still names the device, so the failure reports the path the user set.
+    const QString entry = portEntryPath(number);
     const QFileInfo info(entry);
     if (info.exists() || info.isSymLink())
-        return info.isSymLink() ? info.symLinkTarget() : entry;
+        return resolvedDevicePath(entry);
     return QStringLiteral("/dev/ttyS%1").arg(number - 1);
 #endif
 }

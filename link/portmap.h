@@ -4,7 +4,15 @@
 
 // COMn names a port number. On Windows it is the native COMn. Elsewhere the ports directory
 // ($TAVEN9_PORTS_DIR, else $XDG_CONFIG_HOME/taven9/ports, else ~/.config/taven9/ports) may hold
-// an entry "comn", normally a symbolic link to the device; without one COMn is /dev/ttyS(n-1).
+// an entry "comn", normally a symbolic link to the device, and the device is where that
+// entry's whole chain of links ends; without an entry COMn is /dev/ttyS(n-1).
 // Numbers below 1 map to nothing: the result is empty.
 QString portsDirectory();
 QString devicePathForPort(int number);
+
+// Where the entry for COMn would stand in the ports directory (empty below 1).
+QString portEntryPath(int number);
+
+// `path` with every symbolic link on the way resolved. A dangling chain ends at the first
+// missing name; a loop leaves `path` as it is.
+QString resolvedDevicePath(const QString &path);

@@ -2,10 +2,13 @@
 #include "framecodec.h"
 #include "linkview.h"
 #include "monitorlines.h"
+#include "portmap.h"
 #include "pty.h"
 #include "seriallink.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -236,6 +239,47 @@ private slots:
         QTRY_COMPARE(line.decoded[9].size(), 1);
         QVERIFY(line.decoded[3].isEmpty());
         QCOMPARE(line.view.monitor, sendLine(addressRequest) + receiveLineText(addressReply));
+    }
+
+    // Each entry of the ports directory, and where COMn then goes. "@" stands for the ports
+    // directory by its real name, "%" for it as the program was told it.
+    void portMapFollowsTheWholeChain_data()
+    {
+        QTest::addColumn<QStringList>("links"); // name -> target, in pairs
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("no entry") << QStringList{} << 3 << "/dev/ttyS2";
+        QTest::newRow("COM1 default") << QStringList{} << 1 << "/dev/ttyS0";
+        QTest::newRow("link") << QStringList{"com3", "@/dev"} << 3 << "@/dev";
+        QTest::newRow("chain of links")
+            << QStringList{"com9", "@/com1", "com1", "@/by-id", "by-id", "@/dev"} << 9 << "@/dev";
+        QTest::newRow("relative link") << QStringList{"com4", "dev"} << 4 << "@/dev";
+        QTest::newRow("through a linked directory")
+            << QStringList{"com5", "@/serial/dev", "serial", "@"} << 5 << "@/dev";
+        QTest::newRow("dangling link") << QStringList{"com3", "@/gone"} << 3 << "@/gone";
+        QTest::newRow("dangling chain")
+            << QStringList{"com3", "@/step", "step", "@/gone"} << 3 << "@/gone";
+        QTest::newRow("loop") << QStringList{"com3", "@/a", "a", "@/com3"} << 3 << "%/com3";
+        QTest::newRow("COM0") << QStringList{} << 0 << "";
+        QTest::newRow("COM-1") << QStringList{} << -1 << "";
+    }
+    void portMapFollowsTheWholeChain()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(int, number);
+        QFETCH(QString, device);
+        PortsDirectory ports;
+        // Canonical, since the temporary directory may itself stand behind a link.
+        const QString dir = QDir(ports.path()).canonicalPath();
+        QFile real(dir + QStringLiteral("/dev"));
+        QVERIFY(real.open(QIODevice::WriteOnly));
+        for (qsizetype i = 0; i + 1 < links.size(); i += 2) {
+            QString target = links[i + 1];
+            target.replace(QLatin1Char('@'), dir);
+            QVERIFY(QFile::link(target, dir + QLatin1Char('/') + links[i]));
+        }
+        device.replace(QLatin1Char('@'), dir).replace(QLatin1Char('%'), ports.path());
+        QCOMPARE(devicePathForPort(number), device);
     }
 
     void waitLastsItsTimeoutWhenTheCounterWraps()
