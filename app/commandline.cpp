@@ -1,0 +1,87 @@
+#include "commandline.h"
+
+#include "portlisting.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+// What QGuiApplication and QApplication read themselves: they stay allowed, and those that take a
+// value keep it.
+const char *const QtValueOptions[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "qmljsdebugger"};
+const char *const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+}
+
+} // namespace
+
+std::optional<int> runCommandLine(int argc, char *argv[])
+{
+    QCoreApplication::setApplicationName(QStringLiteral("taven9"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVEN9_VERSION));
+
+    QCommandLineParser parser;
+    // Qt's own options are written with one dash (-platform offscreen).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Commissions and checks a TAVEN9 temperature transmitter over a serial line (Modbus RTU).\n"
+        "Without options it opens the window. Qt's own options, such as -platform NAME, apply."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this text and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption ports(
+        QStringLiteral("ports"),
+        QStringLiteral("Show which device each COM port opens and the serial devices that no COM "
+                       "port maps to, then exit."));
+    parser.addOptions({help, version, ports});
+    for (const char *name : QtValueOptions) {
+        QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : QtFlagOptions) {
+        QCommandLineOption option(QString::fromLatin1(name), {});
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString mistake;
+    if (!parser.parse(arguments))
+        mistake = parser.errorText();
+    else if (!parser.positionalArguments().isEmpty())
+        mistake = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
+    if (!mistake.isEmpty()) {
+        print(stderr, QStringLiteral("taven9: %1\nTry 'taven9 --help'.\n").arg(mistake));
+        return 2;
+    }
+
+    if (parser.isSet(help)) {
+        // Without an application object the parser cannot name the program itself.
+        const QString options = parser.helpText().section(QLatin1Char('\n'), 1);
+        print(stdout, QStringLiteral("Usage: taven9 [options]\n") + options);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        print(stdout, QStringLiteral("taven9 %1\n").arg(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    if (parser.isSet(ports)) {
+        print(stdout, portListing(systemSerialDevices()));
+        return 0;
+    }
+    return std::nullopt;
+}
