@@ -5,6 +5,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serial
 RUN_PACKAGES=()
 # ./bench: libmodbus is the reference Modbus master the round trip is measured against.
 BENCH_PACKAGES=(libmodbus-dev pkg-config)
+# scripts/package.sh: dpkg-shlibdeps and Debian's build flags; CPack looks at the binaries with file.
+PACKAGE_PACKAGES=(dpkg-dev file binutils)
+# scripts/check-package.sh: what checks the package and tries the installed window.
+CHECK_PACKAGES=(lintian desktop-file-utils appstream xvfb xauth xdotool libglib2.0-bin)
 # scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Tries the Debian package as a technician meets it, as root on a Debian machine: lints it,
+# installs it with apt, runs the installed programs without a display, validates the desktop
+# entry and the metainfo, starts the installed window from its desktop entry on a virtual screen
+# against the installed virtual transmitter and has it find the transmitter, then removes the
+# package and checks that its files are gone.
+#   scripts/check-package.sh [PACKAGE.deb]   (default: builds one with scripts/package.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+if [ "$(id -u)" != 0 ]; then
+    echo "check-package.sh installs and removes the package: run it as root" >&2
+    exit 1
+fi
+ensure_packages "${CHECK_PACKAGES[@]}"
+if [ $# -gt 0 ]; then
+    deb=$(realpath "$1")
+else
+    deb=$(scripts/package.sh | tail -n 1)
+fi
+version=$(dpkg-deb -f "$deb" Version)
+app_id=org.example.taven9_tool.taven9
+step() { echo "== $*"; }
+fail() {
+    echo "check-package.sh: $*" >&2
+    exit 1
+}
+
+step "lintian $(basename "$deb")"
+lintian --fail-on error,warning "$deb"
+
+step "apt-get install $deb"
+[ -n "${TAVEN9_APT_UPDATED:-}" ] || apt-get update -qq
+apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o Dpkg::Use-Pty=0 "$@"; }
+apt_get install "$deb"
+mapfile -t files < <(dpkg-query -L taven9)
+
+work=$(mktemp -d)
+sim_pid=""
+installed=1
+cleanup() {
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+    # A check that failed half-way does not leave the package behind.
+    [ "$installed" = 0 ] || apt_get remove taven9 >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+step "the installed programs without a display"
+headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+[ "$(headless taven9 --version)" = "taven9 $version" ] || fail "taven9 --version is not $version"
+headless taven9 --help | grep -q -- '--ports' || fail "taven9 --help does not list --ports"
+mkdir "$work/ports"
+ln -s /dev/ttyS3 "$work/ports/com7"
+headless env TAVEN9_PORTS_DIR="$work/ports" taven9 --ports >"$work/ports.txt"
+cat "$work/ports.txt"
+[ "$(grep -c '^COM[0-9]' "$work/ports.txt")" = 20 ] || fail "taven9 --ports does not list COM1 to COM20"
+grep -q '^COM7 .*entry com7 -> /dev/ttyS3$' "$work/ports.txt" || fail "taven9 --ports misses com7"
+headless taven9-sim --help | grep -q '^Usage: taven9-sim' || fail "taven9-sim --help"
+
+step "desktop entry and metainfo"
+desktop-file-validate "/usr/share/applications/$app_id.desktop"
+appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
+for icon in 24x24/apps/$app_id.png scalable/apps/$app_id.svg; do
+    [ -f "/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"
+done
+
+step "the window from its desktop entry, against the virtual transmitter on COM1"
+rm "$work/ports/com7"
+taven9-sim --link "$work/ports/com1" --stats "$work/stats" >"$work/sim.out" &
+sim_pid=$!
+for _ in $(seq 200); do
+    [ -L "$work/ports/com1" ] && break
+    sleep 0.05
+done
+[ -L "$work/ports/com1" ] || fail "taven9-sim did not start"
+# On the virtual screen: start the entry, find the window by its title, press "自动查找" (the
+# auto-search), and wait until the transmitter has answered the window.
+export TAVEN9_PORTS_DIR=$work/ports SIM_PID=$sim_pid STATS=$work/stats
+export DESKTOP_FILE=/usr/share/applications/$app_id.desktop
+cat >"$work/window.sh" <<'SCRIPT'
+set -euo pipefail
+gio launch "$DESKTOP_FILE"
+# The name is matched without regard to case, and the leader window Qt makes is named taven9.
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^TAVEN 调试软件 " | head -n 1)
+pid=$(xdotool getwindowpid "$window")
+echo "window $window \"$(xdotool getwindowname "$window")\" of $(readlink "/proc/$pid/exe")"
+# the centre of "自动查找"
+xdotool mousemove --window "$window" 236 104 click 1
+replies=0
+for _ in $(seq 600); do
+    kill -USR1 "$SIM_PID"
+    sleep 0.1
+    replies=$(sed -n 's/^replies=//p' "$STATS" 2>/dev/null || true)
+    [ "${replies:-0}" -gt 0 ] && break
+done
+kill "$pid"
+[ "${replies:-0}" -gt 0 ] || { echo "the window did not reach the transmitter" >&2; exit 1; }
+echo "the transmitter answered the window: replies=$replies"
+SCRIPT
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/window.sh"
+cat "$work/stats"
+
+step "apt-get remove taven9"
+apt_get remove taven9
+installed=0
+# Directories may stay only where another package still owns them.
+left=()
+for f in "${files[@]}"; do
+    if [ -d "$f" ]; then
+        dpkg-query -S "$f" >/dev/null 2>&1 || left+=("$f")
+    elif [ -e "$f" ] || [ -L "$f" ]; then
+        left+=("$f")
+    fi
+done
+[ ${#left[@]} -eq 0 ] || fail "left behind: ${left[*]}"
+! dpkg-query -W -f='${Status}\n' taven9 2>/dev/null | grep -q 'install ok installed' ||
+    fail "still installed"
+echo "removed: none of its ${#files[@]} paths is left, but directories other packages own"
