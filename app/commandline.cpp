@@ -72,7 +72,11 @@ std::optional<int> runCommandLine(int argc, char *argv[])
     if (parser.isSet(help)) {
         // Without an application object the parser cannot name the program itself.
         const QString options = parser.helpText().section(QLatin1Char('\n'), 1);
-        print(stdout, QStringLiteral("Usage: taven9 [options]\n") + options);
+        print(stdout, QStringLiteral("Usage: taven9 [options]\n") + options + QStringLiteral(R"(
+Ports: COMn opens the device that the entry comn of the ports directory links to
+($TAVEN9_PORTS_DIR, else $XDG_CONFIG_HOME/taven9/ports, else ~/.config/taven9/ports),
+and /dev/ttyS(n-1) where there is no such entry. See taven9(1).
+)"));
         return 0;
     }
     if (parser.isSet(version)) {

@@ -142,10 +142,13 @@ QString portListing(const QList<SerialDevice> &devices)
         lines << line;
     }
 
-    QString text =
-        QStringLiteral("Ports directory: %1%2\n")
-            .arg(directory,
-                 directoryExists ? QString() : QStringLiteral(" (not there: no entries)"));
+    const bool somethingElse = !directoryExists && QFileInfo::exists(directory);
+    QString note;
+    if (somethingElse)
+        note = QStringLiteral(" (not a directory: no entries)");
+    else if (!directoryExists)
+        note = QStringLiteral(" (not there: no entries)");
+    QString text = QStringLiteral("Ports directory: %1%2\n").arg(directory, note);
     for (const PortLine &line : lines)
         text += QStringLiteral("%1  %2  %3  %4\n")
                     .arg(line.name.leftJustified(nameWidth), line.device.leftJustified(deviceWidth),
@@ -168,7 +171,7 @@ QString portListing(const QList<SerialDevice> &devices)
     }
     text += QStringLiteral("\nSerial devices that no COM port maps to, each with the command that "
                            "maps it:\n");
-    if (!directoryExists)
+    if (!directoryExists && !somethingElse)
         text += QStringLiteral("  mkdir -p %1\n").arg(shellQuoted(directory));
     // A proposed number has no entry yet and does not stand for a serial device of its own.
     int number = 0;
