@@ -341,8 +341,10 @@ bool MainWindow::event(QEvent *event)
     const bool handled = QWidget::event(event);
     // A window manager puts its frame on only after the window is shown: the whole is centred
     // again once the frame is there, before the operator has seen it anywhere else.
+    // The members' children send events before the flag is made; only the later moves and
+    // activations read it.
     const QEvent::Type type = event->type();
-    if (m_centreWhenFramed && (type == QEvent::Move || type == QEvent::WindowActivate) &&
+    if ((type == QEvent::Move || type == QEvent::WindowActivate) && m_centreWhenFramed &&
         frameGeometry().size() != size())
         centreOnScreen();
     return handled;
