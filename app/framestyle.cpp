@@ -10,6 +10,7 @@ namespace {
 constexpr int CaptionIndent = 6;
 constexpr int CaptionPadding = 2;
 
+// A frame without a check box, the only kind the window has; any other keeps the base style's.
 const QStyleOptionGroupBox *plainFrame(QStyle::ComplexControl control,
                                        const QStyleOptionComplex *option)
 {
