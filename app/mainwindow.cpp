@@ -3,6 +3,7 @@
 #include "baudtable.h"
 #include "commands.h"
 #include "decoders.h"
+#include "framestyle.h"
 #include "numbers.h"
 
 #include <QComboBox>
@@ -76,6 +77,12 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
     applyFonts();
+    applyKeyboardRules();
+    // Created after the frames, so it outlives them when the window's children go.
+    auto *frameStyle = new FrameStyle;
+    frameStyle->setParent(this);
+    for (QGroupBox *frame : findChildren<QGroupBox *>())
+        frame->setStyle(frameStyle);
     // Tab stops four digits apart keep the send line on one line of the monitor, its bytes in
     // even columns.
     txtMonitor->setTabStopDistance(
@@ -115,6 +122,15 @@ void MainWindow::applyFonts()
         }
         control->setFont(font);
     }
+}
+
+void MainWindow::applyKeyboardRules()
+{
+    // Tab moves on from the monitor as from every other control.
+    txtMonitor->setTabChangesFocus(true);
+    // Return and keypad Enter press the focused button, as Space does.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(true);
 }
 
 void MainWindow::setUpComboBoxes()
@@ -199,7 +215,9 @@ void MainWindow::cmdOpenPort_Click()
     constexpr qint64 max = std::numeric_limits<qint32>::max();
     const NumberReading rate = readRoundedNumber(rateText, min, max);
     if (!rate.ok()) {
-        showMessage(invalidNumberMessage(QStringLiteral("波特率"), rateText, rate.error, min, max));
+        // Zero and negative rates reach the port, which refuses them: the message names only
+        // the rates that can work.
+        showMessage(invalidNumberMessage(QStringLiteral("波特率"), rateText, rate.error, 1, max));
         return;
     }
     m_link.OpenPort(portText, qint32(rate.value));
@@ -311,5 +329,23 @@ void MainWindow::centreOnScreen()
     if (!where)
         return;
     const QRect area = where->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    // Until a window manager has put its frame on, the window is all there is to centre.
+    const QSize whole = frameGeometry().size();
+    move(area.topLeft() +
+         QPoint((area.width() - whole.width()) / 2, (area.height() - whole.height()) / 2));
+    m_centreWhenFramed = whole == size();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A window manager puts its frame on only after the window is shown: the whole is centred
+    // again once the frame is there, before the operator has seen it anywhere else.
+    // The members' children send events before the flag is made; only the later moves and
+    // activations read it.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::WindowActivate) && m_centreWhenFramed &&
+        frameGeometry().size() != size())
+        centreOnScreen();
+    return handled;
 }

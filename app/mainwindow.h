@@ -47,7 +47,8 @@ public:
         m_messageSink = std::move(sink);
     }
 
-    // Puts the window in the middle of its screen.
+    // Puts the window in the middle of its screen, the window manager's frame included: called
+    // before the window is shown, it centres it again once the frame has come.
     void centreOnScreen();
 
     // The rate being tried by the auto-search, an index into BaudTable.
@@ -59,6 +60,7 @@ public:
 
 private:
     void applyFonts();
+    void applyKeyboardRules();
     void setUpComboBoxes();
     void connectPortButtons();
     void connectDeviceCommands();
@@ -68,9 +70,11 @@ private:
     QLineEdit *textBox(TextField field) const;
     QComboBox *choiceBox(ChoiceField field) const;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
     SerialLink m_link{*this};
     AutoSearch m_search{{m_link, *this, *this, [this] { return ComboPort->currentText(); }, Timer2,
                          SearchIndex, ReplyValue}};
     std::function<void(const QString &)> m_messageSink;
+    bool m_centreWhenFramed = false;
 };

@@ -27,7 +27,8 @@ inline QString deviceLost(const QString &portText, const QString &description)
 
 inline QString portNumberOutOfRange(const QString &portText)
 {
-    return QStringLiteral("%1: 串口号超出范围（-32768 到 32767）").arg(shownInput(portText));
+    // The text names the numbers that can work; 0 and below are refused later, naming no port.
+    return QStringLiteral("%1: 串口号超出范围（1 到 32767）").arg(shownInput(portText));
 }
 
 } // namespace LinkMessages

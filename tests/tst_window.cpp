@@ -1,11 +1,12 @@
 #include "baudtable.h"
+#include "bytes.h"
 #include "mainwindow.h"
-#include "numbers.h"
 #include "pty.h"
 #include "windowdriver.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -20,7 +22,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <limits>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -28,6 +31,15 @@ namespace {
 const QString Notes = QStringLiteral("本软件不支持43000波特率\r\n"
                                      "自动查找功能只能接一个设备\r\n"
                                      "站地址为0时为广播地址操作，需指定设备操作时请输入站号\r\n");
+
+// Every control that takes the focus, in the order Tab visits them.
+const QStringList TabOrder = {"txtMonitor", "Command21", "Command20", "Command6",     "Command7",
+                              "fhGPRSaddr", "bt",        "Command1",  "cmdClosePort", "cmdOpenPort",
+                              "ComboPort",  "Command4",  "Command5",  "TC",           "Command8",
+                              "Combt",      "zhsj",      "Command12", "Command16",    "addr",
+                              "Command19",  "Command22", "Command23", "protocol",     "Command24",
+                              "Command25",  "SNEDTIME",  "Command26", "Command27",    "TC2",
+                              "TC3"};
 
 const QString ClosedPort = QStringLiteral("ComboPort E open E close -");
 const QString OpenedPort = QStringLiteral("ComboPort - open - close E");
@@ -45,6 +57,40 @@ int textRoom(QLineEdit *edit)
     const QMargins margins = edit->textMargins();
     constexpr int innerMargins = 2 * 2; // what QLineEdit keeps free on either side
     return contents.width() - margins.left() - margins.right() - innerMargins;
+}
+
+// The control that has the keyboard focus, by name; an editable box's own text counts as the box.
+QString focusedControl(const MainWindow &w)
+{
+    for (QWidget *at = QApplication::focusWidget(); at; at = at->parentWidget()) {
+        QWidget *holder = at->parentWidget();
+        if (holder == &w || qobject_cast<QGroupBox *>(holder))
+            return at->objectName();
+    }
+    return QStringLiteral("(nothing)");
+}
+
+// A key pressed on the window as the window system delivers it: to the control with the focus.
+void press(MainWindow &w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(w.windowHandle(), key, modifiers);
+}
+
+// What a frame paints of itself, border and caption, on a transparent ground; without the
+// caption's text if `withText` is false.
+QImage paintedFrame(QGroupBox *frame, bool withText)
+{
+    const QPalette own = frame->palette();
+    if (!withText) {
+        QPalette clear = own;
+        clear.setColor(QPalette::WindowText, Qt::transparent);
+        frame->setPalette(clear);
+    }
+    QImage image(frame->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    frame->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    frame->setPalette(own);
+    return image;
 }
 
 } // namespace
@@ -205,13 +251,7 @@ private slots:
     void tabOrder()
     {
         WindowDriver win;
-        const QStringList expected = {
-            "txtMonitor", "Command21", "Command20",    "Command6",    "Command7",  "fhGPRSaddr",
-            "bt",         "Command1",  "cmdClosePort", "cmdOpenPort", "ComboPort", "Command4",
-            "Command5",   "TC",        "Command8",     "Combt",       "zhsj",      "Command12",
-            "Command16",  "addr",      "Command19",    "Command22",   "Command23", "protocol",
-            "Command24",  "Command25", "SNEDTIME",     "Command26",   "Command27", "TC2",
-            "TC3"};
+        const QStringList expected = TabOrder;
         QStringList order;
         QWidget *first = win.get<QWidget>("txtMonitor");
         QWidget *at = first;
@@ -221,6 +261,241 @@ private slots:
             at = at->nextInFocusChain();
         } while (at != first && order.size() <= expected.size());
         QCOMPARE(order, expected);
+    }
+
+    // Tab and Shift+Tab move the focus on from the monitor; its text stays as it was.
+    void tabLeavesTheMonitor_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << "Command21";
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "TC3";
+    }
+
+    void tabLeavesTheMonitor()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, next);
+        WindowDriver win;
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+        QCOMPARE(focusedControl(win.w), QStringLiteral("txtMonitor"));
+        press(win.w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(focusedControl(win.w), next);
+        QCOMPARE(win.w.monitorText(), Notes);
+    }
+
+    // Tab walks every control that can take the focus and comes round to the monitor; Shift+Tab
+    // walks the same way back. The hidden button and the disabled port controls are passed over.
+    void tabWalksTheOrder_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<bool>("portOpen");
+        QTest::newRow("Tab, port closed") << true << false;
+        QTest::newRow("Shift+Tab, port closed") << false << false;
+        QTest::newRow("Tab, port open") << true << true;
+    }
+
+    void tabWalksTheOrder()
+    {
+        QFETCH(bool, forward);
+        QFETCH(bool, portOpen);
+        PtyPeer pty;
+        WindowDriver win;
+        if (portOpen)
+            QVERIFY(win.open(pty.slavePath()));
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+        win.get<QWidget>("txtMonitor")->setFocus(Qt::TabFocusReason);
+
+        QStringList expected = TabOrder;
+        expected.removeOne("Command5");
+        if (portOpen) {
+            expected.removeOne("cmdOpenPort");
+            expected.removeOne("ComboPort");
+        } else {
+            expected.removeOne("cmdClosePort");
+        }
+        if (!forward)
+            std::reverse(expected.begin() + 1, expected.end());
+        expected << "txtMonitor";
+
+        QStringList walked{focusedControl(win.w)};
+        while (walked.size() < expected.size()) {
+            press(win.w, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                  forward ? Qt::NoModifier : Qt::ShiftModifier);
+            walked << focusedControl(win.w);
+        }
+        QCOMPARE(walked, expected);
+        QCOMPARE(win.w.monitorText(), Notes);
+    }
+
+    // Return and keypad Enter on the focused button press it, as Space does: "打开" opens the
+    // port, a command's button sends its request.
+    void enterPressesTheButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QByteArray>("request");
+        const int none = Qt::NoModifier;
+        const int keypad = Qt::KeypadModifier;
+        QTest::newRow("Return on 打开")
+            << "cmdOpenPort" << int(Qt::Key_Return) << none << QByteArray();
+        QTest::newRow("keypad Enter on 打开")
+            << "cmdOpenPort" << int(Qt::Key_Enter) << keypad << QByteArray();
+        QTest::newRow("Return on 读取 of 实时温度")
+            << "Command8" << int(Qt::Key_Return) << none << withCrc(hex("00 03 00 28 00 03"));
+        QTest::newRow("keypad Enter on 读取 of 站地址设置")
+            << "Command20" << int(Qt::Key_Enter) << keypad << withCrc(hex("00 03 00 01 00 01"));
+        QTest::newRow("Return on 关闭 of 自动发送功能")
+            << "Command22" << int(Qt::Key_Return) << none << withCrc(hex("00 06 00 04 00 00"));
+        QTest::newRow("Space on 设置 of 温度更新时间")
+            << "Command16" << int(Qt::Key_Space) << none << withCrc(hex("00 06 00 02 00 0A"));
+    }
+
+    void enterPressesTheButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QByteArray, request);
+        PtyPeer pty;
+        WindowDriver win;
+        if (request.isEmpty()) {
+            win.ports.map(3, pty.slavePath());
+            win.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
+        } else {
+            QVERIFY(win.open(pty.slavePath()));
+        }
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+        win.button(button)->setFocus(Qt::TabFocusReason);
+        press(win.w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(win.messages, QStringList());
+        if (request.isEmpty())
+            QVERIFY(win.w.link().portOpen());
+        else
+            QCOMPARE(pty.readBytes(request.size()), request);
+    }
+
+    // Return in a text box or in a combo box's text presses no button: nothing goes out and
+    // the text stays.
+    void enterInABoxSendsNothing_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("addr") << "addr";
+        QTest::newRow("zhsj") << "zhsj";
+        QTest::newRow("Combt") << "Combt";
+        QTest::newRow("bt") << "bt";
+    }
+
+    void enterInABoxSendsNothing()
+    {
+        QFETCH(QString, box);
+        PtyPeer pty;
+        WindowDriver win;
+        QVERIFY(win.open(pty.slavePath()));
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+        auto *combo = win.w.findChild<QComboBox *>(box);
+        QLineEdit *edit = combo ? combo->lineEdit() : win.get<QLineEdit>(box);
+        const QString before = edit->text();
+        edit->setFocus(Qt::TabFocusReason);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+            press(win.w, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(edit->text(), before);
+        if (combo)
+            QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(pty.readAvailable(), QByteArray());
+        QCOMPARE(focusedControl(win.w), box);
+    }
+
+    // Each frame's top border runs through the middle of its caption and stops either side of
+    // the caption's text; no control, inside the frame or beside it, touches any of its borders.
+    void frameBorders_data()
+    {
+        QTest::addColumn<QString>("frame");
+        for (const char *name :
+             {"Frame1", "Frame3", "Frame5", "Frame7", "Frame8", "Frame11", "Frame12", "Frame13"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void frameBorders()
+    {
+        QFETCH(QString, frame);
+        WindowDriver win;
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        auto *box = win.get<QGroupBox>(frame);
+        const QImage whole = paintedFrame(box, true);
+        const QImage border = paintedFrame(box, false);
+        QRect ink; // where the caption's text is painted
+        QList<QPoint> lines;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                if (whole.pixel(x, y) != border.pixel(x, y))
+                    ink |= QRect(x, y, 1, 1);
+                if (qAlpha(border.pixel(x, y)) > 0)
+                    lines << QPoint(x, y);
+            }
+        }
+        QVERIFY(!ink.isEmpty());
+        QVERIFY(!lines.isEmpty());
+        int top = whole.height();
+        for (const QPoint &at : lines)
+            top = std::min(top, at.y());
+        QVERIFY2(top > ink.top() && top < ink.bottom() && std::abs(top - ink.center().y()) <= 2,
+                 qPrintable(QStringLiteral("top border at %1, caption from %2 to %3")
+                                .arg(top)
+                                .arg(ink.top())
+                                .arg(ink.bottom())));
+        for (const QPoint &at : lines) {
+            QVERIFY2(
+                !ink.adjusted(-1, 0, 1, 0).contains(at),
+                qPrintable(
+                    QStringLiteral("border crosses the caption at %1,%2").arg(at.x()).arg(at.y())));
+        }
+
+        const QPoint origin = box->mapTo(&win.w, QPoint());
+        for (QWidget *control : win.w.findChildren<QWidget *>()) {
+            QWidget *holder = control->parentWidget();
+            if (!control->isVisible() || qobject_cast<QGroupBox *>(control) ||
+                (holder != &win.w && !qobject_cast<QGroupBox *>(holder)))
+                continue;
+            // Touching counts: the control's rectangle and the pixels around it.
+            const QRect around = QRect(control->mapTo(&win.w, QPoint()) - origin, control->size())
+                                     .adjusted(-1, -1, 1, 1);
+            for (const QPoint &at : lines) {
+                QVERIFY2(!around.contains(at),
+                         qPrintable(QStringLiteral("%1 touches the border at %2,%3")
+                                        .arg(control->objectName())
+                                        .arg(at.x())
+                                        .arg(at.y())));
+            }
+        }
+    }
+
+    // Centred before it is shown, the window stands centred with the frame it gets once shown.
+    void centredWithItsFrame()
+    {
+        PortsDirectory ports;
+        MainWindow w;
+        w.centreOnScreen();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect area = w.screen()->availableGeometry();
+        auto offCentre = [&] {
+            const QRect whole = w.frameGeometry();
+            return QPoint(2 * (whole.left() - area.left()) + whole.width() - area.width(),
+                          2 * (whole.top() - area.top()) + whole.height() - area.height());
+        };
+        QTRY_VERIFY2(std::abs(offCentre().x()) <= 1 && std::abs(offCentre().y()) <= 1,
+                     qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                                    .arg(w.frameGeometry().x())
+                                    .arg(w.frameGeometry().y())
+                                    .arg(w.frameGeometry().width())
+                                    .arg(w.frameGeometry().height())
+                                    .arg(area.width())
+                                    .arg(area.height())));
+        QVERIFY(w.frameGeometry().size() != w.size());
     }
 
     // bt never stays on 43000, however it gets there; what the operator typed is never a choice.
@@ -337,9 +612,6 @@ private slots:
         QTest::addColumn<QString>("portText");
         QTest::addColumn<QString>("rateText");
         QTest::addColumn<QString>("message");
-        constexpr qint64 min = std::numeric_limits<qint32>::min();
-        constexpr qint64 max = std::numeric_limits<qint32>::max();
-        const QString rate = QStringLiteral("波特率");
         QTest::newRow("device missing")
             << "COM7"
             << "9600"
@@ -355,17 +627,25 @@ private slots:
         QTest::newRow("400-digit port number, cut short")
             << longPort << "9600"
             << "打开串口出错\r\n串口号：" + shownPort + "\r\n\r\n" + shownPort +
-                   ": 串口号超出范围（-32768 到 32767）";
-        QTest::newRow("rate empty")
-            << "COM3"
-            << "" << invalidNumberMessage(rate, "", NumberError::Empty, min, max);
-        QTest::newRow("rate no number")
-            << "COM3"
-            << "96OO" << invalidNumberMessage(rate, "96OO", NumberError::NotANumber, min, max);
-        QTest::newRow("rate beyond 32 bits")
-            << "COM3"
-            << "2147483647.5"
-            << invalidNumberMessage(rate, "2147483647.5", NumberError::OutOfRange, min, max);
+                   ": 串口号超出范围（1 到 32767）";
+        // The rate's box names the rates that can work; 0 still goes to the port, which
+        // refuses it.
+        const QString rates = QStringLiteral("\r\n请输入 1 到 2147483647 之间的十进制数");
+        QTest::newRow("rate empty") << "COM3"
+                                    << ""
+                                    << "波特率输入有误：未填写" + rates;
+        QTest::newRow("rate no number") << "COM3"
+                                        << "96OO"
+                                        << "波特率输入有误：“96OO”不是数字" + rates;
+        QTest::newRow("rate beyond 32 bits") << "COM3"
+                                             << "2147483647.5"
+                                             << "波特率输入有误：“2147483647.5”超出范围" + rates;
+        QTest::newRow("rate below 32 bits") << "COM3"
+                                            << "-2147483649"
+                                            << "波特率输入有误：“-2147483649”超出范围" + rates;
+        QTest::newRow("rate 0, refused by the port") << "COM3"
+                                                     << "0"
+                                                     << "打开串口出错\r\n串口号：COM3\r\n\r\n";
     }
 
     void openRefused()
