@@ -25,6 +25,44 @@ inline QString deviceLost(const QString &portText, const QString &description)
            QStringLiteral("\r\n\r\n") + description;
 }
 
+// Why a device could not be opened, after its path in the open-failure box.
+inline QString portInUse()
+{
+    return QStringLiteral("串口已被其他程序占用");
+}
+
+inline QString heldByProcess(qint64 pid)
+{
+    return QStringLiteral("（进程号 %1）").arg(pid);
+}
+
+// A lock file whose process has ended, but which this user may not remove.
+inline QString leftByEndedProcess(const QString &lockFile, qint64 pid)
+{
+    return QStringLiteral("（锁文件 %1，进程号 %2 已不在运行）").arg(lockFile).arg(pid);
+}
+
+inline QString noPermission()
+{
+    return QStringLiteral("没有权限使用该串口（请把当前用户加入 dialout 组，然后重新登录）");
+}
+
+inline QString noSuchDevice()
+{
+    return QStringLiteral("没有这个串口设备");
+}
+
+inline QString notASerialDevice()
+{
+    return QStringLiteral("不是串口设备");
+}
+
+// The system's own words behind a reason, where they add something.
+inline QString withSystemText(const QString &reason, const QString &systemText)
+{
+    return reason + QStringLiteral("（") + systemText + QStringLiteral("）");
+}
+
 inline QString portNumberOutOfRange(const QString &portText)
 {
     return QStringLiteral("%1: 串口号超出范围（-32768 到 32767）").arg(shownInput(portText));
