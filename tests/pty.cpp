@@ -4,7 +4,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
-
 #include <asm/termbits.h>
 #include <cerrno>
 #include <fcntl.h>
