@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+
 #include <asm/termbits.h>
 #include <cerrno>
 #include <fcntl.h>
