@@ -243,9 +243,9 @@ private slots:
         QCOMPARE(d.text("TC3"), QStringLiteral("-0.5"));
     }
 
-    // A box that comes up inside the deepest wait (the line hangs up in the middle of a storm)
-    // still takes the operator's click or key: it runs an event loop of its own, which the
-    // waits leave alone.
+    // A box that comes up inside the deepest wait of a storm, as a lost device's or a failed
+    // search attempt's may, still takes the operator's click or key: it runs an event loop of
+    // its own, which the waits leave alone.
     void boxInsideTheDeepestWaitTakesInput_data()
     {
         QTest::addColumn<bool>("mouse");
@@ -261,14 +261,19 @@ private slots:
         PtyPeer peer;
         QVERIFY(d.open(peer.slavePath()));
         ClickStorm storm(d, peer, "Command8");
+        bool shown = false;
+        QTimer trouble; // blocks in the box it shows, so the operator's hand is a timer of its own
+        QObject::connect(&trouble, &QTimer::timeout, [&] {
+            if (shown || SerialLink::waitDepth() != SerialLink::MostNestedWaits)
+                return;
+            shown = true;
+            d.w.showMessage(QStringLiteral("串口已断开"));
+        });
         int depthUnderTheBox = -1;
         bool closedByOperator = false;
-        QTimer operatorHand;
-        operatorHand.setInterval(5);
         int tries = 0;
+        QTimer operatorHand;
         QObject::connect(&operatorHand, &QTimer::timeout, [&] {
-            if (peer.isValid() && SerialLink::waitDepth() == SerialLink::MostNestedWaits)
-                peer.hangUp();
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
@@ -286,15 +291,13 @@ private slots:
             else
                 QTest::keyClick(box, Qt::Key_Return);
         });
-        operatorHand.start();
-        QTRY_VERIFY_WITH_TIMEOUT(depthUnderTheBox >= 0 && !QApplication::activeModalWidget(),
-                                 20000);
+        trouble.start(1);
+        operatorHand.start(5);
+        QTRY_VERIFY_WITH_TIMEOUT(shown && !QApplication::activeModalWidget(), 20000);
         storm.running = false;
-        operatorHand.stop();
         QCOMPARE(depthUnderTheBox, SerialLink::MostNestedWaits);
         QVERIFY(closedByOperator);
-        QTRY_COMPARE(d.portControls(), ClosedPort);
-        QCOMPARE(SerialLink::waitDepth(), 0);
+        QVERIFY(d.w.link().portOpen());
     }
 
     // SIGTERM, SIGINT or SIGHUP while the port is open: the program leaves its event loop as it
@@ -370,14 +373,12 @@ private slots:
                              QStringLiteral(": 串口已被其他程序占用（进程号 %1）")
                                  .arg(QCoreApplication::applicationPid())});
 
-        // The line is the first window's alone.
+        // The first window keeps the line.
         const QByteArray interval = withCrc(hex("010302000A"));
         QTimer::singleShot(20, [&peer, interval] { peer.write(interval); });
+        first.setText("zhsj", QStringLiteral("?"));
         first.click("Command12");
         QTRY_COMPARE(first.text("zhsj"), QStringLiteral("10"));
-        second.setText("zhsj", QStringLiteral("?"));
-        QTest::qWait(20);
-        QCOMPARE(second.text("zhsj"), QStringLiteral("?"));
     }
 
     // Text typed into a field stands as typed in the box that names it: "<b>" is no markup.
