@@ -19,12 +19,6 @@ inline QString closeFailed()
     return QStringLiteral("关闭串口出错");
 }
 
-inline QString deviceLost(const QString &portText, const QString &description)
-{
-    return QStringLiteral("串口已断开\r\n串口号：") + shownInput(portText) +
-           QStringLiteral("\r\n\r\n") + description;
-}
-
 // Why a device could not be opened, after its path in the open-failure box.
 inline QString portInUse()
 {
@@ -61,6 +55,12 @@ inline QString notASerialDevice()
 inline QString withSystemText(const QString &reason, const QString &systemText)
 {
     return reason + QStringLiteral("（") + systemText + QStringLiteral("）");
+}
+
+inline QString deviceLost(const QString &portText, const QString &description)
+{
+    return QStringLiteral("串口已断开\r\n串口号：") + shownInput(portText) +
+           QStringLiteral("\r\n\r\n") + description;
 }
 
 inline QString portNumberOutOfRange(const QString &portText)
