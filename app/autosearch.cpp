@@ -3,6 +3,7 @@
 #include "baudtable.h"
 #include "decoders.h"
 #include "deviceview.h"
+#include "framecodec.h"
 #include "linkview.h"
 #include "monitorlines.h"
 #include "seriallink.h"
@@ -17,9 +18,8 @@ const QString ProbeErrorText = QStringLiteral(" 错误");
 
 constexpr quint8 LastIndex = 10;
 
-// The probe's reply is read up to byte 10 (the low byte of the baud-rate code); shorter ones,
-// or ones whose CRC stands where the values should be, hold no values.
-constexpr qsizetype ProbeReplyRead = replyLengthThrough(10);
+// Registers 0x0000 to 0x0004: temperature, station address, interval, baud-rate code, switch.
+constexpr quint8 ProbeRegisters = 5;
 
 } // namespace
 
@@ -79,15 +79,16 @@ void AutoSearch::probe()
     QByteArray frame(8, '\0');
     frame[0] = 0x00; // every station answers address 0
     frame[1] = 0x03;
-    frame[5] = 0x05; // registers 0x0000 to 0x0004
+    frame[5] = char(ProbeRegisters);
     m_w.link.SendFrame(frame, 8, 100);
 }
 
 void AutoSearch::DecodeProbeReply(const QByteArray &reply)
 {
-    // A shorter reply (an exception reply, say) still proves that a transmitter answers at this
-    // rate: the search ends there, but there are no values to show.
-    if (reply.size() >= ProbeReplyRead) {
+    // A reply that does not fit the probe (an exception reply, a late answer to another read)
+    // still proves that a transmitter answers at this rate: the search ends there, but there are
+    // no values to show.
+    if (fitsRead(reply, ProbeRegisters)) {
         const auto byte = [&reply](int i) { return quint8(reply[i]); };
         m_w.view.setText(TextField::TC,
                          temperatureText(byte(3), byte(4), ProbeErrorText, m_w.ReplyValue));

@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "mainwindow.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 
@@ -10,6 +11,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(TAVEN9_APP_ID));
+    // SIGINT, SIGTERM and SIGHUP end the event loop; the window then goes and takes the port
+    // with it, lock file and all.
+    const TerminationSignals termination;
     MainWindow window;
     window.centreOnScreen();
     window.show();

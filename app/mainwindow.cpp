@@ -261,6 +261,8 @@ void MainWindow::showMessage(const QString &text)
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
+    // Typed text stands in many boxes: "<b>" is shown as typed, never taken for markup.
+    box.setTextFormat(Qt::PlainText);
     // Some desktop themes give dialog buttons pictures; this box shows none at all.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();

@@ -90,6 +90,14 @@ const CommandRow *findCommand(const QString &button)
     return nullptr;
 }
 
+int registersRead(quint8 kind)
+{
+    for (const CommandRow &row : deviceCommands())
+        if (row.kind == kind && kind != 0 && row.function == Read)
+            return row.value;
+    return 0;
+}
+
 QString fieldCaption(TextField field)
 {
     switch (field) {

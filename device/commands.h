@@ -36,6 +36,10 @@ const std::array<CommandRow, 14> &deviceCommands();
 // The row of the button with designer name `button`, or nullptr.
 const CommandRow *findCommand(const QString &button);
 
+// How many registers the read that sets `kind` asks for (bytes 4 and 5 of its request); 0 for a
+// kind that no read button sets.
+int registersRead(quint8 kind);
+
 // The caption the operator knows a number field by, and the range it takes.
 QString fieldCaption(TextField field);
 

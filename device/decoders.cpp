@@ -1,5 +1,7 @@
 #include "decoders.h"
 
+#include "commands.h"
+#include "framecodec.h"
 #include "seriallink.h"
 
 namespace {
@@ -60,7 +62,7 @@ void sendInterval(const QByteArray &reply, DeviceView &view, float &)
 
 void decodeRow(const DecoderRow &row, const QByteArray &reply, DeviceView &view, float &ReplyValue)
 {
-    if (reply.size() >= row.minimumLength)
+    if (fitsRead(reply, registersRead(row.kind)))
         row.decode(reply, view, ReplyValue);
 }
 
@@ -93,13 +95,13 @@ QString temperatureText(quint8 high, quint8 low, const QString &errorText, float
 const std::array<DecoderRow, 7> &deviceDecoders()
 {
     static const std::array<DecoderRow, 7> rows = {{
-        {2, replyLengthThrough(8), liveTemperatures},
-        {3, replyLengthThrough(4), updateInterval},
-        {9, replyLengthThrough(4), stationAddress},
-        {10, replyLengthThrough(4), baudRateCode},
-        {11, replyLengthThrough(4), automaticSend},
-        {12, replyLengthThrough(4), protocolCode},
-        {13, replyLengthThrough(4), sendInterval},
+        {2, liveTemperatures},
+        {3, updateInterval},
+        {9, stationAddress},
+        {10, baudRateCode},
+        {11, automaticSend},
+        {12, protocolCode},
+        {13, sendInterval},
     }};
     return rows;
 }

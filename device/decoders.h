@@ -22,18 +22,12 @@ inline QString temperatureErrorText()
     return QStringLiteral("错误");
 }
 
-// The length of a reply whose register bytes end at `lastPosition`, its CRC behind them.
-constexpr int replyLengthThrough(int lastPosition)
-{
-    return lastPosition + 1 + 2;
-}
-
-// How one kind of reply is shown. A reply too short to hold the register bytes a kind reads
-// before its CRC is not decoded.
+// How one kind of reply is shown. Only a reply that fits the read of its kind (fitsRead, with
+// the register count of that read's button) is decoded: a late answer to another read, an
+// exception reply or a short one changes nothing.
 struct DecoderRow
 {
     quint8 kind;
-    int minimumLength;
     void (*decode)(const QByteArray &reply, DeviceView &view, float &ReplyValue);
 };
 

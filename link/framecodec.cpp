@@ -46,3 +46,12 @@ bool CheckFrame(const QByteArray &buffer, qint16 length)
     CalcCrc16(buffer, qint16(length - 2), low, high);
     return quint8(buffer[length - 2]) == low && quint8(buffer[length - 1]) == high;
 }
+
+bool fitsRead(const QByteArray &reply, int registers)
+{
+    constexpr int Header = 3; // station, function, byte count
+    constexpr int CrcBytes = 2;
+    const int count = 2 * registers;
+    return registers > 0 && reply.size() >= Header + count + CrcBytes && quint8(reply[1]) == 3 &&
+           quint8(reply[2]) == count;
+}

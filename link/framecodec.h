@@ -21,3 +21,8 @@ void CalcCrc16(const QByteArray &buffer, qint16 count, quint8 &low, quint8 &high
 
 // True when the last two of `length` bytes are the CRC of the bytes before them.
 bool CheckFrame(const QByteArray &buffer, qint16 length);
+
+// True when an accepted `reply` answers a read (function 03) of `registers` registers: its byte
+// count (byte 2) is twice that, and the register bytes and the CRC behind them are all there.
+// Only such a reply is decoded; any other is shown in the monitor and changes nothing.
+bool fitsRead(const QByteArray &reply, int registers);

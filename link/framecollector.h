@@ -3,9 +3,11 @@
 #include <QByteArray>
 
 // The bytes received since the last request, with a running CRC over all of them. Running
-// CRC-16/MODBUS over a frame followed by its own CRC (low byte first) leaves 0, and over
-// anything else it does not, so the frame check of the whole collection costs only the bytes
-// that have just arrived.
+// CRC-16/MODBUS over a run of bytes leaves 0 exactly when its last two bytes are the CRC (low
+// byte first) of the bytes before them, so the frame check of the whole collection costs only
+// the bytes that have just arrived. A passing collection that gains 00 bytes still passes: the
+// CRC stays 0, and its last two bytes are indeed the CRC of the rest. Any other single byte
+// behind it makes it fail, and so, as a rule, does a second frame.
 class FrameCollector
 {
 public:

@@ -19,6 +19,44 @@ inline QString closeFailed()
     return QStringLiteral("关闭串口出错");
 }
 
+// Why a device could not be opened, after its path in the open-failure box.
+inline QString portInUse()
+{
+    return QStringLiteral("串口已被其他程序占用");
+}
+
+inline QString heldByProcess(qint64 pid)
+{
+    return QStringLiteral("（进程号 %1）").arg(pid);
+}
+
+// A lock file whose process has ended, but which this user may not remove.
+inline QString leftByEndedProcess(const QString &lockFile, qint64 pid)
+{
+    return QStringLiteral("（锁文件 %1，进程号 %2 已不在运行）").arg(lockFile).arg(pid);
+}
+
+inline QString noPermission()
+{
+    return QStringLiteral("没有权限使用该串口（请把当前用户加入 dialout 组，然后重新登录）");
+}
+
+inline QString noSuchDevice()
+{
+    return QStringLiteral("没有这个串口设备");
+}
+
+inline QString notASerialDevice()
+{
+    return QStringLiteral("不是串口设备");
+}
+
+// The system's own words behind a reason, where they add something.
+inline QString withSystemText(const QString &reason, const QString &systemText)
+{
+    return reason + QStringLiteral("（") + systemText + QStringLiteral("）");
+}
+
 inline QString deviceLost(const QString &portText, const QString &description)
 {
     return QStringLiteral("串口已断开\r\n串口号：") + shownInput(portText) +

@@ -1,7 +1,10 @@
 #include "serialadapter.h"
 
+#include "linkmessages.h"
+#include "portlock.h"
 #include "portmap.h"
 
+#include <QFile>
 #include <QStringList>
 
 #ifdef Q_OS_LINUX
@@ -10,6 +13,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -95,7 +99,7 @@ bool SerialAdapter::setPortOpen(bool open, QString &failure)
     }
     m_serial.setPortName(m_path);
     if (!m_serial.open(QIODevice::ReadWrite)) {
-        failure = describe(m_serial.errorString());
+        failure = describe(openFailureReason());
         m_serial.clearError();
         return false;
     }
@@ -106,6 +110,53 @@ bool SerialAdapter::setPortOpen(bool open, QString &failure)
     requestLowLatency();
     m_event = 0;
     return true;
+}
+
+QString SerialAdapter::openFailureReason() const
+{
+    const QString system = m_serial.errorString();
+#ifdef Q_OS_UNIX
+    using namespace LinkMessages;
+    // QSerialPort calls a device that another program holds a permission error, as it does one
+    // this user may not use; the lock file and what the system shows of the device tell which.
+    const LockHolder holder = serialLockHolder(m_path);
+    if (!holder.lockFile.isEmpty() ||
+        system == QSerialPort::tr("Permission error while locking the device") ||
+        system == qt_error_string(EBUSY)) {
+        if (holder.running)
+            return portInUse() + heldByProcess(holder.pid);
+        if (holder.pid > 0)
+            return portInUse() + leftByEndedProcess(holder.lockFile, holder.pid);
+        return portInUse();
+    }
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+            return noSuchDevice();
+        case EACCES:
+            return noPermission();
+        default:
+            return system;
+        }
+    }
+    if (!S_ISCHR(info.st_mode)) // a regular file, a directory, a pipe
+        return withSystemText(notASerialDevice(), system);
+    // The system's text is all QSerialPort keeps of the error number.
+    const auto is = [&system](int error) { return system == qt_error_string(error); };
+    if (is(EACCES) || is(EPERM))
+        return noPermission();
+    if (is(ENOTTY)) // /dev/null and other devices that are no terminal
+        return withSystemText(notASerialDevice(), system);
+    if (is(ENOENT))
+        return noSuchDevice();
+    if (is(ENODEV) || is(ENXIO) || is(EIO)) // a port whose hardware is not there
+        return withSystemText(noSuchDevice(), system);
+#endif
+    return system;
 }
 
 void SerialAdapter::requestLowLatency()

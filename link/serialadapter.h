@@ -49,6 +49,7 @@ private:
     void loseDevice();
     bool applySettings(QString &failure);
     QString describe(const QString &reason) const;
+    QString openFailureReason() const;
     void requestLowLatency();
 
     QSerialPort m_serial;

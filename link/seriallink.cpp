@@ -1,6 +1,7 @@
 #include "seriallink.h"
 
 #include "framecodec.h"
+#include "inputgate.h"
 #include "linkmessages.h"
 #include "linkview.h"
 #include "monitorlines.h"
@@ -8,7 +9,39 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
+#include <memory>
+
+namespace {
+
+int nestedWaits = 0;
+
+// One wait on the stack. The one that reaches the deepest allowed level drops the operator's new
+// presses while it runs. Dropped rather than held: each held click would get a wait of its own
+// once the waits below return, so a storm of them would keep the window busy long after it
+// ends. An event loop started inside the wait (a message box) runs one level up and takes its
+// input as usual, or the box could never be closed.
+class WaitNesting
+{
+public:
+    WaitNesting()
+    {
+        if (++nestedWaits != SerialLink::MostNestedWaits)
+            return;
+        const int level = QThread::currentThread()->loopLevel();
+        m_gate = std::make_unique<InputGate>(
+            [level] { return QThread::currentThread()->loopLevel() == level; });
+    }
+    ~WaitNesting() { --nestedWaits; }
+    WaitNesting(const WaitNesting &) = delete;
+    WaitNesting &operator=(const WaitNesting &) = delete;
+
+private:
+    std::unique_ptr<InputGate> m_gate;
+};
+
+} // namespace
 
 SerialLink::SerialLink(LinkView &view, QObject *parent) : QObject(parent), m_view(view)
 {
@@ -76,6 +109,7 @@ void SerialLink::WaitReply(qint32 timeout)
 {
     if (timeout <= 0)
         return;
+    const WaitNesting nesting;
     const quint32 start = m_ticks();
     const quint32 limit = quint32(timeout);
     // A precise single-shot timer wakes the blocked pass at the deadline; it is re-armed for
@@ -94,6 +128,11 @@ void SerialLink::WaitReply(qint32 timeout)
         if (m_replyReceived || quint32(m_ticks() - start) >= limit)
             break;
     }
+}
+
+int SerialLink::waitDepth()
+{
+    return nestedWaits;
 }
 
 void SerialLink::registerDecoder(quint8 kind, Decoder decoder)

@@ -38,6 +38,12 @@ public:
     // events instead of spinning.
     void WaitReply(qint32 timeout);
 
+    // Each wait processes events, so a click during one starts another wait inside it. The
+    // innermost wait at this depth takes no new presses of the operator: they are dropped.
+    static constexpr int MostNestedWaits = 4;
+    // How many waits are running on this thread now, one inside the other.
+    static int waitDepth();
+
     // The decoder for replies that pass the check while `kind` is in force. Kind 0 has none.
     void registerDecoder(quint8 kind, Decoder decoder);
 

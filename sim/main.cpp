@@ -76,6 +76,10 @@ int main(int argc, char **argv)
         std::fputs(SimUsage, stdout);
         return 0;
     }
+    if (!options->statsPath.empty() && !statsFileWritable(options->statsPath, error)) {
+        std::fprintf(stderr, "taven9-sim: %s\n", error.c_str());
+        return 2;
+    }
 
     if (!makePipe(stopPipe) || !makePipe(statsPipe)) {
         std::perror("taven9-sim: pipe");

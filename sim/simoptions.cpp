@@ -1,8 +1,13 @@
 #include "simoptions.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char *const SimUsage = R"(Usage: taven9-sim [options]
 
@@ -231,4 +236,25 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
         }
     }
     return options;
+}
+
+bool statsFileWritable(const std::string &path, std::string &error)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        error = "--stats " + path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    // The counters go to PATH.tmp first and are then renamed; try that name now, not at exit.
+    const std::string temporary = path + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "--stats " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return true;
 }

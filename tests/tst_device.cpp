@@ -448,8 +448,6 @@ private slots:
         };
         row(2, "01 03 06 00 FA FF FB F8 00 FB 44",
             {QStringLiteral("TC=25"), QStringLiteral("TC2=-0.5"), QStringLiteral("TC3=错误")});
-        row(2, "01 03 0A 00 FA 00 FB 00 FC 00 01 00 02 94 C8", // more registers than asked for
-            {QStringLiteral("TC=25"), QStringLiteral("TC2=25.1"), QStringLiteral("TC3=25.2")});
         row(3, "01 03 02 00 0A 38 43", {QStringLiteral("zhsj=10")});
         row(3, "01 03 02 FF FF B9 F4", {QStringLiteral("zhsj=65535")});
         row(9, "01 03 02 01 2C B8 09", {QStringLiteral("fhGPRSaddr=300")});
@@ -470,10 +468,16 @@ private slots:
         row(0, "01 06 00 04 00 01 09 CB", {});
         row(1, "01 03 02 00 0A 38 43", {});
         row(4, "01 03 02 00 0A 38 43", {});
-        // too short for the register bytes before the CRC
+        // a reply that does not fit the read in force: a late answer to another read, more or
+        // fewer registers than asked for, another function, too short for its byte count
+        row(3, "01 03 06 00 FA 00 FB 00 FC 00 00", {}); // the live temperatures under kind 3
+        row(13, "01 03 06 00 FA 00 FB 00 FC 00 00", {});
         row(2, "01 03 02 00 FA 38 07", {});
+        row(2, "01 03 0A 00 FA 00 FB 00 FC 00 01 00 02 94 C8", {});
+        row(3, "01 04 02 00 0A 38 43", {});
         row(2, "01 03 06 00 FA 00 FB 00 C1 49", {}); // one byte short of the third value
-        row(3, "01 83 02 C0 F1", {});                // an exception reply
+        row(3, "01 03 02 00 0A", {});
+        row(3, "01 83 02 C0 F1", {}); // an exception reply
         row(9, "01 83 02 C0 F1", {});
         row(10, "01 83 02 C0 F1", {});
         row(11, "01 83 02 C0 F1", {});
@@ -527,19 +531,25 @@ private slots:
         QCOMPARE(window.choices[ChoiceField(choice)].text, text);
     }
 
-    // Every prefix of a good reply that passes its CRC: decoded from the length that holds the
-    // register bytes and the CRC, never before.
+    // Every prefix of the reply that fits each read, and the same reply with a byte behind it:
+    // decoded once the register bytes and the CRC are all there, never before.
     void shortRepliesReadNothing()
     {
         for (const DecoderRow &row : deviceDecoders()) {
-            const QByteArray full = hex("01 03 06 00 FA 00 FB 00 FC 00 00");
-            for (int length = 0; length <= full.size(); ++length) {
+            const int registers = registersRead(row.kind);
+            QVERIFY(registers > 0);
+            QByteArray full = hex("01 03");
+            full.append(char(2 * registers));
+            for (int r = 0; r < registers; ++r)
+                full.append(hex("00 FA"));
+            full = withCrc(full);
+            for (int length = 0; length <= full.size() + 1; ++length) {
                 FakeWindow window;
                 float ReplyValue = 0;
                 // built on the heap at its exact size, so a read past it is a fault to a sanitizer
-                const QByteArray reply(full.constData(), length);
+                const QByteArray reply((full + hex("00")).constData(), length);
                 decodeReply(row.kind, reply, window, ReplyValue);
-                QCOMPARE(window.log.isEmpty(), length < row.minimumLength);
+                QCOMPARE(window.log.isEmpty(), length < full.size());
             }
         }
     }

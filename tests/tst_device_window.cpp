@@ -244,6 +244,38 @@ private slots:
     }
 
     // Replies the simulator would not give, from a scripted far end.
+    // The temperatures' reply comes late, after the interval's read has gone out: it is shown
+    // in the monitor but not taken for the interval, whose box keeps its own value.
+    void lateReplyToAnotherReadChangesNoField()
+    {
+        PtyPeer peer;
+        Window window;
+        QVERIFY(window.open(peer.slavePath()));
+        window.set(QStringLiteral("addr"), QStringLiteral("1"));
+        window.spoil(QStringLiteral("zhsj"));
+        const QByteArray temperatures = withCrc(hex("01030600FB00C9FFFB"));
+        // The far end answers the first read only once the second is out.
+        QByteArray heard;
+        QTimer farEnd;
+        QObject::connect(&farEnd, &QTimer::timeout, [&] {
+            heard += peer.readAvailable();
+            if (heard.size() < 16)
+                return;
+            peer.write(temperatures);
+            farEnd.stop();
+        });
+        farEnd.start(2);
+        QTimer::singleShot(30, [&window] { window.click(QStringLiteral("Command12")); });
+        window.click(QStringLiteral("Command8"));
+        QTRY_VERIFY(window.w.link().ReplyReceived());
+        QCOMPARE(heard.left(8), hex("01030028000385C3"));
+        QCOMPARE(window.w.monitorText(),
+                 sendLineText(hex("01030002000125CA"), 8) + receiveLineText(temperatures));
+        QCOMPARE(window.shown(QStringLiteral("zhsj")), QStringLiteral("zhsj=?"));
+        QCOMPARE(window.shown(QStringLiteral("TC")), QStringLiteral("TC= "));
+        QVERIFY(window.messages.isEmpty());
+    }
+
     void selectionFromAReply_data()
     {
         QTest::addColumn<QString>("button");

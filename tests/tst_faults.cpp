@@ -1,11 +1,18 @@
 #include "bytes.h"
 #include "framecodec.h"
+#include "portlock.h"
 #include "simprocess.h"
+#include "terminationsignals.h"
 #include "windowdriver.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QWindow>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +41,51 @@ QByteArray noise(qsizetype size, quint32 seed)
 
 // The live-temperature reply to station 1: 25, 20.1, -0.5.
 const QByteArray TemperatureReply = withCrc(QByteArray::fromHex("01030600FA00C9FFFB"));
+
+// Clicks on one button as fast as the event loop turns, through the window system as a mouse
+// does, with nobody answering on the line; records how deep the waits went. Each click first
+// asks for the next on a timer of its own, since a timer is not fired again inside its own
+// handler: so the next click comes inside the wait that this one starts, as a real mouse's do.
+struct ClickStorm
+{
+    ClickStorm(WindowDriver &d, PtyPeer &peer, const char *button, int clicks = -1)
+        : window(d.w.windowHandle()), peer(peer), clicks(clicks)
+    {
+        QPushButton *target = d.button(QString::fromLatin1(button));
+        at = target->mapTo(&d.w, target->rect().center());
+        QTimer::singleShot(0, window, [this] { click(); });
+    }
+
+    void click()
+    {
+        if (!running)
+            return;
+        deepest = qMax(deepest, SerialLink::waitDepth());
+        if (++done == clicks)
+            running = false;
+        else
+            QTimer::singleShot(0, window, [this] { click(); });
+        if (peer.isValid())
+            peer.readAvailable(); // nobody answers, but the line does not fill up either
+        // Straight into the window system, as a mouse's clicks come (QTest's own click would
+        // process events after each one, nesting the storm in itself). Clicks 1 ms apart: the
+        // window system makes every second one a double click, as it does for a real storm.
+        const QPointF global = window->mapToGlobal(QPointF(at));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            qt_handleMouseEvent(window, at, global,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::LeftButton, type, {}, int(++timestamp));
+    }
+
+    QWindow *window;
+    PtyPeer &peer;
+    int clicks;
+    QPoint at;
+    bool running = true;
+    int done = 0;
+    int deepest = 0;
+    static inline unsigned timestamp = 0;
+};
 
 } // namespace
 
@@ -163,6 +215,194 @@ private slots:
         QCOMPARE(damaged, qint64(Exchanges / DamageEvery));
         QCOMPARE(qint64(refused), damaged);
         QCOMPARE(qint64(accepted), replies - damaged);
+    }
+
+    // Thousands of clicks into waits that nobody answers: each click during a wait would start
+    // another inside it. The waits stop at a fixed depth, the clicks beyond it are dropped, and
+    // after the storm the next click is answered as usual.
+    void clickStormIntoUnansweredWaits()
+    {
+        WindowDriver d;
+        d.setText("addr", QStringLiteral("1"));
+        PtyPeer peer;
+        QVERIFY(d.open(peer.slavePath()));
+        ClickStorm storm(d, peer, "Command8", 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!storm.running, 60000);
+        QCOMPARE(storm.done, 5000);
+        QCOMPARE(storm.deepest, SerialLink::MostNestedWaits);
+        QCOMPARE(SerialLink::waitDepth(), 0);
+        QVERIFY(d.messages.isEmpty());
+        QVERIFY(d.w.link().portOpen());
+
+        peer.readAvailable();
+        QTimer::singleShot(20, [&peer] { peer.write(TemperatureReply); });
+        d.click("Command8");
+        QTRY_COMPARE(d.text("TC"), QStringLiteral("25"));
+        QCOMPARE(d.text("TC3"), QStringLiteral("-0.5"));
+    }
+
+    // A box that comes up inside the deepest wait of a storm, as a lost device's or a failed
+    // search attempt's may, still takes the operator's click or key: it runs an event loop of
+    // its own, which the waits leave alone.
+    void boxInsideTheDeepestWaitTakesInput_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::newRow("OK clicked") << true;
+        QTest::newRow("Enter pressed") << false;
+    }
+    void boxInsideTheDeepestWaitTakesInput()
+    {
+        QFETCH(bool, mouse);
+        WindowDriver d;
+        d.w.setMessageSink({});
+        d.setText("addr", QStringLiteral("1"));
+        PtyPeer peer;
+        QVERIFY(d.open(peer.slavePath()));
+        ClickStorm storm(d, peer, "Command8");
+        bool shown = false;
+        QTimer trouble; // blocks in the box it shows, so the operator's hand is a timer of its own
+        QObject::connect(&trouble, &QTimer::timeout, [&] {
+            if (shown || SerialLink::waitDepth() != SerialLink::MostNestedWaits)
+                return;
+            shown = true;
+            d.w.showMessage(QStringLiteral("串口已断开"));
+        });
+        int depthUnderTheBox = -1;
+        bool closedByOperator = false;
+        int tries = 0;
+        QTimer operatorHand;
+        QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (depthUnderTheBox < 0) {
+                depthUnderTheBox = SerialLink::waitDepth();
+                QObject::connect(box, &QMessageBox::buttonClicked,
+                                 [&closedByOperator] { closedByOperator = true; });
+            }
+            if (++tries > 20) { // the input never got through: close it, and fail below
+                box->reject();
+                return;
+            }
+            if (mouse)
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            else
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        trouble.start(1);
+        operatorHand.start(5);
+        QTRY_VERIFY_WITH_TIMEOUT(shown && !QApplication::activeModalWidget(), 20000);
+        storm.running = false;
+        QCOMPARE(depthUnderTheBox, SerialLink::MostNestedWaits);
+        QVERIFY(closedByOperator);
+        QVERIFY(d.w.link().portOpen());
+    }
+
+    // SIGTERM, SIGINT or SIGHUP while the port is open: the program leaves its event loop as it
+    // does when the window is closed, also from inside a wait or under a box, and the window
+    // takes the port and its lock file with it.
+    void signalReleasesThePort_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("when");
+        QTest::newRow("SIGTERM while idle") << int(SIGTERM) << "idle";
+        QTest::newRow("SIGINT during a wait") << int(SIGINT) << "wait";
+        QTest::newRow("SIGHUP under a box") << int(SIGHUP) << "box";
+    }
+    void signalReleasesThePort()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, when);
+        PtyPeer peer;
+        auto d = std::make_unique<WindowDriver>();
+        QVERIFY(d->open(peer.slavePath()));
+        const QString lock = serialLockFilePath(peer.slavePath());
+        QVERIFY(QFile::exists(lock));
+
+        const TerminationSignals termination;
+        const auto raise = [signal] { ::kill(::getpid(), signal); };
+        QTimer::singleShot(0, &d->w, [&] {
+            if (when == QLatin1String("idle")) {
+                raise();
+                return;
+            }
+            QTimer::singleShot(20, raise);
+            if (when == QLatin1String("wait")) {
+                d->click("Command8"); // nobody answers
+            } else {
+                d->w.setMessageSink({});
+                d->w.showMessage(QStringLiteral("串口已断开"));
+            }
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(20000);
+        QCOMPARE(qApp->exec(), TerminationSignals::exitStatus(signal));
+        QCOMPARE(termination.received(), signal);
+        QVERIFY(QFile::exists(lock)); // until the window goes, as when main returns
+        d.reset();
+        QVERIFY(!QFile::exists(lock));
+    }
+
+    // COM9 reaches the device that COM1 names through a chain of links. While one window holds
+    // COM1 the other is refused COM9, told why, and the lock and the box name the device itself.
+    void deviceHeldThroughAChainOfLinks()
+    {
+        PtyPeer peer;
+        WindowDriver first;
+        WindowDriver second; // its ports directory is the one both windows use
+        const QString dir = second.ports.path();
+        second.ports.map(1, peer.slavePath());
+        QVERIFY(QFile::link(dir + QStringLiteral("/com1"), dir + QStringLiteral("/step")));
+        second.ports.map(9, dir + QStringLiteral("/step"));
+        first.setText("addr", QStringLiteral("1"));
+        first.combo("ComboPort")->setEditText(QStringLiteral("COM1"));
+        first.click("cmdOpenPort");
+        QVERIFY(first.w.link().portOpen());
+        QVERIFY(QFile::exists(serialLockFilePath(peer.slavePath())));
+
+        second.combo("ComboPort")->setEditText(QStringLiteral("COM9"));
+        second.click("cmdOpenPort");
+        QVERIFY(!second.w.link().portOpen());
+        QCOMPARE(second.messages,
+                 QStringList{QStringLiteral("打开串口出错\r\n串口号：COM9\r\n\r\n") +
+                             peer.slavePath() +
+                             QStringLiteral(": 串口已被其他程序占用（进程号 %1）")
+                                 .arg(QCoreApplication::applicationPid())});
+
+        // The first window keeps the line.
+        const QByteArray interval = withCrc(hex("010302000A"));
+        QTimer::singleShot(20, [&peer, interval] { peer.write(interval); });
+        first.setText("zhsj", QStringLiteral("?"));
+        first.click("Command12");
+        QTRY_COMPARE(first.text("zhsj"), QStringLiteral("10"));
+    }
+
+    // Text typed into a field stands as typed in the box that names it: "<b>" is no markup.
+    void typedMarkupShownAsTyped()
+    {
+        WindowDriver d;
+        d.w.setMessageSink({});
+        const QString typed = QStringLiteral("<b>96<i>00");
+        d.combo("Combt")->setEditText(typed);
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, &d.w, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            if (label) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+            box->accept();
+        });
+        d.click("cmdOpenPort");
+        QCOMPARE(shown, QStringLiteral("波特率输入有误：“<b>96<i>00”不是数字\r\n"
+                                       "请输入 1 到 2147483647 之间的十进制数"));
+        QCOMPARE(format, Qt::PlainText);
     }
 
     // Clicks that come while waits are pending start transmissions nested inside them.

@@ -60,6 +60,8 @@ private slots:
         QTest::newRow("FF FF, the CRC of nothing") << hex("FFFF") << false;
         QTest::newRow("01 03 02 00 0A 38 43") << hex("010302000A3843") << true;
         QTest::newRow("same + one byte") << hex("010302000A384301") << false;
+        // 43 00 is the CRC of 01 03 02 00 0A 38: one frame by the check, though not as sent
+        QTest::newRow("same + 00") << hex("010302000A384300") << true;
         QTest::newRow("CRC bytes swapped") << hex("010302000A4338") << false;
         QTest::newRow("one byte of noise in front") << hex("00010302000A3843") << false;
         QTest::newRow("probe reply of the worked example")

@@ -2,6 +2,7 @@
 #include "framecodec.h"
 #include "linkview.h"
 #include "monitorlines.h"
+#include "portlock.h"
 #include "portmap.h"
 #include "pty.h"
 #include "seriallink.h"
@@ -9,8 +10,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +31,32 @@ public:
     QString monitor = QStringLiteral("notes\r\n");
     QStringList messages;
     int buttonUpdates = 0;
+};
+
+// While it stands, a test that runs as root runs as the user nobody: root may open any device,
+// so only another user can be refused one. Root keeps its saved id and gets it back.
+class AsAnotherUser
+{
+public:
+    AsAnotherUser()
+    {
+        const passwd *nobody = ::getpwnam("nobody");
+        m_dropped = ::geteuid() == 0 && nobody && ::setegid(nobody->pw_gid) == 0 &&
+                    ::seteuid(nobody->pw_uid) == 0;
+    }
+    ~AsAnotherUser()
+    {
+        if (m_dropped && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            qFatal("cannot get root back");
+    }
+    AsAnotherUser(const AsAnotherUser &) = delete;
+    AsAnotherUser &operator=(const AsAnotherUser &) = delete;
+
+    // The test now runs as someone who can be refused what root could not.
+    bool ok() const { return m_dropped || ::geteuid() != 0; }
+
+private:
+    bool m_dropped = false;
 };
 
 const QByteArray IntervalRequest = hex("0103000200010000"); // CRC filled in by SendFrame
@@ -344,6 +375,79 @@ private slots:
         const QByteArray all = line.peer.readBytes(Requests * 8, 20000);
         QCOMPARE(all.size(), Requests * 8);
         QCOMPARE(all.right(8), all.left(8));
+    }
+
+    // Why a device cannot be opened, in the operator's words after its path. "@" stands for
+    // the test's own directory, "%pts" for the terminal, "%lock" and "%pid" for its lock file
+    // and the process that it names.
+    void openFailureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such device") << "@/gone"
+                                        << "@/gone: 没有这个串口设备";
+        QTest::newRow("a regular file")
+            << "@/file"
+            << "@/file: 不是串口设备（" + qt_error_string(ENOTTY) + "）";
+        QTest::newRow("a directory") << "@"
+                                     << "@: 不是串口设备（" + qt_error_string(EISDIR) + "）";
+        QTest::newRow("/dev/null") << "/dev/null"
+                                   << "/dev/null: 不是串口设备（" + qt_error_string(ENOTTY) + "）";
+        QTest::newRow("mode 000")
+            << "%pts"
+            << "%pts: 没有权限使用该串口（请把当前用户加入 dialout 组，然后重新登录）";
+        QTest::newRow("locked by an ended process of another user")
+            << "%pts"
+            << "%pts: 串口已被其他程序占用（锁文件 %lock，进程号 %pid 已不在运行）";
+    }
+    void openFailureSaysWhy()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, reason);
+        Line line;
+        const QString dir = QDir(line.ports.path()).canonicalPath();
+        QFile file(dir + QStringLiteral("/file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(file.permissions() | QFile::ReadOther | QFile::WriteOther));
+        // Another user must find the ports directory.
+        QVERIFY(QFile::setPermissions(line.ports.path(), QFile::permissions(line.ports.path()) |
+                                                             QFile::ExeOther | QFile::ReadOther));
+        const QString pts = line.peer.slavePath();
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString lock = serialLockFilePath(pts);
+        qint64 pid = 0;
+        if (tag == QLatin1String("mode 000")) {
+            QVERIFY(QFile::setPermissions(pts, {}));
+        } else if (tag.startsWith(QLatin1String("locked"))) {
+            if (::geteuid() != 0)
+                QSKIP("only root can leave a lock file that this user cannot remove");
+            QProcess ended;
+            ended.start(QStringLiteral("true"));
+            QVERIFY(ended.waitForStarted());
+            pid = ended.processId();
+            QVERIFY(ended.waitForFinished());
+            QFile stale(lock);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write(QByteArray::number(pid) + "\ntaven9\n\n");
+        }
+        reason.replace(QLatin1String("%pts"), pts)
+            .replace(QLatin1String("%lock"), lock)
+            .replace(QLatin1String("%pid"), QString::number(pid));
+        device.replace(QLatin1String("%pts"), pts).replace(QLatin1Char('@'), dir);
+        reason.replace(QLatin1Char('@'), dir);
+        line.ports.map(3, device);
+        {
+            const AsAnotherUser user;
+            if (!user.ok())
+                QSKIP("root cannot be refused the device, and no other user is at hand");
+            line.link.OpenPort(QStringLiteral("COM3"), 9600);
+        }
+        if (pid != 0)
+            QFile::remove(lock);
+        QVERIFY(!line.link.portOpen());
+        QCOMPARE(line.view.messages,
+                 QStringList{QStringLiteral("打开串口出错\r\n串口号：COM3\r\n\r\n") + reason});
     }
 
     void floodBeyondTheCapacityDoesNotStopTheNextRequest()

@@ -472,6 +472,9 @@ private slots:
             << QStringList{"--error-channel", "4"} << "--error-channel";
         QTest::newRow("--mismatch loud") << QStringList{"--mismatch", "loud"} << "--mismatch";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << "--bogus";
+        QTest::newRow("--stats in a missing directory")
+            << QStringList{"--stats", "/nonexistent/taven9-stats"} << "--stats";
+        QTest::newRow("--stats a directory") << QStringList{"--stats", "/"} << "--stats";
     }
     void refusesBadOptions()
     {

@@ -1,0 +1,34 @@
+#include "inputgate.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+InputGate::InputGate(std::function<bool()> closed) : m_closed(std::move(closed))
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+InputGate::~InputGate()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool InputGate::eventFilter(QObject *, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        return !m_closed || m_closed();
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The lock file that QSerialPort takes for `device` on Unix: "LCK.." and the device's name below
+// /dev, '/' written as '_', in the first readable lock directory that holds it or could. Empty
+// where it takes none (Windows), or no directory will do.
+QString serialLockFilePath(const QString &device);
+
+// Who holds the lock on a device, as its lock file tells.
+struct LockHolder
+{
+    QString lockFile; // empty: no lock file
+    qint64 pid = 0;   // 0: the file names no process
+    bool running = false;
+};
+
+// Reads the process id on the lock file's first line, as QLockFile and the older programs that
+// write "LCK.." files both put it, and whether that process still runs.
+LockHolder serialLockHolder(const QString &device);

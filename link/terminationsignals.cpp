@@ -1,0 +1,92 @@
+#include "terminationsignals.h"
+
+#include "inputgate.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_UNIX
+constexpr std::array<int, 3> Handled = {SIGINT, SIGTERM, SIGHUP};
+
+int signalPipe[2] = {-1, -1};
+struct sigaction formerActions[Handled.size()];
+
+void onSignal(int number)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+#endif
+
+} // namespace
+
+TerminationSignals::TerminationSignals(Action action, QObject *parent)
+    : QObject(parent), m_action(action)
+{
+#ifdef Q_OS_UNIX
+    Q_ASSERT(signalPipe[0] < 0);
+    if (::pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        qWarning("No pipe for the termination signals: %s", qPrintable(qt_error_string(errno)));
+        return;
+    }
+    m_notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+    struct sigaction handler
+    {
+    };
+    handler.sa_handler = onSignal;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < Handled.size(); ++i)
+        ::sigaction(Handled[i], &handler, &formerActions[i]);
+#endif
+}
+
+TerminationSignals::~TerminationSignals()
+{
+#ifdef Q_OS_UNIX
+    if (!m_notifier)
+        return;
+    for (std::size_t i = 0; i < Handled.size(); ++i)
+        ::sigaction(Handled[i], &formerActions[i], nullptr);
+    m_notifier.reset();
+    for (int &fd : signalPipe) {
+        ::close(fd);
+        fd = -1;
+    }
+#endif
+}
+
+void TerminationSignals::readPipe()
+{
+#ifdef Q_OS_UNIX
+    unsigned char bytes[16];
+    ssize_t n = 0;
+    while ((n = ::read(signalPipe[0], bytes, sizeof bytes)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            const int number = bytes[i];
+            if (m_received == 0)
+                m_received = number;
+            emit signalReceived(number);
+        }
+    }
+    if (m_received == 0 || m_action != Action::EndEventLoop)
+        return;
+    if (!m_inputGate)
+        m_inputGate = std::make_unique<InputGate>();
+    QCoreApplication::exit(exitStatus(m_received));
+#endif
+}
