@@ -1,6 +1,7 @@
 #include "autosearch.h"
 
 #include "baudtable.h"
+#include "commands.h"
 #include "decoders.h"
 #include "deviceview.h"
 #include "framecodec.h"
@@ -18,16 +19,13 @@ const QString ProbeErrorText = QStringLiteral(" 错误");
 
 constexpr quint8 LastIndex = 10;
 
-// Registers 0x0000 to 0x0004: temperature, station address, interval, baud-rate code, switch.
-constexpr quint8 ProbeRegisters = 5;
-
 } // namespace
 
 AutoSearch::AutoSearch(Window window, QObject *parent) : QObject(parent), m_w(std::move(window))
 {
     connect(&m_w.Timer2, &QTimer::timeout, this, &AutoSearch::tick);
-    m_w.link.registerDecoder(ProbeKind,
-                             [this](const QByteArray &reply) { DecodeProbeReply(reply); });
+    registerDecoder(m_w.link, ReplyKind::Probe,
+                    [this](const QByteArray &reply) { DecodeProbeReply(reply); });
 }
 
 void AutoSearch::start()
@@ -75,12 +73,7 @@ void AutoSearch::attempt(quint8 index)
 
 void AutoSearch::probe()
 {
-    m_w.link.setRequestKind(ProbeKind);
-    QByteArray frame(8, '\0');
-    frame[0] = 0x00; // every station answers address 0
-    frame[1] = 0x03;
-    frame[5] = char(ProbeRegisters);
-    m_w.link.SendFrame(frame, 8, 100);
+    runCommand(probeCommand(), m_w.link, m_w.view);
 }
 
 void AutoSearch::DecodeProbeReply(const QByteArray &reply)
@@ -88,7 +81,7 @@ void AutoSearch::DecodeProbeReply(const QByteArray &reply)
     // A reply that does not fit the probe (an exception reply, a late answer to another read)
     // still proves that a transmitter answers at this rate: the search ends there, but there are
     // no values to show.
-    if (fitsRead(reply, ProbeRegisters)) {
+    if (fitsRead(reply, registersRead(ReplyKind::Probe))) {
         const auto byte = [&reply](int i) { return quint8(reply[i]); };
         m_w.view.setText(TextField::TC,
                          temperatureText(byte(3), byte(4), ProbeErrorText, m_w.ReplyValue));

@@ -9,17 +9,14 @@ class LinkView;
 class QTimer;
 class SerialLink;
 
-// The baud-rate search: one rate of BaudTable per tick of Timer2, at each the probe (a read of
-// registers 0x0000 to 0x0004 addressed to station 0); the first reply that passes the check ends
-// it. Its whole state is the window's Timer2 (running or not) and SearchIndex.
+// The baud-rate search: one rate of BaudTable per tick of Timer2, at each the probe (the device's
+// probeCommand); the first reply that passes the check ends it. Its whole state is the window's
+// Timer2 (running or not) and SearchIndex.
 class AutoSearch : public QObject
 {
     Q_OBJECT
 
 public:
-    // RequestKind of the probe.
-    static constexpr quint8 ProbeKind = 1;
-
     struct Window
     {
         SerialLink &link;
@@ -35,7 +32,7 @@ public:
 
     void start(); // "自动查找"
     void stop();  // "停止"
-    void probe(); // the hidden probe button
+    void probe(); // the hidden button Command5
     void DecodeProbeReply(const QByteArray &reply);
 
 private:

@@ -17,7 +17,8 @@ void Lamp::paintEvent(QPaintEvent *)
     const int side = qMin(width(), height());
     const QRectF box((width() - side) / 2.0 + 0.5, (height() - side) / 2.0 + 0.5, side - 1,
                      side - 1);
-    // The border takes the colour of a text area's background, as the lamp has always had.
+    // The border in the colour behind the text of a text box, not the window's: a thin light ring
+    // that sets the circle off.
     painter.setPen(QPen(palette().color(QPalette::Base), 1));
     painter.setBrush(
         QColor(int(m_bgr & 0xFF), int((m_bgr >> 8) & 0xFF), int((m_bgr >> 16) & 0xFF)));

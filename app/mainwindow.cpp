@@ -99,7 +99,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     connectDeviceCommands();
     connectSearchButtons();
 
-    // The load of the window: the rate table, then the port controls from the port's state.
+    // Ready to use: the search's rate table, then the port controls as the (closed) port is.
     BaudTable = initArr_Long(QString::fromLatin1(BaudTableRates));
     SetButtonState();
 }
@@ -159,7 +159,8 @@ void MainWindow::setUpComboBoxes()
         });
     }
 
-    // The 43000 rule on the change, click and validate notifications of bt.
+    // bt never stays on 43000: not after its text changes, an entry is chosen (by the operator or
+    // by a reply), or it loses the focus.
     connect(bt, &QComboBox::editTextChanged, this, &MainWindow::keep43000Away);
     connect(bt, &QComboBox::currentIndexChanged, this, &MainWindow::keep43000Away);
     bt->installEventFilter(this);
@@ -202,7 +203,7 @@ void MainWindow::connectSearchButtons()
 {
     connect(Command1, &QPushButton::clicked, &m_search, &AutoSearch::start);
     connect(Command4, &QPushButton::clicked, &m_search, &AutoSearch::stop);
-    // Never visible: only the search presses it, through the same handler.
+    // Never visible, so never pressed: each attempt of the search sends the same probe itself.
     connect(Command5, &QPushButton::clicked, &m_search, &AutoSearch::probe);
 }
 

@@ -7,6 +7,7 @@
 #include "framecodec.h"
 #include "monitorlines.h"
 #include "pty.h"
+#include "replykind.h"
 #include "serialadapter.h"
 #include "seriallink.h"
 
@@ -79,7 +80,7 @@ public:
     void startRequest() override
     {
         QByteArray frame = Request;
-        link.setRequestKind(2);
+        setRequestKind(link, ReplyKind::LiveTemperatures);
         link.SendFrame(frame, 8, 0);
     }
     qsizetype collected() const override { return link.RevData().size(); }

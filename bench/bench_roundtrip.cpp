@@ -6,6 +6,7 @@
 #include "deviceview.h"
 #include "monitorlines.h"
 #include "pty.h"
+#include "replykind.h"
 #include "seriallink.h"
 
 #include <QCoreApplication>
@@ -58,7 +59,7 @@ public:
         device.setText(TextField::TC3, QStringLiteral(" "));
         device.decoded = before;
         QByteArray frame = QByteArray::fromHex("0103002800030000");
-        link.setRequestKind(2);
+        setRequestKind(link, ReplyKind::LiveTemperatures);
         link.SendFrame(frame, 8, 100);
         return link.ReplyReceived() && device.decoded == before + 1;
     }

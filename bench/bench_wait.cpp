@@ -2,6 +2,7 @@
 // that processes events without blocking until the time is up, on the same open line.
 #include "benchsupport.h"
 #include "pty.h"
+#include "replykind.h"
 #include "seriallink.h"
 
 #include <QCoreApplication>
@@ -58,7 +59,7 @@ int main(int argc, char *argv[])
     const QByteArray request = QByteArray::fromHex("0103002800030000");
     const auto send = [&] {
         QByteArray frame = request;
-        link.setRequestKind(2);
+        setRequestKind(link, ReplyKind::LiveTemperatures);
         link.SendFrame(frame, 8, 0);
         peer.readBytes(8, 1000);
     };

@@ -26,7 +26,7 @@ double mean(const std::vector<double> &values);
 
 QString number(double value, int decimals);
 
-// A Markdown table, printed on standard output, which ./bench collects into the report.
+// A Markdown table, printed on standard output, which ./benchmark collects into the report.
 class MarkdownTable
 {
 public:

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "framecodec.h"
 #include "numbers.h"
 #include "seriallink.h"
 
@@ -8,24 +9,25 @@ namespace {
 constexpr quint8 Read = 3;
 constexpr quint8 Write = 6;
 
-CommandRow fixed(const char *button, quint8 kind, quint8 function, quint16 reg, quint16 value)
+CommandRow fixed(const char *button, ReplyKind kind, quint8 function, quint16 reg, quint16 value)
 {
     return {button, kind, function, reg, ValueSource::Fixed, value};
 }
 
 CommandRow fromText(const char *button, quint16 reg, ValueSource source, TextField text)
 {
-    return {button, 0, Write, reg, source, 0, text};
+    return {button, ReplyKind::None, Write, reg, source, 0, text};
 }
 
 CommandRow fromChoice(const char *button, quint16 reg, ChoiceField choice)
 {
-    return {button, 0, Write, reg, ValueSource::Selection, 0, TextField::addr, choice};
+    return {button, ReplyKind::None, Write, reg, ValueSource::Selection,
+            0,      TextField::addr, choice};
 }
 
 CommandRow liveTemperatures()
 {
-    CommandRow row = fixed("Command8", 2, Read, 0x0028, 3);
+    CommandRow row = fixed("Command8", ReplyKind::LiveTemperatures, Read, 0x0028, 3);
     row.blanksTemperatures = true;
     return row;
 }
@@ -65,18 +67,18 @@ const std::array<CommandRow, 14> &deviceCommands()
 {
     static const std::array<CommandRow, 14> rows = {
         liveTemperatures(),
-        fixed("Command20", 9, Read, 0x0001, 1),
+        fixed("Command20", ReplyKind::StationAddress, Read, 0x0001, 1),
         fromText("Command21", 0x0001, ValueSource::Word, TextField::fhGPRSaddr),
-        fixed("Command12", 3, Read, 0x0002, 1),
+        fixed("Command12", ReplyKind::UpdateInterval, Read, 0x0002, 1),
         fromText("Command16", 0x0002, ValueSource::Word, TextField::zhsj),
-        fixed("Command7", 10, Read, 0x0003, 1),
+        fixed("Command7", ReplyKind::BaudRateCode, Read, 0x0003, 1),
         fromChoice("Command6", 0x0003, ChoiceField::bt),
-        fixed("Command23", 11, Read, 0x0004, 1),
-        fixed("Command19", 0, Write, 0x0004, 1),
-        fixed("Command22", 0, Write, 0x0004, 0),
-        fixed("Command26", 13, Read, 0x0005, 1),
+        fixed("Command23", ReplyKind::AutoSendState, Read, 0x0004, 1),
+        fixed("Command19", ReplyKind::None, Write, 0x0004, 1),
+        fixed("Command22", ReplyKind::None, Write, 0x0004, 0),
+        fixed("Command26", ReplyKind::AutoSendInterval, Read, 0x0005, 1),
         fromText("Command27", 0x0005, ValueSource::Byte, TextField::SNEDTIME),
-        fixed("Command24", 12, Read, 0x0006, 1),
+        fixed("Command24", ReplyKind::ProtocolCode, Read, 0x0006, 1),
         fromChoice("Command25", 0x0006, ChoiceField::protocol),
     };
     return rows;
@@ -90,10 +92,22 @@ const CommandRow *findCommand(const QString &button)
     return nullptr;
 }
 
-int registersRead(quint8 kind)
+const CommandRow &probeCommand()
 {
+    static const CommandRow row = [] {
+        CommandRow probe = fixed("Command5", ReplyKind::Probe, Read, 0x0000, 5);
+        probe.everyStation = true;
+        return probe;
+    }();
+    return row;
+}
+
+int registersRead(ReplyKind kind)
+{
+    if (kind == probeCommand().kind)
+        return probeCommand().value;
     for (const CommandRow &row : deviceCommands())
-        if (row.kind == kind && kind != 0 && row.function == Read)
+        if (row.kind == kind && row.function == Read)
             return row.value;
     return 0;
 }
@@ -129,9 +143,13 @@ PreparedRequest prepareRequest(const CommandRow &row, const DeviceView &view)
         }
     }
 
-    const NumberReading address = readField(view, TextField::addr, request.refusal);
-    if (!address.ok())
-        return request;
+    quint8 station = 0;
+    if (!row.everyStation) {
+        const NumberReading address = readField(view, TextField::addr, request.refusal);
+        if (!address.ok())
+            return request;
+        station = quint8(address.value);
+    }
 
     quint16 value = row.value;
     switch (row.source) {
@@ -151,13 +169,7 @@ PreparedRequest prepareRequest(const CommandRow &row, const DeviceView &view)
         break;
     }
 
-    request.frame = QByteArray(8, '\0');
-    request.frame[0] = char(quint8(address.value));
-    request.frame[1] = char(row.function);
-    request.frame[2] = char(row.reg >> 8);
-    request.frame[3] = char(row.reg & 0xFF);
-    request.frame[4] = char(value >> 8);
-    request.frame[5] = char(value & 0xFF);
+    request.frame = requestFrame(station, row.function, row.reg, value);
     return request;
 }
 
@@ -171,6 +183,6 @@ void runCommand(const CommandRow &row, SerialLink &link, DeviceView &view)
     if (row.blanksTemperatures)
         for (TextField box : {TextField::TC, TextField::TC2, TextField::TC3})
             view.setText(box, QStringLiteral(" "));
-    link.setRequestKind(row.kind);
+    setRequestKind(link, row.kind);
     link.SendFrame(request.frame, 8, 100);
 }

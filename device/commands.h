@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deviceview.h"
+#include "replykind.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,11 +19,12 @@ enum class ValueSource
     Selection, // the selected entry of a combo box, high byte 0; no selection refuses
 };
 
-// One request button: what it asks the transmitter and which reply it then expects.
+// One request: the button that sends it, what it asks the transmitter and which reply it then
+// expects.
 struct CommandRow
 {
     const char *button; // the designer name of the button
-    quint8 kind;        // RequestKind while the reply is awaited; 0 for a write
+    ReplyKind kind;     // RequestKind while the reply is awaited; None for a write
     quint8 function;    // 3 reads holding registers, 6 writes one
     quint16 reg;
     ValueSource source;
@@ -30,21 +32,28 @@ struct CommandRow
     TextField text = TextField::addr;     // Word, Byte
     ChoiceField choice = ChoiceField::bt; // Selection
     bool blanksTemperatures = false;      // the live temperatures are cleared before asking
+    bool everyStation = false;            // sent to station 0, whatever addr holds
 };
 
+// The fourteen buttons the operator presses.
 const std::array<CommandRow, 14> &deviceCommands();
 // The row of the button with designer name `button`, or nullptr.
 const CommandRow *findCommand(const QString &button);
 
-// How many registers the read that sets `kind` asks for (bytes 4 and 5 of its request); 0 for a
-// kind that no read button sets.
-int registersRead(quint8 kind);
+// The baud-rate search's probe, the hidden button Command5: a read of registers 0x0000 to 0x0004
+// (temperature, station address, update interval, baud-rate code, automatic send) from station
+// 0, which every transmitter answers.
+const CommandRow &probeCommand();
 
-// The caption the operator knows a number field by, and the range it takes.
+// How many registers the read that sets `kind` asks for (bytes 4 and 5 of its request); 0 for a
+// kind that no read sets.
+int registersRead(ReplyKind kind);
+
+// The caption the operator knows a number field by.
 QString fieldCaption(TextField field);
 
-// The request a button makes of the window as it stands: bytes 0 to 5 of the frame (6 and 7
-// left 0 for the CRC), or the message that stops it. Reads the view and changes nothing.
+// The request a button makes of the window as it stands: the frame with bytes 6 and 7 left 0
+// for the CRC, or the message that stops it. Reads the view and changes nothing.
 struct PreparedRequest
 {
     QByteArray frame;
@@ -54,8 +63,9 @@ struct PreparedRequest
 };
 PreparedRequest prepareRequest(const CommandRow &row, const DeviceView &view);
 
-// The click of a request button. Bad input is reported and changes nothing; otherwise the
-// temperatures are blanked if the row says so, RequestKind is set and the frame goes out.
+// The press of a request button, or the search's probe. Bad input is reported and changes
+// nothing; otherwise the temperatures are blanked if the row says so, RequestKind is set and the
+// frame goes out.
 void runCommand(const CommandRow &row, SerialLink &link, DeviceView &view);
 
 namespace DeviceMessages {

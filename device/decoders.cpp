@@ -2,7 +2,6 @@
 
 #include "commands.h"
 #include "framecodec.h"
-#include "seriallink.h"
 
 namespace {
 
@@ -14,6 +13,13 @@ quint8 at(const QByteArray &reply, int position)
 quint32 word(const QByteArray &reply, int position)
 {
     return quint32(at(reply, position)) * 256 + at(reply, position + 1);
+}
+
+// A setting that fits a byte (a code, the switch, the automatic-send interval) is read from the
+// register's low byte alone; the high byte is not looked at.
+quint8 lowByte(const QByteArray &reply)
+{
+    return at(reply, 4);
 }
 
 void liveTemperatures(const QByteArray &reply, DeviceView &view, float &ReplyValue)
@@ -37,27 +43,26 @@ void stationAddress(const QByteArray &reply, DeviceView &view, float &)
     view.setText(TextField::fhGPRSaddr, QString::number(word(reply, 3)));
 }
 
-// Kinds 10 to 13 take the register's low byte alone.
 void baudRateCode(const QByteArray &reply, DeviceView &view, float &)
 {
     // An unknown code selects nothing and shows the number, so the operator sees it.
-    view.select(ChoiceField::bt, at(reply, 4));
+    view.select(ChoiceField::bt, lowByte(reply));
 }
 
 void automaticSend(const QByteArray &reply, DeviceView &view, float &)
 {
     // 1 (on) gives red, 0 (off) black, as 0x00BBGGRR
-    view.setLampColor(quint32(at(reply, 4)) * 255);
+    view.setLampColor(quint32(lowByte(reply)) * 255);
 }
 
 void protocolCode(const QByteArray &reply, DeviceView &view, float &)
 {
-    view.select(ChoiceField::protocol, at(reply, 4));
+    view.select(ChoiceField::protocol, lowByte(reply));
 }
 
 void sendInterval(const QByteArray &reply, DeviceView &view, float &)
 {
-    view.setText(TextField::SNEDTIME, QString::number(at(reply, 4)));
+    view.setText(TextField::SNEDTIME, QString::number(lowByte(reply)));
 }
 
 void decodeRow(const DecoderRow &row, const QByteArray &reply, DeviceView &view, float &ReplyValue)
@@ -95,18 +100,18 @@ QString temperatureText(quint8 high, quint8 low, const QString &errorText, float
 const std::array<DecoderRow, 7> &deviceDecoders()
 {
     static const std::array<DecoderRow, 7> rows = {{
-        {2, liveTemperatures},
-        {3, updateInterval},
-        {9, stationAddress},
-        {10, baudRateCode},
-        {11, automaticSend},
-        {12, protocolCode},
-        {13, sendInterval},
+        {ReplyKind::LiveTemperatures, liveTemperatures},
+        {ReplyKind::UpdateInterval, updateInterval},
+        {ReplyKind::StationAddress, stationAddress},
+        {ReplyKind::BaudRateCode, baudRateCode},
+        {ReplyKind::AutoSendState, automaticSend},
+        {ReplyKind::ProtocolCode, protocolCode},
+        {ReplyKind::AutoSendInterval, sendInterval},
     }};
     return rows;
 }
 
-void decodeReply(quint8 kind, const QByteArray &reply, DeviceView &view, float &ReplyValue)
+void decodeReply(ReplyKind kind, const QByteArray &reply, DeviceView &view, float &ReplyValue)
 {
     for (const DecoderRow &row : deviceDecoders()) {
         if (row.kind == kind)
@@ -117,7 +122,7 @@ void decodeReply(quint8 kind, const QByteArray &reply, DeviceView &view, float &
 void registerDeviceDecoders(SerialLink &link, DeviceView &view, float &ReplyValue)
 {
     for (const DecoderRow &row : deviceDecoders())
-        link.registerDecoder(row.kind, [&row, &view, &ReplyValue](const QByteArray &reply) {
+        registerDecoder(link, row.kind, [&row, &view, &ReplyValue](const QByteArray &reply) {
             decodeRow(row, reply, view, ReplyValue);
         });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deviceview.h"
+#include "replykind.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,14 +28,14 @@ inline QString temperatureErrorText()
 // exception reply or a short one changes nothing.
 struct DecoderRow
 {
-    quint8 kind;
+    ReplyKind kind;
     void (*decode)(const QByteArray &reply, DeviceView &view, float &ReplyValue);
 };
 
 const std::array<DecoderRow, 7> &deviceDecoders();
 
 // Decodes `reply` as kind `kind` into the view; kinds without a decoder change nothing.
-void decodeReply(quint8 kind, const QByteArray &reply, DeviceView &view, float &ReplyValue);
+void decodeReply(ReplyKind kind, const QByteArray &reply, DeviceView &view, float &ReplyValue);
 
 // Puts every decoder of the table into the link's dispatch. The view and ReplyValue must
 // outlive the link's use of them.

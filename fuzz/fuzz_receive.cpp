@@ -98,7 +98,7 @@ struct Harness
         for (int kind = 1; kind < 256; ++kind) {
             bool device = false;
             for (const DecoderRow &row : deviceDecoders())
-                device = device || row.kind == kind;
+                device = device || row.kind == ReplyKind(kind);
             if (!device)
                 link.registerDecoder(quint8(kind), [this](const QByteArray &reply) {
                     if (reply != link.RevData())

@@ -4,9 +4,42 @@
 
 #include <QString>
 
-// Operator-facing texts of the serial link. The port text is the operator's own typing, cut
-// short like any typed text in a message box.
+// Operator-facing texts of the serial link and of the numbers the operator types. Typed text is
+// shown cut short (shownInput), so that a pasted screenful still fits a message box.
 namespace LinkMessages {
+
+// A failure of the serial component: the device (or the port, where it maps to none) and why.
+inline QString onDevice(const QString &device, const QString &reason)
+{
+    return device + QStringLiteral(": ") + reason;
+}
+
+inline QString portAlreadyOpen()
+{
+    return QStringLiteral("串口已打开");
+}
+
+inline QString portNumberWhileOpen()
+{
+    return QStringLiteral("串口已打开，不能更换串口号");
+}
+
+// A port number below 1: it maps to no device.
+inline QString noSuchPortNumber()
+{
+    return QStringLiteral("没有这个串口号（从 1 起）");
+}
+
+inline QString unsupportedSettings(const QString &settings)
+{
+    return QStringLiteral("不支持的设置 %1").arg(settings);
+}
+
+// The system's text after a device went away is often a stale error; this says what happened.
+inline QString deviceGone()
+{
+    return QStringLiteral("设备已断开或不再响应");
+}
 
 inline QString openFailed(const QString &portText, const QString &description)
 {
@@ -66,7 +99,32 @@ inline QString deviceLost(const QString &portText, const QString &description)
 inline QString portNumberOutOfRange(const QString &portText)
 {
     // The text names the numbers that can work; 0 and below are refused later, naming no port.
-    return QStringLiteral("%1: 串口号超出范围（1 到 32767）").arg(shownInput(portText));
+    return onDevice(shownInput(portText), QStringLiteral("串口号超出范围（1 到 32767）"));
+}
+
+// A number field the operator left empty, filled with what is no number, or with a number
+// outside what it takes; `text` is what the field holds.
+inline QString numberMissing()
+{
+    return QStringLiteral("未填写");
+}
+
+inline QString notANumber(const QString &text)
+{
+    return QStringLiteral("“%1”不是数字").arg(shownInput(text));
+}
+
+inline QString numberOutOfRange(const QString &text)
+{
+    return QStringLiteral("“%1”超出范围").arg(shownInput(text.trimmed()));
+}
+
+inline QString invalidNumber(const QString &field, const QString &reason, qint64 min, qint64 max)
+{
+    return QStringLiteral("%1输入有误：%2\r\n请输入 %3 到 %4 之间的十进制数")
+        .arg(field, reason)
+        .arg(min)
+        .arg(max);
 }
 
 } // namespace LinkMessages

@@ -1,5 +1,7 @@
 #include "numbers.h"
 
+#include "linkmessages.h"
+
 namespace {
 
 bool isAsciiDigit(QChar c)
@@ -96,22 +98,20 @@ NumberReading readLeadingNumber(const QString &text, qint64 min, qint64 max)
 QString invalidNumberMessage(const QString &field, const QString &text, NumberError error,
                              qint64 min, qint64 max)
 {
+    using namespace LinkMessages;
     QString reason;
     switch (error) {
     case NumberError::Empty:
-        reason = QStringLiteral("未填写");
+        reason = numberMissing();
         break;
     case NumberError::NotANumber:
-        reason = QStringLiteral("“%1”不是数字").arg(shownInput(text));
+        reason = notANumber(text);
         break;
     case NumberError::OutOfRange:
-        reason = QStringLiteral("“%1”超出范围").arg(shownInput(text.trimmed()));
+        reason = numberOutOfRange(text);
         break;
     case NumberError::None:
         break;
     }
-    return QStringLiteral("%1输入有误：%2\r\n请输入 %3 到 %4 之间的十进制数")
-        .arg(field, reason)
-        .arg(min)
-        .arg(max);
+    return invalidNumber(field, reason, min, max);
 }

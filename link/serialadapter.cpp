@@ -33,21 +33,21 @@ SerialAdapter::~SerialAdapter()
 
 QString SerialAdapter::describe(const QString &reason) const
 {
-    return (m_path.isEmpty() ? QStringLiteral("COM%1").arg(m_number) : m_path) +
-           QStringLiteral(": ") + reason;
+    return LinkMessages::onDevice(m_path.isEmpty() ? QStringLiteral("COM%1").arg(m_number) : m_path,
+                                  reason);
 }
 
 bool SerialAdapter::setCommPort(int number, QString &failure)
 {
     if (m_serial.isOpen()) {
-        failure = describe(QStringLiteral("串口已打开，不能更换串口号"));
+        failure = describe(LinkMessages::portNumberWhileOpen());
         return false;
     }
     const QString path = devicePathForPort(number);
     if (path.isEmpty()) {
         m_number = number;
         m_path.clear();
-        failure = describe(QStringLiteral("没有这个串口号（从 1 起）"));
+        failure = describe(LinkMessages::noSuchPortNumber());
         return false;
     }
     m_number = number;
@@ -63,7 +63,7 @@ bool SerialAdapter::setSettings(const QString &settings, QString &failure)
     if (parts.size() != 4 || !rateOk || rate <= 0 ||
         parts[1].compare(QLatin1String("n"), Qt::CaseInsensitive) != 0 ||
         parts[2] != QLatin1String("8") || parts[3] != QLatin1String("1")) {
-        failure = describe(QStringLiteral("不支持的设置 %1").arg(settings));
+        failure = describe(LinkMessages::unsupportedSettings(settings));
         return false;
     }
     m_settings = settings;
@@ -90,11 +90,11 @@ bool SerialAdapter::setPortOpen(bool open, QString &failure)
         return true;
     }
     if (m_serial.isOpen()) {
-        failure = describe(QStringLiteral("串口已打开"));
+        failure = describe(LinkMessages::portAlreadyOpen());
         return false;
     }
     if (m_path.isEmpty()) {
-        failure = describe(QStringLiteral("没有这个串口号（从 1 起）"));
+        failure = describe(LinkMessages::noSuchPortNumber());
         return false;
     }
     m_serial.setPortName(m_path);
@@ -241,7 +241,7 @@ void SerialAdapter::loseDevice()
     // A device that went away keeps reporting errors many thousand times a second: close now.
     // The system's text at this point is often a stale errno ("Resource temporarily
     // unavailable"), so the description says what happened.
-    const QString description = describe(QStringLiteral("设备已断开或不再响应"));
+    const QString description = describe(LinkMessages::deviceGone());
     m_serial.close();
     m_serial.clearError();
     // Tell the operator once control is back in the event loop, not from inside QSerialPort's

@@ -83,12 +83,7 @@ void SerialLink::ClosePort()
 void SerialLink::SendFrame(QByteArray &frame, qint16 count, qint16 timeout)
 {
     Q_ASSERT(frame.size() >= 2 && count >= 0 && count <= frame.size());
-    quint8 low = 0;
-    quint8 high = 0;
-    CalcCrc16(frame, qint16(frame.size() - 2), low, high);
-    // the CRC goes out low byte first
-    frame[frame.size() - 2] = char(low);
-    frame[frame.size() - 1] = char(high);
+    writeCrc(frame);
 
     if (!m_port.PortOpen())
         return;

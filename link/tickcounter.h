@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtGlobal>
-
 #include <functional>
 
 // A 32-bit millisecond counter that wraps after 2^32 ms; compare readings by unsigned

@@ -13,9 +13,12 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 runs=${1:-20000}
 [ $# -gt 0 ] && shift
 build=build-fuzz
+# clang's warnings fail the build too, as the other builds' do.
+args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVEN9_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_COMPILER=clang++ -DTAVEN9_FUZZ=ON >/dev/null
+    cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${args[@]}" >/dev/null
+else
+    cmake -S . -B "$build" "${args[@]}" >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target fuzz_receive
 

@@ -3,7 +3,7 @@
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     libgl-dev fonts-noto-cjk)
 RUN_PACKAGES=()
-# ./bench: libmodbus is the reference Modbus master the round trip is measured against.
+# ./benchmark: libmodbus is the reference Modbus master the round trip is measured against.
 BENCH_PACKAGES=(libmodbus-dev pkg-config)
 # scripts/package.sh: dpkg-shlibdeps and Debian's build flags; CPack looks at the binaries with file.
 PACKAGE_PACKAGES=(dpkg-dev file binutils)
@@ -11,6 +11,8 @@ PACKAGE_PACKAGES=(dpkg-dev file binutils)
 CHECK_PACKAGES=(lintian desktop-file-utils appstream xvfb xauth xdotool libglib2.0-bin)
 # scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
+# scripts/format.sh: clang-format (version 14 on Debian 12), and git for the list of sources.
+FORMAT_PACKAGES=(clang-format git)
 
 # Installs the Debian packages that are missing: with apt-get when root, otherwise it prints the
 # one command to run and stops.

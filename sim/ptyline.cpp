@@ -1,18 +1,13 @@
 #include "ptyline.h"
 
-#include <asm/termbits.h>
+#include "pseudoterminal.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-// <asm/termbits.h> clashes with <termios.h>: the kernel's termios2 carries any rate exactly.
-extern "C" int posix_openpt(int flags);
-extern "C" int grantpt(int fd);
-extern "C" int unlockpt(int fd);
-extern "C" int ptsname_r(int fd, char *buf, size_t buflen);
 
 PtyLine::~PtyLine()
 {
@@ -28,39 +23,20 @@ bool PtyLine::open(std::uint32_t rate, std::string &error)
         error = std::string(what) + ": " + std::strerror(errno);
         return false;
     };
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    m_master = openPtyMaster(m_slavePath);
     if (m_master < 0)
         return failed("cannot make a pseudo-terminal");
-    char name[128] = {};
-    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
-        ptsname_r(m_master, name, sizeof name) != 0)
-        return failed("cannot unlock the pseudo-terminal");
-    m_slavePath = name;
-    m_slaveHold = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    m_slaveHold = ::open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_slaveHold < 0)
         return failed(m_slavePath.c_str());
-
     // Raw from the start: a fresh terminal echoes, and the echo would come back as a request.
-    termios2 tio{};
-    if (ioctl(m_slaveHold, TCGETS2, &tio) != 0)
-        return failed("cannot read the terminal settings");
-    tio.c_iflag &=
-        ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
-    tio.c_oflag &= ~tcflag_t(OPOST);
-    tio.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    tio.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB | CBAUD | (CBAUD << IBSHIFT));
-    tio.c_cflag |= tcflag_t(CS8 | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT));
-    tio.c_ispeed = rate;
-    tio.c_ospeed = rate;
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
-    if (ioctl(m_slaveHold, TCSETS2, &tio) != 0)
+    if (!setRawLine(m_slaveHold, rate))
         return failed("cannot set the terminal raw");
 
     // Watched only after the own open, so every open seen is somebody else's.
     m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_watch >= 0 &&
-        inotify_add_watch(m_watch, name, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    if (m_watch >= 0 && inotify_add_watch(m_watch, m_slavePath.c_str(),
+                                          IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
         ::close(m_watch);
         m_watch = -1;
     }
@@ -69,13 +45,12 @@ bool PtyLine::open(std::uint32_t rate, std::string &error)
 
 PtyLine::Settings PtyLine::settings() const
 {
-    // On the master side the terminal ioctls report the slave's settings.
-    termios2 tio{};
+    LineSettings line;
     Settings settings;
-    if (ioctl(m_master, TCGETS2, &tio) != 0)
+    if (!readLineSettings(m_master, line))
         return settings;
-    settings.rate = tio.c_ospeed;
-    settings.eightNoParity = (tio.c_cflag & CSIZE) == CS8 && !(tio.c_cflag & PARENB);
+    settings.rate = line.rate;
+    settings.eightNoParity = line.eightBits && !line.parity;
     return settings;
 }
 

@@ -98,6 +98,19 @@ Bytes Simulator::garbage(std::size_t count)
     return bytes;
 }
 
+void Simulator::sendMismatched(std::size_t count)
+{
+    if (!m_options.mismatchNoise)
+        return;
+    // About as many bytes as a receiver at the other rate makes of `count` bytes at this one.
+    const double ratio =
+        double(m_line.settings().rate) / double(std::max<std::uint32_t>(m_transmitter.rate(), 1));
+    const Bytes noise = garbage(std::size_t(double(count) * ratio + 0.5));
+    m_stats.garbageBytes += noise.size();
+    log("tx garbage", noise);
+    m_line.write(noise);
+}
+
 void Simulator::receive(const Bytes &bytes, Clock::time_point now)
 {
     if (bytes.empty())
@@ -113,15 +126,7 @@ void Simulator::receive(const Bytes &bytes, Clock::time_point now)
         m_stats.wrongRateBytes += bytes.size();
         m_stats.discardedBytes += m_received.size();
         m_received.clear();
-        if (m_options.mismatchNoise) {
-            const double ratio = double(m_line.settings().rate) /
-                                 double(std::max<std::uint32_t>(m_transmitter.rate(), 1));
-            const auto count = std::size_t(double(bytes.size()) * ratio + 0.5);
-            const Bytes noise = garbage(count);
-            m_stats.garbageBytes += noise.size();
-            log("tx garbage", noise);
-            m_line.write(noise);
-        }
+        sendMismatched(bytes.size());
         return;
     }
     if (!m_received.empty() && now - m_lastByte >= silenceGap())
@@ -198,14 +203,7 @@ void Simulator::transmit(Bytes bytes, bool reply, bool exception)
     if (!lineReadable()) {
         // The tool changed its rate while this was on its way: it can read none of it.
         ++m_stats.wrongRateFrames;
-        if (m_options.mismatchNoise) {
-            const double ratio = double(m_line.settings().rate) /
-                                 double(std::max<std::uint32_t>(m_transmitter.rate(), 1));
-            const Bytes noise = garbage(std::size_t(double(bytes.size()) * ratio + 0.5));
-            m_stats.garbageBytes += noise.size();
-            log("tx garbage", noise);
-            m_line.write(noise);
-        }
+        sendMismatched(bytes.size());
         return;
     }
     log("tx", bytes);
@@ -258,9 +256,7 @@ void Simulator::sendUnsolicited(Clock::time_point now)
             m_nextNoise = m_start + every;
         if (*m_nextNoise <= now) {
             if (m_line.inUse()) {
-                Bytes noise(1 + m_random() % 4);
-                for (auto &b : noise)
-                    b = std::uint8_t(m_random() & 0xFF);
+                const Bytes noise = garbage(1 + m_random() % 4);
                 log("tx noise", noise);
                 m_stats.noiseBytes += m_line.write(noise);
             }

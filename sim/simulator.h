@@ -69,6 +69,10 @@ private:
     void transmit(Bytes bytes, bool reply, bool exception);
     void sendUnsolicited(Clock::time_point now);
     bool lineReadable() const;
+    // What a line at a rate not the transmitter's carries of `count` bytes sent at its own: with
+    // --mismatch noise, garbage; otherwise nothing.
+    void sendMismatched(std::size_t count);
+    // Random bytes, 1 to 64 of them, never a run that passes for a frame.
     Bytes garbage(std::size_t count);
     void log(const char *what, const Bytes &bytes) const;
 

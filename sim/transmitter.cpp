@@ -54,10 +54,9 @@ bool validValue(std::uint16_t reg, std::uint16_t value)
 
 void appendCrc(Bytes &frame)
 {
-    const quint16 crc = crcOf(frame.data(), frame.size());
-    // the CRC goes out low byte first
-    frame.push_back(std::uint8_t(crc & 0xFF));
-    frame.push_back(std::uint8_t(crc >> 8));
+    const std::size_t size = frame.size();
+    frame.resize(size + 2);
+    putCrc(reinterpret_cast<char *>(frame.data()), qsizetype(size));
 }
 
 bool crcMatches(const Bytes &frame)

@@ -7,8 +7,9 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Appends the Modbus CRC, low byte first.
+// Appends the CRC of the frame, low byte first, as the frame codec writes it.
 void appendCrc(Bytes &frame);
+// True when the last two bytes are the CRC of the bytes before them.
 bool crcMatches(const Bytes &frame);
 
 // The transmitter's register map and its answers to Modbus RTU requests, without any line.

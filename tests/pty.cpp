@@ -1,36 +1,20 @@
 #include "pty.h"
 
+#include "pseudoterminal.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
-
-#include <asm/termbits.h>
 #include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
-
-// <asm/termbits.h> clashes with <termios.h>, so only the kernel's termios2 is used here.
-extern "C" int posix_openpt(int flags);
-extern "C" int grantpt(int fd);
-extern "C" int unlockpt(int fd);
-extern "C" int ptsname_r(int fd, char *buf, size_t buflen);
 
 PtyPeer::PtyPeer()
 {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_master < 0)
-        return;
-    char name[128] = {};
-    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
-        ptsname_r(m_master, name, sizeof name) != 0) {
-        ::close(m_master);
-        m_master = -1;
-        return;
-    }
-    m_slavePath = QString::fromLocal8Bit(name);
+    std::string slave;
+    m_master = openPtyMaster(slave);
+    if (m_master >= 0)
+        m_slavePath = QString::fromStdString(slave);
 }
 
 PtyPeer::~PtyPeer()
@@ -86,18 +70,14 @@ QByteArray PtyPeer::readBytes(qsizetype count, int timeoutMs)
 
 quint32 PtyPeer::baudRate() const
 {
-    termios2 tio{};
-    if (m_master < 0 || ioctl(m_master, TCGETS2, &tio) != 0)
-        return 0;
-    return tio.c_ospeed;
+    LineSettings line;
+    return readLineSettings(m_master, line) ? line.rate : 0;
 }
 
 bool PtyPeer::is8N1() const
 {
-    termios2 tio{};
-    if (m_master < 0 || ioctl(m_master, TCGETS2, &tio) != 0)
-        return false;
-    return (tio.c_cflag & CSIZE) == CS8 && !(tio.c_cflag & PARENB) && !(tio.c_cflag & CSTOPB);
+    LineSettings line;
+    return readLineSettings(m_master, line) && line.eightBits && !line.parity && !line.twoStopBits;
 }
 
 void PtyPeer::hangUp()

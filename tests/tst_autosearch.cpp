@@ -1,4 +1,5 @@
 #include "bytes.h"
+#include "expected.h"
 #include "monitorlines.h"
 #include "simprocess.h"
 #include "windowdriver.h"
@@ -10,10 +11,6 @@
 namespace {
 
 const QString NotFound = QStringLiteral("未找到\r\n请确定硬件连接是否正常\r\n");
-const QString Notes = QStringLiteral("本软件不支持43000波特率\r\n"
-                                     "自动查找功能只能接一个设备\r\n"
-                                     "站地址为0时为广播地址操作，需指定设备操作时请输入站号\r\n");
-const QString ProbeLine = QStringLiteral("发送:\t00\t03\t00\t00\t00\t05\t84\t18\t\r\n");
 // Generous: a whole search takes 3.3 s.
 constexpr int SearchTimeoutMs = 15000;
 
@@ -99,9 +96,7 @@ private slots:
         QVERIFY(b.searchTransmitter(
             sim, {QStringLiteral("--temps"), QStringLiteral("25.0,20.0,20.0,20.0")}));
         QCOMPARE(b.w.monitorText(),
-                 ProbeLine +
-                     QStringLiteral("接收: 01 03 0A 00 FA 00 01 00 0A 00 05 00 00 C6 D2 \r\n") +
-                     QStringLiteral("使用9600波特率连接\t\r\n"));
+                 ProbeLine + ProbeReplyLine + QStringLiteral("使用9600波特率连接\t\r\n"));
     }
 
     void tooSlowAt300IsNotFound()
@@ -175,7 +170,8 @@ private slots:
         b.ports.map(1, sim.slavePath());
         b.click("Command1");
         QTRY_COMPARE_WITH_TIMEOUT(b.ticks.size(), 2, SearchTimeoutMs);
-        QTest::qWait(50); // the attempt at 1200 has gone out; the port is open
+        // the attempt at 1200 has gone out; the port is open
+        QTRY_VERIFY(b.w.link().portOpen() && b.portRate() == 1200);
         b.click("Command1");
         // The first open of the new search fails: the port is open, at 1200 still.
         QCOMPARE(b.messages.size(), 1);
@@ -195,12 +191,12 @@ private slots:
         b.ports.map(1, silent.slavePath());
         b.click("Command1");
         QTRY_COMPARE_WITH_TIMEOUT(b.ticks.size(), 1, SearchTimeoutMs);
-        QTest::qWait(50);
+        QTRY_VERIFY(b.w.link().portOpen() && silent.baudRate() == 600u); // the attempt at 600
         b.click("cmdClosePort");
         b.click("cmdOpenPort");
         QCOMPARE(b.w.SearchIndex, quint8(5));
         QTRY_COMPARE_WITH_TIMEOUT(b.ticks.size(), 2, SearchTimeoutMs);
-        QTest::qWait(50);
+        QTRY_VERIFY(b.w.link().portOpen() && silent.baudRate() != 9600u); // the next attempt
         QCOMPARE(b.w.SearchIndex, quint8(6));
         QCOMPARE(silent.baudRate(), 19200u);
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);

@@ -2,8 +2,8 @@
 #include "commands.h"
 #include "decoders.h"
 #include "linkview.h"
-#include "numbers.h"
 #include "pty.h"
+#include "replykind.h"
 #include "seriallink.h"
 
 #include <QTest>
@@ -162,39 +162,39 @@ private slots:
         QTest::addColumn<QString>("addr");
         QTest::addColumn<QString>("value"); // text of the value field, or the selected index
         QTest::addColumn<QByteArray>("frame");
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<ReplyKind>("kind");
 
         const auto row = [](const char *button, const char *addr, const char *value,
-                            const char *frame, int kind) {
+                            const char *frame, ReplyKind kind) {
             QTest::addRow("%s addr %s value %s -> %s", button, addr, value, frame)
                 << QString::fromUtf8(button) << QString::fromUtf8(addr) << QString::fromUtf8(value)
                 << hex(frame) << kind;
         };
-        row("Command8", "1", "", "01 03 00 28 00 03 85 C3", 2);
-        row("Command20", "1", "", "01 03 00 01 00 01 D5 CA", 9);
-        row("Command21", "1", "256", "01 06 00 01 01 00 D9 9A", 0);
-        row("Command21", "1", "65535", "01 06 00 01 FF FF D9 BA", 0);
-        row("Command12", "1", "", "01 03 00 02 00 01 25 CA", 3);
-        row("Command16", "0", "10", "00 06 00 02 00 0A A9 DC", 0);
-        row("Command16", "1", "300", "01 06 00 02 01 2C 28 47", 0);
-        row("Command16", "1", "255.5", "01 06 00 02 01 00 29 9A", 0);
-        row("Command7", "1", "", "01 03 00 03 00 01 74 0A", 10);
-        row("Command6", "1", "11", "01 06 00 03 00 0B 38 0D", 0);
-        row("Command23", "1", "", "01 03 00 04 00 01 C5 CB", 11);
-        row("Command19", "1", "", "01 06 00 04 00 01 09 CB", 0);
-        row("Command22", "1", "", "01 06 00 04 00 00 C8 0B", 0);
-        row("Command26", "1", "", "01 03 00 05 00 01 94 0B", 13);
-        row("Command27", "1", "255", "01 06 00 05 00 FF D9 8B", 0);
-        row("Command27", "1", "2.5", "01 06 00 05 00 02 18 0A", 0);
-        row("Command27", "1", "3.5", "01 06 00 05 00 04 98 08", 0);
-        row("Command24", "1", "", "01 03 00 06 00 01 64 0B", 12);
-        row("Command25", "1", "1", "01 06 00 06 00 01 A8 0B", 0);
-        row("Command20", "0", "", "00 03 00 01 00 01 D4 1B", 9);
-        row("Command20", "2.5", "", "02 03 00 01 00 01 D5 F9", 9);
-        row("Command20", "3.5", "", "04 03 00 01 00 01 D5 9F", 9);
-        row("Command20", " +7.0 ", "", "07 03 00 01 00 01 D5 AC", 9);
-        row("Command20", "-0.4", "", "00 03 00 01 00 01 D4 1B", 9);
-        row("Command20", "255", "", "FF 03 00 01 00 01 C0 14", 9);
+        row("Command8", "1", "", "01 03 00 28 00 03 85 C3", ReplyKind::LiveTemperatures);
+        row("Command20", "1", "", "01 03 00 01 00 01 D5 CA", ReplyKind::StationAddress);
+        row("Command21", "1", "256", "01 06 00 01 01 00 D9 9A", ReplyKind::None);
+        row("Command21", "1", "65535", "01 06 00 01 FF FF D9 BA", ReplyKind::None);
+        row("Command12", "1", "", "01 03 00 02 00 01 25 CA", ReplyKind::UpdateInterval);
+        row("Command16", "0", "10", "00 06 00 02 00 0A A9 DC", ReplyKind::None);
+        row("Command16", "1", "300", "01 06 00 02 01 2C 28 47", ReplyKind::None);
+        row("Command16", "1", "255.5", "01 06 00 02 01 00 29 9A", ReplyKind::None);
+        row("Command7", "1", "", "01 03 00 03 00 01 74 0A", ReplyKind::BaudRateCode);
+        row("Command6", "1", "11", "01 06 00 03 00 0B 38 0D", ReplyKind::None);
+        row("Command23", "1", "", "01 03 00 04 00 01 C5 CB", ReplyKind::AutoSendState);
+        row("Command19", "1", "", "01 06 00 04 00 01 09 CB", ReplyKind::None);
+        row("Command22", "1", "", "01 06 00 04 00 00 C8 0B", ReplyKind::None);
+        row("Command26", "1", "", "01 03 00 05 00 01 94 0B", ReplyKind::AutoSendInterval);
+        row("Command27", "1", "255", "01 06 00 05 00 FF D9 8B", ReplyKind::None);
+        row("Command27", "1", "2.5", "01 06 00 05 00 02 18 0A", ReplyKind::None);
+        row("Command27", "1", "3.5", "01 06 00 05 00 04 98 08", ReplyKind::None);
+        row("Command24", "1", "", "01 03 00 06 00 01 64 0B", ReplyKind::ProtocolCode);
+        row("Command25", "1", "1", "01 06 00 06 00 01 A8 0B", ReplyKind::None);
+        row("Command20", "0", "", "00 03 00 01 00 01 D4 1B", ReplyKind::StationAddress);
+        row("Command20", "2.5", "", "02 03 00 01 00 01 D5 F9", ReplyKind::StationAddress);
+        row("Command20", "3.5", "", "04 03 00 01 00 01 D5 9F", ReplyKind::StationAddress);
+        row("Command20", " +7.0 ", "", "07 03 00 01 00 01 D5 AC", ReplyKind::StationAddress);
+        row("Command20", "-0.4", "", "00 03 00 01 00 01 D4 1B", ReplyKind::StationAddress);
+        row("Command20", "255", "", "FF 03 00 01 00 01 C0 14", ReplyKind::StationAddress);
     }
     void frameOnTheLine()
     {
@@ -202,7 +202,7 @@ private slots:
         QFETCH(QString, addr);
         QFETCH(QString, value);
         QFETCH(QByteArray, frame);
-        QFETCH(int, kind);
+        QFETCH(ReplyKind, kind);
 
         Line line;
         QVERIFY(line.open());
@@ -214,11 +214,11 @@ private slots:
         if (row.source == ValueSource::Selection)
             line.window.select(row.choice, value.toInt());
         line.window.log.clear();
-        line.link.setRequestKind(99);
+        line.link.setRequestKind(99); // a byte that no request sets
 
         line.click(button);
         QCOMPARE(line.peer.readBytes(8), frame);
-        QCOMPARE(int(line.link.RequestKind()), kind);
+        QCOMPARE(requestKind(line.link), kind);
         QVERIFY(line.window.messages.isEmpty());
         const QStringList blanked = {QStringLiteral("TC= "), QStringLiteral("TC2= "),
                                      QStringLiteral("TC3= ")};
@@ -245,11 +245,11 @@ private slots:
         line.window.texts[TextField::addr] = addr;
         line.window.select(ChoiceField::bt, 42); // typed text, no entry: as good as none
         line.window.log.clear();
-        line.link.setRequestKind(13);
+        setRequestKind(line.link, ReplyKind::AutoSendInterval);
 
         line.click(button);
         QCOMPARE(line.window.messages, QStringList{QStringLiteral("请先选择\r\n")});
-        QCOMPARE(int(line.link.RequestKind()), 13);
+        QCOMPARE(requestKind(line.link), ReplyKind::AutoSendInterval);
         QVERIFY(line.window.log.isEmpty());
         line.window.texts[TextField::addr] = QStringLiteral("1");
         line.click(QStringLiteral("Command19"));
@@ -259,80 +259,91 @@ private slots:
     void portClosedStillSetsKindAndBlanks_data()
     {
         QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<ReplyKind>("kind");
         QTest::addColumn<QStringList>("log");
-        QTest::newRow("Command8") << QStringLiteral("Command8") << 2
+        QTest::newRow("Command8") << QStringLiteral("Command8") << ReplyKind::LiveTemperatures
                                   << QStringList{QStringLiteral("TC= "), QStringLiteral("TC2= "),
                                                  QStringLiteral("TC3= ")};
-        QTest::newRow("Command16") << QStringLiteral("Command16") << 0 << QStringList();
+        QTest::newRow("Command16")
+            << QStringLiteral("Command16") << ReplyKind::None << QStringList();
     }
     void portClosedStillSetsKindAndBlanks()
     {
         QFETCH(QString, button);
-        QFETCH(int, kind);
+        QFETCH(ReplyKind, kind);
         QFETCH(QStringList, log);
         Line line;
-        line.link.setRequestKind(7);
+        line.link.setRequestKind(7); // a byte that no request sets
         line.click(button);
-        QCOMPARE(int(line.link.RequestKind()), kind);
+        QCOMPARE(requestKind(line.link), kind);
         QCOMPARE(line.window.log, log);
         QVERIFY(line.window.messages.isEmpty());
         QVERIFY(line.linkView.messages.isEmpty());
         QVERIFY(line.peer.readAvailable().isEmpty());
     }
 
+    // The message names the field by its caption, says what is wrong with the text (cut short
+    // where it is long) and what the field takes.
     void badNumberSendsNothingAndChangesNothing_data()
     {
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("message");
 
         struct Field
         {
             TextField field;
+            const char *caption;
             qint64 max;
         };
-        const Field fields[] = {{TextField::addr, 255},
-                                {TextField::fhGPRSaddr, 65535},
-                                {TextField::zhsj, 65535},
-                                {TextField::SNEDTIME, 255}};
-        const int empty = int(NumberError::Empty);
-        const int notANumber = int(NumberError::NotANumber);
-        const int outOfRange = int(NumberError::OutOfRange);
+        const Field fields[] = {{TextField::addr, "站地址", 255},
+                                {TextField::fhGPRSaddr, "站地址设置", 65535},
+                                {TextField::zhsj, "温度更新时间(秒）", 65535},
+                                {TextField::SNEDTIME, "自动发送时间间隔（S）", 255}};
+        const QString empty = QStringLiteral("未填写");
+        const auto notANumber = [](const char *shown) {
+            return QStringLiteral("“%1”不是数字").arg(QString::fromUtf8(shown));
+        };
+        const auto outOfRange = [](const QString &shown) {
+            return QStringLiteral("“%1”超出范围").arg(shown);
+        };
+        const QString manyNines(400, QLatin1Char('9'));
         for (const Field &f : fields) {
             const QString over = f.max == 255 ? QStringLiteral("256") : QStringLiteral("65536");
             const QString roundsOver =
                 f.max == 255 ? QStringLiteral("255.5") : QStringLiteral("65535.5");
-            const QList<QPair<QString, int>> cases = {
+            const QList<QPair<QString, QString>> cases = {
                 {QString(), empty},
                 {QStringLiteral("   "), empty},
-                {QStringLiteral("abc"), notANumber},
-                {QStringLiteral("12abc"), notANumber},
-                {QStringLiteral("1e3"), notANumber},
-                {QStringLiteral("0x10"), notANumber},
-                {QStringLiteral("1,000"), notANumber},
-                {QStringLiteral("1 0"), notANumber},
-                {QStringLiteral("."), notANumber},
-                {QStringLiteral("+"), notANumber},
-                {QStringLiteral("１２"), notANumber},   // full-width digits
-                {QStringLiteral("\u0663"), notANumber}, // Arabic-Indic three
-                {QStringLiteral("-1"), outOfRange},
-                {QStringLiteral("-0.6"), outOfRange},
-                {over, outOfRange},
-                {roundsOver, outOfRange},
-                {QString(400, QLatin1Char('9')), outOfRange},
+                {QStringLiteral("abc"), notANumber("abc")},
+                {QStringLiteral("12abc"), notANumber("12abc")},
+                {QStringLiteral("1e3"), notANumber("1e3")},
+                {QStringLiteral("0x10"), notANumber("0x10")},
+                {QStringLiteral("1,000"), notANumber("1,000")},
+                {QStringLiteral("1 0"), notANumber("1 0")},
+                {QStringLiteral("."), notANumber(".")},
+                {QStringLiteral("+"), notANumber("+")},
+                {QStringLiteral("１２"), notANumber("１２")},     // full-width digits
+                {QStringLiteral("\u0663"), notANumber("\u0663")}, // Arabic-Indic three
+                {QStringLiteral("-1"), outOfRange(QStringLiteral("-1"))},
+                {QStringLiteral("-0.6"), outOfRange(QStringLiteral("-0.6"))},
+                {over, outOfRange(over)},
+                {roundsOver, outOfRange(roundsOver)},
+                {manyNines, outOfRange(manyNines.left(31) + QStringLiteral("…"))},
             };
             for (const auto &c : cases)
                 QTest::addRow("%s \"%s\"", qPrintable(FakeWindow::name(f.field)),
                               qPrintable(c.first.left(12)))
-                    << int(f.field) << c.first << c.second;
+                    << int(f.field) << c.first
+                    << QString::fromUtf8(f.caption) + QStringLiteral("输入有误：") + c.second +
+                           QStringLiteral("\r\n请输入 0 到 %1 之间的十进制数").arg(f.max);
         }
     }
     void badNumberSendsNothingAndChangesNothing()
     {
         QFETCH(int, field);
         QFETCH(QString, text);
-        QFETCH(int, error);
+        QFETCH(QString, message);
         const TextField bad = TextField(field);
         // addr is read by every button; Command8 shows that the temperatures are kept
         const QString button = bad == TextField::addr         ? QStringLiteral("Command8")
@@ -345,15 +356,14 @@ private slots:
         QVERIFY(line.open());
         line.window.texts[TextField::addr] = QStringLiteral("1");
         line.window.texts[bad] = text;
-        line.link.setRequestKind(13);
+        setRequestKind(line.link, ReplyKind::AutoSendInterval);
 
         line.click(button);
-        QCOMPARE(line.window.messages, QStringList{invalidNumberMessage(
-                                           fieldCaption(bad), text, NumberError(error), 0, max)});
+        QCOMPARE(line.window.messages, QStringList{message});
         QVERIFY(line.window.messages.first().contains(fieldCaption(bad)));
         QVERIFY(line.window.messages.first().contains(QStringLiteral("0 到 %1").arg(max)));
         QVERIFY(line.window.messages.first().size() < 120); // a pasted screenful is cut short
-        QCOMPARE(int(line.link.RequestKind()), 13);
+        QCOMPARE(requestKind(line.link), ReplyKind::AutoSendInterval);
         QVERIFY(line.window.log.isEmpty());
         QCOMPARE(line.window.texts[TextField::TC], QStringLiteral("当前温度"));
 
@@ -439,86 +449,90 @@ private slots:
 
     void decoders_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<ReplyKind>("kind");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QStringList>("log");
 
-        const auto row = [](int kind, const char *reply, QStringList log) {
-            QTest::addRow("kind %d: %s", kind, reply) << kind << hex(reply) << log;
+        const auto row = [](ReplyKind kind, const char *reply, QStringList log) {
+            QTest::addRow("kind %d: %s", int(kind), reply) << kind << hex(reply) << log;
         };
-        row(2, "01 03 06 00 FA FF FB F8 00 FB 44",
+        using K = ReplyKind;
+        row(K::LiveTemperatures, "01 03 06 00 FA FF FB F8 00 FB 44",
             {QStringLiteral("TC=25"), QStringLiteral("TC2=-0.5"), QStringLiteral("TC3=错误")});
-        row(3, "01 03 02 00 0A 38 43", {QStringLiteral("zhsj=10")});
-        row(3, "01 03 02 FF FF B9 F4", {QStringLiteral("zhsj=65535")});
-        row(9, "01 03 02 01 2C B8 09", {QStringLiteral("fhGPRSaddr=300")});
-        row(9, "01 03 02 FF FF B9 F4", {QStringLiteral("fhGPRSaddr=65535")});
-        row(13, "01 03 02 01 05 79 D7", {QStringLiteral("SNEDTIME=5")});
-        row(13, "01 03 02 00 FF F8 04", {QStringLiteral("SNEDTIME=255")});
-        row(11, "01 03 02 00 01 79 84", {QStringLiteral("lamp=0000ff")});
-        row(11, "01 03 02 00 00 B8 44", {QStringLiteral("lamp=000000")});
-        row(11, "01 03 02 00 02 39 85", {QStringLiteral("lamp=0001fe")});
-        row(11, "01 03 02 00 FF F8 04", {QStringLiteral("lamp=00fe01")});
-        row(10, "01 03 02 00 0B F9 83", {QStringLiteral("bt=11")});
-        row(10, "01 03 02 FF 05 39 B7", {QStringLiteral("bt=5")}); // high byte ignored
-        row(10, "01 03 02 00 08 B9 82", {QStringLiteral("bt=8"), QStringLiteral("bt=5")});
-        row(10, "01 03 02 00 0C B8 41", {QStringLiteral("bt=12")});
-        row(12, "01 03 02 00 01 79 84", {QStringLiteral("protocol=1")});
-        row(12, "01 03 02 00 02 39 85", {QStringLiteral("protocol=2")});
+        row(K::UpdateInterval, "01 03 02 00 0A 38 43", {QStringLiteral("zhsj=10")});
+        row(K::UpdateInterval, "01 03 02 FF FF B9 F4", {QStringLiteral("zhsj=65535")});
+        row(K::StationAddress, "01 03 02 01 2C B8 09", {QStringLiteral("fhGPRSaddr=300")});
+        row(K::StationAddress, "01 03 02 FF FF B9 F4", {QStringLiteral("fhGPRSaddr=65535")});
+        row(K::AutoSendInterval, "01 03 02 01 05 79 D7", {QStringLiteral("SNEDTIME=5")});
+        row(K::AutoSendInterval, "01 03 02 00 FF F8 04", {QStringLiteral("SNEDTIME=255")});
+        row(K::AutoSendState, "01 03 02 00 01 79 84", {QStringLiteral("lamp=0000ff")});
+        row(K::AutoSendState, "01 03 02 00 00 B8 44", {QStringLiteral("lamp=000000")});
+        row(K::AutoSendState, "01 03 02 00 02 39 85", {QStringLiteral("lamp=0001fe")});
+        row(K::AutoSendState, "01 03 02 00 FF F8 04", {QStringLiteral("lamp=00fe01")});
+        row(K::BaudRateCode, "01 03 02 00 0B F9 83", {QStringLiteral("bt=11")});
+        row(K::BaudRateCode, "01 03 02 FF 05 39 B7", {QStringLiteral("bt=5")}); // high byte ignored
+        row(K::BaudRateCode, "01 03 02 00 08 B9 82",
+            {QStringLiteral("bt=8"), QStringLiteral("bt=5")});
+        row(K::BaudRateCode, "01 03 02 00 0C B8 41", {QStringLiteral("bt=12")});
+        row(K::ProtocolCode, "01 03 02 00 01 79 84", {QStringLiteral("protocol=1")});
+        row(K::ProtocolCode, "01 03 02 00 02 39 85", {QStringLiteral("protocol=2")});
         // a write's echo, and kinds that have no decoder here
-        row(0, "01 06 00 04 00 01 09 CB", {});
-        row(1, "01 03 02 00 0A 38 43", {});
-        row(4, "01 03 02 00 0A 38 43", {});
+        row(K::None, "01 06 00 04 00 01 09 CB", {});
+        row(K::Probe, "01 03 02 00 0A 38 43", {});
+        row(K(4), "01 03 02 00 0A 38 43", {});
         // a reply that does not fit the read in force: a late answer to another read, more or
         // fewer registers than asked for, another function, too short for its byte count
-        row(3, "01 03 06 00 FA 00 FB 00 FC 00 00", {}); // the live temperatures under kind 3
-        row(13, "01 03 06 00 FA 00 FB 00 FC 00 00", {});
-        row(2, "01 03 02 00 FA 38 07", {});
-        row(2, "01 03 0A 00 FA 00 FB 00 FC 00 01 00 02 94 C8", {});
-        row(3, "01 04 02 00 0A 38 43", {});
-        row(2, "01 03 06 00 FA 00 FB 00 C1 49", {}); // one byte short of the third value
-        row(3, "01 03 02 00 0A", {});
-        row(3, "01 83 02 C0 F1", {}); // an exception reply
-        row(9, "01 83 02 C0 F1", {});
-        row(10, "01 83 02 C0 F1", {});
-        row(11, "01 83 02 C0 F1", {});
-        row(12, "01 83 02 C0 F1", {});
-        row(13, "01 83 02 C0 F1", {});
-        row(13, "01 03 40 21", {});
-        row(3, "01 7E 80", {});
+        // the live temperatures' reply under the update interval's kind
+        row(K::UpdateInterval, "01 03 06 00 FA 00 FB 00 FC 00 00", {});
+        row(K::AutoSendInterval, "01 03 06 00 FA 00 FB 00 FC 00 00", {});
+        row(K::LiveTemperatures, "01 03 02 00 FA 38 07", {});
+        row(K::LiveTemperatures, "01 03 0A 00 FA 00 FB 00 FC 00 01 00 02 94 C8", {});
+        row(K::UpdateInterval, "01 04 02 00 0A 38 43", {});
+        row(K::LiveTemperatures, "01 03 06 00 FA 00 FB 00 C1 49",
+            {}); // one byte short of the third value
+        row(K::UpdateInterval, "01 03 02 00 0A", {});
+        row(K::UpdateInterval, "01 83 02 C0 F1", {}); // an exception reply
+        row(K::StationAddress, "01 83 02 C0 F1", {});
+        row(K::BaudRateCode, "01 83 02 C0 F1", {});
+        row(K::AutoSendState, "01 83 02 C0 F1", {});
+        row(K::ProtocolCode, "01 83 02 C0 F1", {});
+        row(K::AutoSendInterval, "01 83 02 C0 F1", {});
+        row(K::AutoSendInterval, "01 03 40 21", {});
+        row(K::UpdateInterval, "01 7E 80", {});
     }
     void decoders()
     {
-        QFETCH(int, kind);
+        QFETCH(ReplyKind, kind);
         QFETCH(QByteArray, reply);
         QFETCH(QStringList, log);
         FakeWindow window;
         float ReplyValue = 0;
-        decodeReply(quint8(kind), reply, window, ReplyValue);
+        decodeReply(kind, reply, window, ReplyValue);
         QCOMPARE(window.log, log);
         QVERIFY(window.messages.isEmpty());
     }
 
     void codesOutsideTheListsShowAsText_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<ReplyKind>("kind");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("choice");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("text");
-        QTest::newRow("bt 11") << 10 << hex("010302000BF983") << int(ChoiceField::bt) << 11
-                               << QStringLiteral("115200");
-        QTest::newRow("bt 8 ends at 9600")
-            << 10 << hex("0103020008B982") << int(ChoiceField::bt) << 5 << QStringLiteral("9600");
-        QTest::newRow("bt 12") << 10 << hex("010302000CB841") << int(ChoiceField::bt) << -1
-                               << QStringLiteral("12");
-        QTest::newRow("protocol 0") << 12 << hex("0103020000B844") << int(ChoiceField::protocol)
-                                    << 0 << QStringLiteral("协议1");
-        QTest::newRow("protocol 2") << 12 << hex("01030200023985") << int(ChoiceField::protocol)
-                                    << -1 << QStringLiteral("2");
+        QTest::newRow("bt 11") << ReplyKind::BaudRateCode << hex("010302000BF983")
+                               << int(ChoiceField::bt) << 11 << QStringLiteral("115200");
+        QTest::newRow("bt 8 ends at 9600") << ReplyKind::BaudRateCode << hex("0103020008B982")
+                                           << int(ChoiceField::bt) << 5 << QStringLiteral("9600");
+        QTest::newRow("bt 12") << ReplyKind::BaudRateCode << hex("010302000CB841")
+                               << int(ChoiceField::bt) << -1 << QStringLiteral("12");
+        QTest::newRow("protocol 0") << ReplyKind::ProtocolCode << hex("0103020000B844")
+                                    << int(ChoiceField::protocol) << 0 << QStringLiteral("协议1");
+        QTest::newRow("protocol 2") << ReplyKind::ProtocolCode << hex("01030200023985")
+                                    << int(ChoiceField::protocol) << -1 << QStringLiteral("2");
     }
     void codesOutsideTheListsShowAsText()
     {
-        QFETCH(int, kind);
+        QFETCH(ReplyKind, kind);
         QFETCH(QByteArray, reply);
         QFETCH(int, choice);
         QFETCH(int, index);
@@ -526,7 +540,7 @@ private slots:
         FakeWindow window;
         window.select(ChoiceField(choice), 1); // a stale selection must not survive
         float ReplyValue = 0;
-        decodeReply(quint8(kind), reply, window, ReplyValue);
+        decodeReply(kind, reply, window, ReplyValue);
         QCOMPARE(window.selectedIndex(ChoiceField(choice)), index);
         QCOMPARE(window.choices[ChoiceField(choice)].text, text);
     }

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "monitorlines.h"
 #include "pty.h"
+#include "replykind.h"
 #include "simprocess.h"
 #include "windowdriver.h"
 
@@ -340,7 +341,7 @@ private slots:
         QCOMPARE(window.messages, QStringList{message});
         QCOMPARE(window.shown(QStringLiteral("TC")), QStringLiteral("TC=当前温度"));
         QCOMPARE(window.w.monitorText(), monitor);
-        QCOMPARE(int(window.w.link().RequestKind()), 0);
+        QCOMPARE(requestKind(window.w.link()), ReplyKind::None);
         QVERIFY(peer.readAvailable().isEmpty());
     }
 };

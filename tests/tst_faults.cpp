@@ -1,4 +1,5 @@
 #include "bytes.h"
+#include "expected.h"
 #include "framecodec.h"
 #include "portlock.h"
 #include "simprocess.h"
@@ -12,12 +13,10 @@
 #include <QTimer>
 #include <QWindow>
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 namespace {
-
-const QString ClosedPort = QStringLiteral("ComboPort E open E close -");
-const QString OpenedPort = QStringLiteral("ComboPort - open - close E");
 
 // Resident memory of this process, in KiB.
 qint64 residentKiB()
@@ -180,9 +179,9 @@ private slots:
         constexpr int Exchanges = 10000;
         constexpr int DamageEvery = 100;
         SimProcess sim;
-        QVERIFY(sim.start({QStringLiteral("--baud"), QStringLiteral("115200"),
-                           QStringLiteral("--temps"), QStringLiteral("25.0,25.1,-0.5,-204.8"),
-                           QStringLiteral("--bad-crc"), QString::number(DamageEvery)}));
+        QVERIFY(sim.start(FixedTemps +
+                          QStringList{QStringLiteral("--baud"), QStringLiteral("115200"),
+                                      QStringLiteral("--bad-crc"), QString::number(DamageEvery)}));
         WindowDriver d;
         d.setText("addr", QStringLiteral("1"));
         QVERIFY(d.open(sim.slavePath(), 115200));
@@ -191,8 +190,8 @@ private slots:
         int refused = 0;
         for (int i = 0; i < Exchanges; ++i) {
             d.click("Command8");
-            if (!d.w.link().ReplyReceived())
-                QTest::qWait(20); // a slow machine: give a late good reply its chance
+            // On a slow machine the reply may come after the wait: judged once all of it is in.
+            QTRY_VERIFY(d.w.link().ReplyReceived() || d.w.link().RevData().size() >= 11);
             const QString monitor = d.w.monitorText();
             if (d.w.link().ReplyReceived()) {
                 ++accepted;
@@ -405,7 +404,9 @@ private slots:
         QCOMPARE(format, Qt::PlainText);
     }
 
-    // Clicks that come while waits are pending start transmissions nested inside them.
+    // Clicks that come while waits are pending start transmissions nested inside them. Each click
+    // first asks for the next on a timer of its own, as ClickStorm does, so the next one comes
+    // inside the wait that this one starts.
     void burstOfClicksWhileWaiting()
     {
         SimProcess sim;
@@ -414,27 +415,37 @@ private slots:
         WindowDriver d;
         d.setText("addr", QStringLiteral("1"));
         QVERIFY(d.open(sim.slavePath(), 115200));
+        // Reads, and a write of a fixed value: a late reply to one read is decoded under the kind
+        // of the next, so a write of a typed field would send what such a reply put there.
         const char *buttons[] = {"Command8",  "Command12", "Command20", "Command7",
-                                 "Command23", "Command24", "Command26", "Command16"};
+                                 "Command23", "Command24", "Command26", "Command22"};
         int clicks = 0;
         int returned = 0;
-        QTimer burst;
-        burst.setInterval(2);
-        QObject::connect(&burst, &QTimer::timeout, [&] {
+        int sent = 0;
+        int deepest = 0;
+        bool bursting = true;
+        std::function<void()> click = [&] {
             if (clicks == 300) {
-                burst.stop();
+                bursting = false;
                 return;
             }
             const char *name = buttons[clicks++ % std::size(buttons)];
+            QTimer::singleShot(2, &d.w, click);
+            const int depth = SerialLink::waitDepth();
+            deepest = qMax(deepest, depth);
+            if (depth < SerialLink::MostNestedWaits) // deeper, the press is dropped
+                ++sent;
             d.click(name);
             ++returned;
-        });
-        burst.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!burst.isActive() && returned == clicks, 60000);
+        };
+        QTimer::singleShot(0, &d.w, click);
+        QTRY_VERIFY_WITH_TIMEOUT(!bursting && returned == clicks, 60000);
         QCOMPARE(returned, 300);
+        QVERIFY(deepest > 0); // the clicks came inside the waits of those before them
         QVERIFY(d.messages.isEmpty());
-        // Everything settled: the next request gets its answer as usual.
-        QTest::qWait(200);
+        // Everything settled: every request has had its answer, so nothing late is on the line.
+        QTRY_COMPARE(sim.stat("requests"), qint64(sent));
+        QTRY_COMPARE(sim.stat("replies"), qint64(sent));
         d.click("Command12");
         QTRY_COMPARE(d.text("zhsj"), QStringLiteral("10"));
         QVERIFY(d.w.link().portOpen());

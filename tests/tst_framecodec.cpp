@@ -1,4 +1,5 @@
 #include "bytes.h"
+#include "expected.h"
 #include "framecodec.h"
 #include "framecollector.h"
 #include "monitorlines.h"
@@ -41,6 +42,9 @@ private slots:
         QCOMPARE(low, quint8(crc & 0xFF));
         QCOMPARE(high, quint8(crc >> 8));
         QCOMPARE(crc16(bytes), crc);
+        QByteArray framed = bytes;
+        appendCrc(framed);
+        QCOMPARE(framed, bytes + char(crc & 0xFF) + char(crc >> 8));
     }
 
     void crcOverNothingWhenCountNotPositive()
@@ -89,10 +93,8 @@ private slots:
                 QByteArray piece(random.bounded(0, 12), Qt::Uninitialized);
                 for (char &c : piece)
                     c = char(random.bounded(256));
-                if (random.bounded(2)) { // make it a frame
-                    const quint16 crc = crc16(piece);
-                    piece.append(char(crc & 0xFF)).append(char(crc >> 8));
-                }
+                if (random.bounded(2)) // make it a frame
+                    appendCrc(piece);
                 stream += piece;
             }
             FrameCollector collector;
@@ -111,8 +113,7 @@ private slots:
     {
         FrameCollector collector;
         QByteArray body(FrameCollector::Capacity - 2, '\x11');
-        const quint16 crc = crc16(body);
-        body.append(char(crc & 0xFF)).append(char(crc >> 8));
+        appendCrc(body);
         collector.append(body);
         QVERIFY(collector.passes()); // exactly at the limit still counts
         collector.append(QByteArray(1000, '\x22'));
@@ -130,10 +131,8 @@ private slots:
         QCOMPARE(byteHex(10), QStringLiteral("0A"));
         QCOMPARE(byteHex(171), QStringLiteral("AB"));
         QCOMPARE(byteHex(255), QStringLiteral("FF"));
-        QCOMPARE(sendLineText(hex("0003000000058418"), 8),
-                 QStringLiteral("发送:\t00\t03\t00\t00\t00\t05\t84\t18\t\r\n"));
-        QCOMPARE(receiveLineText(hex("01030A00FA0001000A00050000C6D2")),
-                 QStringLiteral("接收: 01 03 0A 00 FA 00 01 00 0A 00 05 00 00 C6 D2 \r\n"));
+        QCOMPARE(sendLineText(hex("0003000000058418"), 8), ProbeLine);
+        QCOMPARE(receiveLineText(hex("01030A00FA0001000A00050000C6D2")), ProbeReplyLine);
         QCOMPARE(searchLineText(9600), QStringLiteral("使用9600波特率连接\t\r\n"));
     }
 };

@@ -108,11 +108,7 @@ private:
 
     static QString sendLine(QByteArray frame)
     {
-        quint8 low = 0;
-        quint8 high = 0;
-        CalcCrc16(frame, qint16(frame.size() - 2), low, high);
-        frame[6] = char(low);
-        frame[7] = char(high);
+        writeCrc(frame);
         return sendLineText(frame, 8);
     }
 

@@ -48,7 +48,8 @@ private slots:
         QTest::newRow("-1") << "-1" << range << qint64(-1);
         QTest::newRow("256") << "256" << range << qint64(256);
         QTest::newRow("400 digits") << QString(400, QLatin1Char('9')) << range << qint64(0);
-        QTest::newRow("400 zeros then 5") << QString(400, QLatin1Char('0')) + "5" << ok << qint64(5);
+        QTest::newRow("400 zeros then 5")
+            << QString(400, QLatin1Char('0')) + "5" << ok << qint64(5);
     }
     void rounded()
     {

@@ -1,5 +1,7 @@
 #include "bytes.h"
+#include "expected.h"
 #include "framecodec.h"
+#include "pseudoterminal.h"
 #include "simprocess.h"
 
 #include <QDeadlineTimer>
@@ -9,14 +11,10 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
-#include <asm/termbits.h>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
-
-// <asm/termbits.h> clashes with <termios.h>: the kernel's termios2 sets any rate exactly.
 
 namespace {
 
@@ -39,19 +37,7 @@ public:
         return m_fd >= 0 && setLine(rate);
     }
 
-    bool setLine(quint32 rate)
-    {
-        termios2 tio{};
-        if (ioctl(m_fd, TCGETS2, &tio) != 0)
-            return false;
-        tio.c_iflag = 0;
-        tio.c_oflag = 0;
-        tio.c_lflag = 0;
-        tio.c_cflag = CS8 | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT);
-        tio.c_ispeed = rate;
-        tio.c_ospeed = rate;
-        return ioctl(m_fd, TCSETS2, &tio) == 0;
-    }
+    bool setLine(quint32 rate) { return setRawLine(m_fd, rate); }
 
     void closeLine()
     {
@@ -88,8 +74,6 @@ public:
 private:
     int m_fd = -1;
 };
-
-const QStringList FixedTemps{QStringLiteral("--temps"), QStringLiteral("25.0,25.1,-0.5,-204.8")};
 
 } // namespace
 

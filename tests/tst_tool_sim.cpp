@@ -1,13 +1,11 @@
+#include "expected.h"
+#include "replykind.h"
 #include "simprocess.h"
 #include "windowdriver.h"
 
 #include <QTest>
 
 namespace {
-
-// The probe and the transmitter's reply with register 0x0000 at 25.0, as the monitor shows them.
-const QString ProbeLine = QStringLiteral("发送:\t00\t03\t00\t00\t00\t05\t84\t18\t\r\n");
-const QString ReplyLine = QStringLiteral("接收: 01 03 0A 00 FA 00 01 00 0A 00 05 00 00 C6 D2 \r\n");
 
 // The window with COM3 mapped to the transmitter and opened at `rate` by its open button; the
 // tests check the opening themselves.
@@ -18,12 +16,10 @@ struct ToolOnTransmitter : WindowDriver
     void sendProbe()
     {
         QByteArray probe = QByteArray::fromHex("0003000000050000");
-        w.link().setRequestKind(0); // no decoder: only the monitor shows the reply
+        setRequestKind(w.link(), ReplyKind::None); // no decoder: only the monitor shows the reply
         w.link().SendFrame(probe, 8, 100);
     }
 };
-
-const QStringList FixedTemps{QStringLiteral("--temps"), QStringLiteral("25.0,25.1,-0.5,-204.8")};
 
 } // namespace
 
@@ -37,7 +33,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("rate");
         QTest::addColumn<QString>("replyLine");
-        QTest::newRow("9600") << QStringList() << "9600" << ReplyLine;
+        QTest::newRow("9600") << QStringList() << "9600" << ProbeReplyLine;
         // baud-rate code 4, and the reply complete only after the line time
         QTest::newRow("4800 with line timing")
             << QStringList{QStringLiteral("--baud"), QStringLiteral("4800"),

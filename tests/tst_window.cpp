@@ -1,5 +1,6 @@
 #include "baudtable.h"
 #include "bytes.h"
+#include "expected.h"
 #include "mainwindow.h"
 #include "pty.h"
 #include "windowdriver.h"
@@ -28,10 +29,6 @@
 
 namespace {
 
-const QString Notes = QStringLiteral("本软件不支持43000波特率\r\n"
-                                     "自动查找功能只能接一个设备\r\n"
-                                     "站地址为0时为广播地址操作，需指定设备操作时请输入站号\r\n");
-
 // Every control that takes the focus, in the order Tab visits them.
 const QStringList TabOrder = {"txtMonitor", "Command21", "Command20", "Command6",     "Command7",
                               "fhGPRSaddr", "bt",        "Command1",  "cmdClosePort", "cmdOpenPort",
@@ -40,9 +37,6 @@ const QStringList TabOrder = {"txtMonitor", "Command21", "Command20", "Command6"
                               "Command19",  "Command22", "Command23", "protocol",     "Command24",
                               "Command25",  "SNEDTIME",  "Command26", "Command27",    "TC2",
                               "TC3"};
-
-const QString ClosedPort = QStringLiteral("ComboPort E open E close -");
-const QString OpenedPort = QStringLiteral("ComboPort - open - close E");
 
 // The width in which a line edit shows its text without scrolling it.
 int textRoom(QLineEdit *edit)
@@ -754,9 +748,7 @@ private slots:
         QTest::newRow("addr") << "addr" << QStringLiteral("255");
         QTest::newRow("send line")
             << "txtMonitor" << QStringLiteral("发送:\tFF\t06\t00\t05\t00\tFF\tDD\tDD\t\r\n");
-        QTest::newRow("probe reply")
-            << "txtMonitor"
-            << QStringLiteral("接收: 01 03 0A 00 FA 00 01 00 0A 00 05 00 00 C6 D2 \r\n");
+        QTest::newRow("probe reply") << "txtMonitor" << ProbeReplyLine;
         QTest::newRow("search line")
             << "txtMonitor" << QStringLiteral("使用115200波特率连接\t\r\n");
     }
@@ -826,9 +818,8 @@ private slots:
             return box->viewport()->rect().contains(box->cursorRect(at));
         };
         view.clearMonitor();
-        view.appendMonitorLine(QStringLiteral("发送:\t00\t03\t00\t00\t00\t05\t84\t18\t\r\n"));
-        view.appendMonitorLine(
-            QStringLiteral("接收: 01 03 0A 00 FA 00 01 00 0A 00 05 00 00 C6 D2 \r\n"));
+        view.appendMonitorLine(ProbeLine);
+        view.appendMonitorLine(ProbeReplyLine);
         view.appendMonitorLine(QStringLiteral("使用9600波特率连接\t\r\n"));
         QTRY_VERIFY(inView(2));
         QVERIFY(inView(0));

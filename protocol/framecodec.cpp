@@ -27,6 +27,26 @@ quint16 crc16Update(quint16 crc, const char *data, qsizetype size)
     return crc;
 }
 
+void putCrc(char *frame, qsizetype size)
+{
+    const quint16 crc = crc16Update(Crc16Initial, frame, size);
+    // the CRC goes out low byte first
+    frame[size] = char(crc & 0xFF);
+    frame[size + 1] = char(crc >> 8);
+}
+
+QByteArray requestFrame(quint8 station, quint8 function, quint16 reg, quint16 value)
+{
+    QByteArray frame(8, '\0');
+    frame[0] = char(station);
+    frame[1] = char(function);
+    frame[2] = char(reg >> 8);
+    frame[3] = char(reg & 0xFF);
+    frame[4] = char(value >> 8);
+    frame[5] = char(value & 0xFF);
+    return frame;
+}
+
 void CalcCrc16(const QByteArray &buffer, qint16 count, quint8 &low, quint8 &high)
 {
     Q_ASSERT(count <= buffer.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framecodec.h"
+
 #include <QByteArray>
 
 // The bytes received since the last request, with a running CRC over all of them. Running
@@ -27,6 +29,6 @@ public:
 
 private:
     QByteArray m_data;
-    quint16 m_crc = 0xFFFF;
+    quint16 m_crc = Crc16Initial;
     bool m_overflowed = false;
 };
