@@ -35,7 +35,7 @@ inline QString unsupportedSettings(const QString &settings)
     return QStringLiteral("不支持的设置 %1").arg(settings);
 }
 
-// The system's text after a device went away is often a stale error; this says what happened.
+// A device that went away while open: unplugged, or the far end hung up.
 inline QString deviceGone()
 {
     return QStringLiteral("设备已断开或不再响应");
