@@ -6,6 +6,7 @@
 #include "framestyle.h"
 #include "numbers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontDatabase>
@@ -267,6 +268,11 @@ void MainWindow::showMessage(const QString &text)
     // Some desktop themes give dialog buttons pictures; this box shows none at all.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
+}
+
+bool MainWindow::messageShowing() const
+{
+    return QApplication::activeModalWidget() != nullptr;
 }
 
 QLineEdit *MainWindow::textBox(TextField field) const

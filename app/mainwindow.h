@@ -30,6 +30,7 @@ public:
     void appendMonitorLine(const QString &line) override;
     // LinkView, DeviceView: every message box of the window goes through here.
     void showMessage(const QString &text) override;
+    bool messageShowing() const override;
 
     // DeviceView
     QString text(TextField field) const override;
@@ -73,8 +74,9 @@ private:
     bool event(QEvent *event) override;
 
     SerialLink m_link{*this};
-    AutoSearch m_search{{m_link, *this, *this, [this] { return ComboPort->currentText(); }, Timer2,
-                         SearchIndex, ReplyValue}};
+    AutoSearch m_search{{m_link, *this, *this,
+                         [this](qint32 rate) { m_link.OpenPort(ComboPort->currentText(), rate); },
+                         Timer2, SearchIndex, ReplyValue}};
     std::function<void(const QString &)> m_messageSink;
     bool m_centreWhenFramed = false;
 };

@@ -173,7 +173,7 @@ PreparedRequest prepareRequest(const CommandRow &row, const DeviceView &view)
     return request;
 }
 
-void runCommand(const CommandRow &row, SerialLink &link, DeviceView &view)
+void runCommand(const CommandRow &row, SerialLink &link, DeviceView &view, qint16 timeout)
 {
     PreparedRequest request = prepareRequest(row, view);
     if (!request.ok()) {
@@ -184,5 +184,5 @@ void runCommand(const CommandRow &row, SerialLink &link, DeviceView &view)
         for (TextField box : {TextField::TC, TextField::TC2, TextField::TC3})
             view.setText(box, QStringLiteral(" "));
     setRequestKind(link, row.kind);
-    link.SendFrame(request.frame, 8, 100);
+    link.SendFrame(request.frame, 8, timeout);
 }

@@ -63,10 +63,14 @@ struct PreparedRequest
 };
 PreparedRequest prepareRequest(const CommandRow &row, const DeviceView &view);
 
+// How long the window waits for each reply, in milliseconds.
+constexpr qint16 WindowReplyTimeout = 100;
+
 // The press of a request button, or the search's probe. Bad input is reported and changes
 // nothing; otherwise the temperatures are blanked if the row says so, RequestKind is set and the
-// frame goes out.
-void runCommand(const CommandRow &row, SerialLink &link, DeviceView &view);
+// frame goes out, and its reply is waited for up to `timeout` ms.
+void runCommand(const CommandRow &row, SerialLink &link, DeviceView &view,
+                qint16 timeout = WindowReplyTimeout);
 
 namespace DeviceMessages {
 inline QString chooseFirst()

@@ -15,4 +15,7 @@ public:
     virtual void appendMonitorLine(const QString &line) = 0;
     // A modal box with an OK button; returns when the operator has closed it.
     virtual void showMessage(const QString &text) = 0;
+    // Whether a modal box (this view's or any other) is up now. A view that shows its messages
+    // without waiting for anyone, as a console does, never has one.
+    virtual bool messageShowing() const { return false; }
 };

@@ -55,6 +55,17 @@ bool SerialAdapter::setCommPort(int number, QString &failure)
     return true;
 }
 
+bool SerialAdapter::setDevicePath(const QString &path, QString &failure)
+{
+    if (m_serial.isOpen()) {
+        failure = describe(LinkMessages::portNumberWhileOpen());
+        return false;
+    }
+    m_number = 0;
+    m_path = resolvedDevicePath(path);
+    return true;
+}
+
 bool SerialAdapter::setSettings(const QString &settings, QString &failure)
 {
     const QStringList parts = settings.split(QLatin1Char(','));

@@ -20,6 +20,8 @@ public:
     ~SerialAdapter() override;
 
     bool setCommPort(int number, QString &failure);
+    // A device named by its path instead of a port number; links resolve as the port map's do.
+    bool setDevicePath(const QString &path, QString &failure);
     int CommPort() const { return m_number; }
     bool setSettings(const QString &settings, QString &failure);
     QString Settings() const { return m_settings; }

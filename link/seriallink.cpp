@@ -54,13 +54,27 @@ void SerialLink::OpenPort(const QString &portText, qint32 rate)
     m_allowMonitor = false;
     QString failure;
     const NumberReading number = readLeadingNumber(portText.mid(3), -32768, 32767);
-    bool opened = false;
+    bool chosen = false;
     if (!number.ok())
         failure = LinkMessages::portNumberOutOfRange(portText);
     else
-        opened = m_port.setCommPort(int(number.value), failure) &&
-                 m_port.setSettings(QStringLiteral("%1,n,8,1").arg(rate), failure) &&
-                 m_port.setPortOpen(true, failure);
+        chosen = m_port.setCommPort(int(number.value), failure);
+    finishOpen(portText, rate, chosen, failure);
+}
+
+void SerialLink::OpenDevice(const QString &path, qint32 rate)
+{
+    m_allowMonitor = false;
+    QString failure;
+    const bool chosen = m_port.setDevicePath(path, failure);
+    finishOpen(path, rate, chosen, failure);
+}
+
+void SerialLink::finishOpen(const QString &portText, qint32 rate, bool chosen, QString failure)
+{
+    const bool opened = chosen &&
+                        m_port.setSettings(QStringLiteral("%1,n,8,1").arg(rate), failure) &&
+                        m_port.setPortOpen(true, failure);
     if (opened) {
         m_allowMonitor = true;
         m_openPortText = portText;

@@ -29,6 +29,8 @@ public:
 
     // Port number from the fourth character of `portText` on; failures are shown in a box.
     void OpenPort(const QString &portText, qint32 rate);
+    // The same for a device named by its path (/dev/ttyUSB0), for the command line.
+    void OpenDevice(const QString &path, qint32 rate);
     void ClosePort();
 
     // Writes the CRC into the last two bytes of `frame`; on an open port sends it, shows the
@@ -56,6 +58,8 @@ public:
     void setTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
 
 private:
+    // Opens the port that the adapter has been given, or shows why not.
+    void finishOpen(const QString &portText, qint32 rate, bool chosen, QString failure);
     void receive();
     void deviceLost(const QString &description);
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <array>
 
 // Comma-separated decimal numbers, each rounded to the nearest integer with halves to even.
 QList<qint32> initArr_Long(const QString &sArr);
@@ -12,3 +13,10 @@ extern QList<qint32> BaudTable;
 
 // The list the window fills BaudTable from.
 inline const char BaudTableRates[] = "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
+
+// The transmitter's baud-rate codes: code n is the rate at index n, as the window's list of the
+// transmitter's rate (bt) holds them.
+inline constexpr std::array<qint32, 12> TransmitterRates = {
+    300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200};
+// The code of 43000, which the transmitter knows and the tool does not support.
+inline constexpr int UnsupportedRateCode = 8;

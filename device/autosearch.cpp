@@ -9,7 +9,6 @@
 #include "monitorlines.h"
 #include "seriallink.h"
 
-#include <QApplication>
 #include <QTimer>
 
 namespace {
@@ -48,11 +47,12 @@ void AutoSearch::tick()
     // A tick that comes while an attempt's message box, or any other box of the window (a
     // hang-up, the operator's own), is up is dropped, not made up: the operator gets one box
     // at a time and no rate is tried beneath one.
-    if (m_attempting || QApplication::activeModalWidget())
+    if (m_attempting || m_w.monitor.messageShowing())
         return;
     if (m_w.SearchIndex >= LastIndex) {
         m_w.Timer2.stop();
         m_w.monitor.showMessage(NotFound);
+        emit ended(false);
         return;
     }
     m_w.link.ClosePort();
@@ -64,7 +64,7 @@ void AutoSearch::attempt(quint8 index)
 {
     const bool nested = m_attempting;
     m_attempting = true;
-    m_w.link.OpenPort(m_w.portText(), BaudTable.value(index));
+    m_w.openPort(BaudTable.value(index));
     probe();
     // SearchIndex as it stands now: a manual open during the probe's wait may have moved it.
     m_w.monitor.appendMonitorLine(searchLineText(BaudTable.value(m_w.SearchIndex)));
@@ -89,4 +89,5 @@ void AutoSearch::DecodeProbeReply(const QByteArray &reply)
         m_w.view.select(ChoiceField::bt, byte(10));
     }
     m_w.Timer2.stop();
+    emit ended(true);
 }

@@ -10,8 +10,9 @@ class QTimer;
 class SerialLink;
 
 // The baud-rate search: one rate of BaudTable per tick of Timer2, at each the probe (the device's
-// probeCommand); the first reply that passes the check ends it. Its whole state is the window's
-// Timer2 (running or not) and SearchIndex.
+// probeCommand); the first reply that passes the check ends it. Its whole state is Timer2
+// (running or not) and SearchIndex, which the program that runs it owns: the window, or the
+// command line.
 class AutoSearch : public QObject
 {
     Q_OBJECT
@@ -22,7 +23,8 @@ public:
         SerialLink &link;
         LinkView &monitor;
         DeviceView &view;
-        std::function<QString()> portText;
+        // Opens the chosen port at `rate`; a failure is shown as the link shows it.
+        std::function<void(qint32 rate)> openPort;
         QTimer &Timer2;
         quint8 &SearchIndex;
         float &ReplyValue;
@@ -34,6 +36,10 @@ public:
     void stop();  // "停止"
     void probe(); // the hidden button Command5
     void DecodeProbeReply(const QByteArray &reply);
+
+signals:
+    // A reply to the probe ended the search (found), or every rate was tried without one.
+    void ended(bool found);
 
 private:
     void tick();

@@ -1,0 +1,293 @@
+#include "clioptions.h"
+
+#include "baudtable.h"
+#include "climessages.h"
+#include "settings.h"
+
+#include <QRegularExpression>
+#include <functional>
+
+namespace {
+
+const QStringList Commands = {QStringLiteral("read"), QStringLiteral("set"),
+                              QStringLiteral("watch"), QStringLiteral("search"),
+                              QStringLiteral("ports")};
+
+constexpr qint64 MaxEveryMs = 86400 * 1000;
+
+QStringList portRates()
+{
+    QStringList rates;
+    for (qint32 rate : TransmitterRates)
+        rates << QString::number(rate);
+    return rates;
+}
+
+// Seconds with at most three decimals, as milliseconds.
+std::optional<qint64> readSeconds(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})(?:\\.([0-9]{1,3}))?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 ms = match.captured(1).toLongLong() * 1000 +
+                      match.captured(2).leftJustified(3, QLatin1Char('0')).toLongLong();
+    if (ms > MaxEveryMs)
+        return std::nullopt;
+    return ms;
+}
+
+// An option that takes a value: what it takes, and how a value is checked and kept. `take`
+// returns false for a value it refuses.
+struct ValueOption
+{
+    QString name;
+    QString what;
+    std::function<bool(const QString &value)> take;
+};
+
+std::function<bool(const QString &)> whole(qint64 min, qint64 max, std::function<void(qint64)> keep)
+{
+    return [min, max, keep](const QString &value) {
+        const std::optional<qint64> number = readWholeNumber(value, min, max);
+        if (number)
+            keep(*number);
+        return number.has_value();
+    };
+}
+
+QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGiven)
+{
+    using namespace CliMessages;
+    QStringList rates = portRates();
+    return {
+        {QStringLiteral("--port"), QStringLiteral("COMn（如 COM3）或以 / 开头的设备路径"),
+         [&o](const QString &value) {
+             static const QRegularExpression com(QStringLiteral("^COM[0-9]+$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+             if (!value.startsWith(QLatin1Char('/')) && !com.match(value).hasMatch())
+                 return false;
+             o.port = value;
+             return true;
+         }},
+        {QStringLiteral("--baud"), choices(rates),
+         [&o, rates](const QString &value) {
+             if (!rates.contains(value))
+                 return false;
+             o.rate = value.toInt();
+             return true;
+         }},
+        {QStringLiteral("--address"), wholeNumber(0, MaxStation),
+         whole(0, MaxStation, [&o](qint64 n) { o.address = quint8(n); })},
+        {QStringLiteral("--timeout"), QStringLiteral("1 到 32767 之间的毫秒数"),
+         whole(1, 32767, [&o](qint64 n) { o.timeoutMs = qint16(n); })},
+        {QStringLiteral("--retries"), wholeNumber(0, 100),
+         whole(0, 100, [&o](qint64 n) { o.retries = int(n); })},
+        {QStringLiteral("--every"), QStringLiteral("0 到 86400 之间的秒数（最多三位小数）"),
+         [&o, &everyGiven](const QString &value) {
+             const std::optional<qint64> ms = readSeconds(value);
+             if (ms)
+                 o.everyMs = *ms;
+             everyGiven = true;
+             return ms.has_value();
+         }},
+        {QStringLiteral("--count"), wholeNumber(1, 2147483647),
+         whole(1, 2147483647,
+               [&o, &countGiven](qint64 n) {
+                   o.count = n;
+                   countGiven = true;
+               })},
+    };
+}
+
+// Checks the command and its operands; empty when they are right.
+QString takeCommand(CliOptions &o, const QStringList &operands)
+{
+    using namespace CliMessages;
+    if (operands.isEmpty())
+        return missingCommand(Commands);
+    o.command = operands[0];
+    const QStringList rest = operands.mid(1);
+    if (o.command == QLatin1String("read")) {
+        const QStringList names = settingNames() << QStringLiteral("all");
+        if (rest.isEmpty())
+            return missingName(o.command, names);
+        for (const QString &name : rest) {
+            if (!names.contains(name))
+                return takes(QStringLiteral("read 的参数名"), choices(names), name);
+            for (const QString &one :
+                 name == QLatin1String("all") ? settingNames() : QStringList{name})
+                if (!o.names.contains(one))
+                    o.names << one;
+        }
+        return {};
+    }
+    if (o.command == QLatin1String("set")) {
+        if (rest.isEmpty())
+            return missingName(o.command, writableNames());
+        o.setName = rest[0];
+        if (rest.size() == 1 && writableNames().contains(o.setName))
+            return needsValue(QStringLiteral("set ") + o.setName, whatItTakes(o.setName));
+        o.setValue = rest.value(1);
+        const QString refusal = writeRequest(o.setName, o.setValue).error;
+        if (!refusal.isEmpty())
+            return refusal;
+        if (rest.size() > 2)
+            return extraArgument(QStringLiteral("set ") + o.setName, rest[2]);
+        return {};
+    }
+    if (!Commands.contains(o.command))
+        return takes(QStringLiteral("命令"), choices(Commands), o.command);
+    if (!rest.isEmpty())
+        return extraArgument(o.command, rest[0]);
+    return {};
+}
+
+} // namespace
+
+qint16 CliOptions::defaultTimeoutMs(qint32 rate)
+{
+    constexpr qint64 Bits = (8 + 11) * 10;
+    // whole milliseconds, rounded up
+    return qint16(100 + (2 * Bits * 1000 + rate - 1) / rate);
+}
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments)
+{
+    using namespace CliMessages;
+    ParsedCommandLine parsed;
+    CliOptions &o = parsed.options;
+    bool everyGiven = false;
+    bool countGiven = false;
+    const QList<ValueOption> options = valueOptions(o, everyGiven, countGiven);
+    const auto mistake = [&parsed](const QString &text) {
+        parsed.outcome = ParsedCommandLine::Outcome::Mistake;
+        parsed.mistake = text;
+        return parsed;
+    };
+
+    QStringList operands;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            operands += arguments.mid(i + 1);
+            break;
+        }
+        // A negative number is an operand, so that `set interval -5` is refused by its range.
+        if (!argument.startsWith(QLatin1Char('-')) || argument.size() == 1 ||
+            argument[1].isDigit()) {
+            operands << argument;
+            continue;
+        }
+        const qsizetype equals =
+            argument.startsWith(QLatin1String("--")) ? argument.indexOf('=') : -1;
+        const QString name = equals > 0 ? argument.left(equals) : argument;
+        if (name == QLatin1String("-h") || name == QLatin1String("--help")) {
+            parsed.outcome = ParsedCommandLine::Outcome::Help;
+            return parsed;
+        }
+        if (name == QLatin1String("--version")) {
+            parsed.outcome = ParsedCommandLine::Outcome::Version;
+            return parsed;
+        }
+        if (name == QLatin1String("--json") || name == QLatin1String("--monitor")) {
+            if (equals > 0)
+                return mistake(QStringLiteral("%1 不带值").arg(name));
+            (name == QLatin1String("--json") ? o.json : o.monitor) = true;
+            continue;
+        }
+        const auto option = std::find_if(options.begin(), options.end(),
+                                         [&name](const ValueOption &v) { return v.name == name; });
+        if (option == options.end())
+            return mistake(unknownOption(name));
+        QString value;
+        if (equals > 0)
+            value = argument.mid(equals + 1);
+        else if (i + 1 < arguments.size())
+            value = arguments[++i];
+        else
+            return mistake(needsValue(name, option->what));
+        if (!option->take(value))
+            return mistake(takes(name, option->what, value));
+    }
+
+    const QString wrong = takeCommand(o, operands);
+    if (!wrong.isEmpty())
+        return mistake(wrong);
+    const QString watch = QStringLiteral("watch");
+    if (o.command != watch && (everyGiven || countGiven))
+        return mistake(
+            onlyFor(everyGiven ? QStringLiteral("--every") : QStringLiteral("--count"), watch));
+    if (o.command == QLatin1String("ports") && o.json)
+        return mistake(notFor(QStringLiteral("--json"), o.command));
+    return parsed;
+}
+
+QString helpText()
+{
+    const QString rates = CliMessages::choices(portRates());
+    const qint16 at9600 = CliOptions::defaultTimeoutMs(9600);
+    const qint16 at115200 = CliOptions::defaultTimeoutMs(115200);
+    return QStringLiteral(R"(用法：taven9-cli [选项] 命令 [参数]
+
+在串口上（Modbus RTU）调试和检查 TAVEN9 温度变送器，供脚本和生产线使用：按名称读取和设置
+各项参数，查找波特率，连续读取温度。请求和应答与窗口程序 taven9 完全相同。
+
+选项（可写在命令前后）：
+  --port PORT      串口：COMn，按端口映射查找，与窗口相同；或以 / 开头的设备路径
+                   （默认 COM1）
+  --baud RATE      打开串口的波特率：%1（默认 9600）
+  --address N      变送器的站地址，0 到 255；0 为广播地址（默认 0）
+  --timeout MS     每个请求等待应答的毫秒数，1 到 32767（默认：100 加上请求和最长应答在
+                   线路上所需时间的两倍，9600 波特时为 %2，115200 波特时为 %3）
+  --retries N      无有效应答时重发同一请求的次数，0 到 100（默认 2）
+  --json           每个命令输出一个 JSON 对象（watch 每行一个）
+  --monitor        把监视框的发送行、接收行和查找行原样写到标准错误输出
+  -h, --help       显示本帮助
+  --version        显示版本
+
+命令：
+  read NAME...     读取参数，NAME 取：
+                     temps          三路实时温度
+                     address        站地址
+                     interval       温度更新时间（秒）
+                     baud           变送器的波特率
+                     autosend       自动发送功能（on 或 off）
+                     protocol       自动发送协议（1 或 2）
+                     send-interval  自动发送时间间隔（秒）
+                     all            以上全部，依此顺序
+  set NAME VALUE   设置参数：
+                     address 0 到 65535 | interval 0 到 65535 |
+                     baud RATE（%4）|
+                     autosend on|off | protocol 1|2 | send-interval 0 到 255
+                   set baud 在回显之后变送器才换用新波特率，之后请用 --baud 新速率。
+  watch            反复读取实时温度，每次一行：
+                     --every SECONDS  两次读取开始之间的秒数，可带小数（默认 1）
+                     --count N        读取次数（默认：直到被中断）
+  search           与窗口的自动查找相同：依次以 300 到 115200 的 11 种波特率向站地址 0
+                   发送探测请求，每 300 毫秒一种；输出找到的波特率、站地址和温度
+  ports            显示端口映射（与 taven9 --ports 相同）
+
+输出：
+  每个值一行“名称 值”；温度与窗口显示相同，错误值显示为“错误”。
+  --json：temps 为三个数（错误值为 null），address、interval、send-interval 为整数，
+  baud 为波特率整数，autosend 为 true 或 false，protocol 为 1 或 2；
+  search 输出 baud、address 和 temp。列表之外的代码以 baud-code、autosend-code、
+  protocol-code 给出原值。读取多项时，文本逐项输出，JSON 在全部读完后输出。
+
+退出状态：
+  0    完成
+  1    重发之后仍无有效应答（超时、CRC 错、应答不符、异常应答），或查找未找到变送器
+  2    用法或参数值错误；此时不发送任何请求
+  3    串口无法打开（或使用中断开），附窗口程序给出的原因
+  128+N  被信号 N 结束（Ctrl-C 为 130），串口已关闭
+
+端口映射：COMn 打开端口目录中 comn 项所链接的设备（$TAVEN9_PORTS_DIR，或
+$XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时打开
+/dev/ttyS(n-1)。详见 taven9-cli(1)。
+)")
+        .arg(rates)
+        .arg(at9600)
+        .arg(at115200)
+        .arg(whatItTakes(QStringLiteral("baud")));
+}

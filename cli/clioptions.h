@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <optional>
+
+// What the command line asks for, every value checked.
+struct CliOptions
+{
+    QString port = QStringLiteral("COM1");
+    qint32 rate = 9600;
+    quint8 address = 0;
+    std::optional<qint16> timeoutMs; // none: the default for the rate
+    int retries = 2;
+    bool json = false;
+    bool monitor = false;
+
+    QString command;             // read, set, watch, search or ports
+    QStringList names;           // read: the settings in order, each once, `all` spelled out
+    QString setName;             // set
+    QString setValue;            // set
+    qint64 everyMs = 1000;       // watch
+    std::optional<qint64> count; // watch; none: until interrupted
+
+    // 100 ms, and twice the time the request and the longest reply (the live temperatures, 11
+    // bytes) take on the line, 10 bits a byte.
+    static qint16 defaultTimeoutMs(qint32 rate);
+    qint16 timeout() const { return timeoutMs.value_or(defaultTimeoutMs(rate)); }
+    // The port names a device by its path rather than a COM number.
+    bool portIsPath() const { return port.startsWith(QLatin1Char('/')); }
+};
+
+struct ParsedCommandLine
+{
+    enum class Outcome
+    {
+        Run,
+        Help,
+        Version,
+        Mistake,
+    };
+    Outcome outcome = Outcome::Run;
+    CliOptions options;
+    QString mistake; // names the argument and what it takes
+};
+
+// `arguments` without the program's name.
+ParsedCommandLine parseCommandLine(const QStringList &arguments);
+
+QString helpText();

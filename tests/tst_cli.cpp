@@ -1,0 +1,466 @@
+#include "bytes.h"
+#include "expected.h"
+#include "monitorlines.h"
+#include "portlisting.h"
+#include "portlock.h"
+#include "pty.h"
+#include "simprocess.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+struct Run
+{
+    int status = -1; // -1: it crashed or did not end
+    QString out;
+    QString err;
+};
+
+QString cliPath()
+{
+    return qEnvironmentVariable("TAVEN9_CLI");
+}
+
+// The real program, to its end; a PortsDirectory of the test is its ports directory too.
+Run runCli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(cliPath(), arguments);
+    Run run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// taven9-cli on the transmitter's terminal, by its path.
+Run onSim(SimProcess &sim, const QStringList &arguments)
+{
+    return runCli(QStringList{QStringLiteral("--port"), sim.slavePath()} + arguments);
+}
+
+QStringList args(const char *line)
+{
+    return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The virtual transmitter's values at start: station 1, update interval 10, 9600 baud, automatic
+// send off every 10 s, protocol 1; with FixedTemps, 25.1, -0.5 and the error value.
+const QString AllText = QStringLiteral("temps 25.1 -0.5 错误\n"
+                                       "address 1\n"
+                                       "interval 10\n"
+                                       "baud 9600\n"
+                                       "autosend off\n"
+                                       "protocol 1\n"
+                                       "send-interval 10\n");
+const QString AllJson = QStringLiteral(R"({"temps":[25.1,-0.5,null],"address":1,"interval":10,)"
+                                       R"("baud":9600,"autosend":false,"protocol":1,)"
+                                       R"("send-interval":10})"
+                                       "\n");
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(QFile::exists(cliPath())); }
+
+    // Every setting read, in text and as JSON; the port once by its path, once as a COM number
+    // through the port map.
+    void reads_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("json");
+        const QStringList texts = AllText.split(QLatin1Char('\n'));
+        const QString members = AllJson.mid(1, AllJson.size() - 3);
+        const QStringList names = {QStringLiteral("temps"),        QStringLiteral("address"),
+                                   QStringLiteral("interval"),     QStringLiteral("baud"),
+                                   QStringLiteral("autosend"),     QStringLiteral("protocol"),
+                                   QStringLiteral("send-interval")};
+        // The JSON members in the same order: temps holds a comma of its own.
+        const QStringList json = {QStringLiteral(R"("temps":[25.1,-0.5,null])"),
+                                  QStringLiteral(R"("address":1)"),
+                                  QStringLiteral(R"("interval":10)"),
+                                  QStringLiteral(R"("baud":9600)"),
+                                  QStringLiteral(R"("autosend":false)"),
+                                  QStringLiteral(R"("protocol":1)"),
+                                  QStringLiteral(R"("send-interval":10)")};
+        QCOMPARE(json.join(QLatin1Char(',')), members);
+        for (int i = 0; i < names.size(); ++i)
+            QTest::newRow(qPrintable(names[i]))
+                << QStringList{names[i]} << texts[i] + QLatin1Char('\n')
+                << QLatin1Char('{') + json[i] + QStringLiteral("}\n");
+        QTest::newRow("all") << QStringList{QStringLiteral("all")} << AllText << AllJson;
+        QTest::newRow("each once, in the order asked")
+            << args("address temps address")
+            << texts[1] + QLatin1Char('\n') + texts[0] + QLatin1Char('\n')
+            << QLatin1Char('{') + json[1] + QLatin1Char(',') + json[0] + QStringLiteral("}\n");
+    }
+    void reads()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, text);
+        QFETCH(QString, json);
+        SimProcess sim;
+        QVERIFY(sim.start(FixedTemps));
+        const Run asText = onSim(sim, QStringList{QStringLiteral("read")} + names);
+        QCOMPARE(asText.err, QString());
+        QCOMPARE(asText.out, text);
+        QCOMPARE(asText.status, 0);
+
+        PortsDirectory ports;
+        ports.map(3, sim.slavePath());
+        const Run asJson = runCli(args("--port COM3 --json read") + names);
+        QCOMPARE(asJson.err, QString());
+        QCOMPARE(asJson.out, json);
+        QCOMPARE(asJson.status, 0);
+    }
+
+    // Every set, in text and as JSON, then read back as the transmitter now holds it.
+    void sets_data()
+    {
+        QTest::addColumn<QStringList>("set");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QStringList>("readBack");
+        QTest::addColumn<QString>("readText");
+        QTest::newRow("address") << args("set address 7") << "address 7\n"
+                                 << "{\"address\":7}\n"
+                                 << args("--address 7 read address") << "address 7\n";
+        QTest::newRow("interval") << args("set interval 300") << "interval 300\n"
+                                  << "{\"interval\":300}\n"
+                                  << args("read interval") << "interval 300\n";
+        // The transmitter takes the new rate after the echo, which comes at the old one.
+        QTest::newRow("baud") << args("set baud 19200") << "baud 19200\n"
+                              << "{\"baud\":19200}\n"
+                              << args("--baud 19200 read baud") << "baud 19200\n";
+        QTest::newRow("baud 56000") << args("set baud 56000") << "baud 56000\n"
+                                    << "{\"baud\":56000}\n"
+                                    << args("--baud 56000 read baud") << "baud 56000\n";
+        QTest::newRow("autosend on") << args("set autosend on") << "autosend on\n"
+                                     << "{\"autosend\":true}\n"
+                                     << args("read autosend") << "autosend on\n";
+        QTest::newRow("autosend off") << args("set autosend off") << "autosend off\n"
+                                      << "{\"autosend\":false}\n"
+                                      << args("read autosend") << "autosend off\n";
+        QTest::newRow("protocol") << args("set protocol 2") << "protocol 2\n"
+                                  << "{\"protocol\":2}\n"
+                                  << args("read protocol") << "protocol 2\n";
+        QTest::newRow("send-interval") << args("set send-interval 255") << "send-interval 255\n"
+                                       << "{\"send-interval\":255}\n"
+                                       << args("read send-interval") << "send-interval 255\n";
+    }
+    void sets()
+    {
+        QFETCH(QStringList, set);
+        QFETCH(QString, text);
+        QFETCH(QString, json);
+        QFETCH(QStringList, readBack);
+        QFETCH(QString, readText);
+        for (bool asJson : {false, true}) {
+            SimProcess sim;
+            QVERIFY(sim.start({}));
+            const Run written =
+                onSim(sim, asJson ? QStringList{QStringLiteral("--json")} + set : set);
+            QCOMPARE(written.err, QString());
+            QCOMPARE(written.out, asJson ? json : text);
+            QCOMPARE(written.status, 0);
+            QCOMPARE(sim.stat("writes"), 1);
+            const Run read = onSim(sim, readBack);
+            QCOMPARE(read.err, QString());
+            QCOMPARE(read.out, readText);
+        }
+    }
+
+    // A mistake on the command line names the argument and what it takes, and nothing reaches
+    // the line: the port is not even opened.
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const auto row = [](const char *line, const char *message) {
+            QTest::newRow(line) << args(line) << QString::fromUtf8(message);
+        };
+        row("", "缺少命令：read、set、watch、search 或 ports");
+        row("frobnicate", "命令 取 read、set、watch、search 或 ports，不是“frobnicate”");
+        row("--speed 9600 read temps", "未知选项“--speed”");
+        row("--json=yes read temps", "--json 不带值");
+        row("read temps --baud",
+            "--baud 缺少值：取 300、600、1200、2400、4800、9600、19200、38400、43000、56000、"
+            "57600 或 115200");
+        row("--baud 12345 read temps", "--baud 取 300、600、1200、2400、4800、9600、19200、"
+                                       "38400、43000、56000、57600 或 115200，不是“12345”");
+        row("--address 256 read temps", "--address 取 0 到 255 之间的整数，不是“256”");
+        row("--address 2.5 read temps", "--address 取 0 到 255 之间的整数，不是“2.5”");
+        row("--port ttyUSB0 read temps",
+            "--port 取 COMn（如 COM3）或以 / 开头的设备路径，不是“ttyUSB0”");
+        row("--timeout 0 read temps", "--timeout 取 1 到 32767 之间的毫秒数，不是“0”");
+        row("--retries=-1 read temps", "--retries 取 0 到 100 之间的整数，不是“-1”");
+        row("read", "read 缺少参数名：temps、address、interval、baud、autosend、protocol、"
+                    "send-interval 或 all");
+        row("read temps speed", "read 的参数名 取 temps、address、interval、baud、autosend、"
+                                "protocol、send-interval 或 all，不是“speed”");
+        row("set", "set 缺少参数名：address、interval、baud、autosend、protocol 或 send-interval");
+        row("set address", "set address 缺少值：取 0 到 65535 之间的整数");
+        row("set temps 25", "set 的参数名 取 address、interval、baud、autosend、protocol 或 "
+                            "send-interval，不是“temps”");
+        row("set address 65536", "set address 取 0 到 65535 之间的整数，不是“65536”");
+        row("set interval -5", "set interval 取 0 到 65535 之间的整数，不是“-5”");
+        row("set send-interval 256", "set send-interval 取 0 到 255 之间的整数，不是“256”");
+        row("set baud 43000", "set baud 取 300、600、1200、2400、4800、9600、19200、38400、"
+                              "56000、57600 或 115200（不支持 43000），不是“43000”");
+        row("set baud 9601", "set baud 取 300、600、1200、2400、4800、9600、19200、38400、"
+                             "56000、57600 或 115200（不支持 43000），不是“9601”");
+        row("set autosend yes", "set autosend 取 on 或 off，不是“yes”");
+        row("set protocol 0", "set protocol 取 1 或 2，不是“0”");
+        row("set address 7 8", "set address 不带更多参数：“8”");
+        row("watch --count 0", "--count 取 1 到 2147483647 之间的整数，不是“0”");
+        row("watch --every 1,5", "--every 取 0 到 86400 之间的秒数（最多三位小数），不是“1,5”");
+        row("read temps --count 3", "--count 只用于 watch");
+        row("--json ports", "--json 不能用于 ports");
+        row("search now", "search 不带更多参数：“now”");
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        const Run run = onSim(sim, arguments);
+        QCOMPARE(run.err,
+                 QStringLiteral("taven9-cli: %1\n用法见 taven9-cli --help\n").arg(message));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.status, 2);
+        QCOMPARE(sim.stat("requests"), 0);
+        QCOMPARE(sim.stat("discarded_bytes"), 0);
+    }
+
+    // No valid reply after the retries (1) and a port that cannot be opened (3), each with what
+    // went wrong; the retries go out as asked, a refusal is not asked again.
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("frames"); // that reached the transmitter, heard or not
+        QTest::newRow("no answer")
+            << args("--silent") << args("--timeout 50 read address") << 1
+            << "read address：共发送 3 次，均无有效应答（最后一次：等待 50 毫秒无应答）" << 3;
+        QTest::newRow("no answer, no retries")
+            << args("--silent") << args("--timeout 50 --retries 0 set interval 5") << 1
+            << "set interval 5：无有效应答（等待 50 毫秒无应答）" << 1;
+        QTest::newRow("damaged replies")
+            << args("--bad-crc 1") << args("--retries 1 read address") << 1
+            << "read address：共发送 2 次，均无有效应答（最后一次：收到的字节未通过 CRC "
+               "校验：01 03 02 00 01 79 7B）"
+            << 2;
+        QTest::newRow("refused") << QStringList() << args("set interval 0") << 1
+                                 << "set interval 0：变送器拒绝了请求（异常应答 01 86 03 02 61，"
+                                    "异常码 03：非法数据值）"
+                                 << 1;
+        QTest::newRow("no such device")
+            << QStringList() << args("--port /dev/taven9-none read temps") << 3
+            << "打开串口出错\n串口号：/dev/taven9-none\n\n/dev/taven9-none: 没有这个串口设备" << 0;
+        QTest::newRow("port number 0")
+            << QStringList() << args("--port COM0 read temps") << 3
+            << "打开串口出错\n串口号：COM0\n\nCOM0: 没有这个串口号（从 1 起）" << 0;
+    }
+    void failures()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(int, frames);
+        SimProcess sim;
+        QVERIFY(sim.start(simArguments));
+        const Run run = onSim(sim, arguments);
+        QCOMPARE(run.err, QStringLiteral("taven9-cli: %1\n").arg(message));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.status, status);
+        // A silent transmitter hears nothing of the 8-byte requests, but they reach it.
+        QCOMPARE(sim.stat("requests") + sim.stat("ignored_bytes") / 8, frames);
+    }
+
+    // A reply later than the time-out arrives while the retry waits, and counts for it: the same
+    // question. The retry's own reply follows, and would fit the next read of one register as
+    // well; it must not be taken for that one's, in this program or in the next one on the line.
+    void lateRepliesCountForNoOtherRead()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--delay 150")));
+        for (int run = 0; run < 2; ++run) {
+            const Run late = onSim(sim, args("--timeout 100 read interval address"));
+            QCOMPARE(late.out, QStringLiteral("interval 10\naddress 1\n"));
+            QCOMPARE(late.status, 0);
+        }
+    }
+
+    void watchPrintsALineEachTime()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(FixedTemps));
+        const Run text = onSim(sim, args("watch --count 3 --every 0.05"));
+        QCOMPARE(text.out, QStringLiteral("temps 25.1 -0.5 错误\n").repeated(3));
+        QCOMPARE(text.status, 0);
+        const Run json = onSim(sim, args("--json watch --count 2 --every 0"));
+        QCOMPARE(json.out, QStringLiteral("{\"temps\":[25.1,-0.5,null]}\n").repeated(2));
+        QCOMPARE(sim.stat("requests"), 5);
+    }
+
+    // The window's lines on standard error, byte for byte: a read and its reply, a write and
+    // its echo.
+    void monitorLinesAreTheWindows()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        const Run read = onSim(sim, args("--monitor --address 1 read address"));
+        QCOMPARE(read.err, QStringLiteral("发送:\t01\t03\t00\t01\t00\t01\tD5\tCA\t\r\n"
+                                          "接收: 01 03 02 00 01 79 84 \r\n"));
+        QCOMPARE(read.out, QStringLiteral("address 1\n"));
+        const QByteArray write = withCrc(hex("01 06 00 02 01 2C"));
+        const Run set = onSim(sim, args("--monitor --address 1 set interval 300"));
+        QCOMPARE(set.err, sendLineText(write, 8) + receiveLineText(write));
+    }
+
+    // With --line-timing the transmitter answers the probe only at its own rate: 19200, the
+    // seventh tried. Its reply: 25.0, station 1, interval 10, code 6, no automatic send.
+    void searchFindsTheRate()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--baud 19200 --line-timing") + FixedTemps));
+        const Run text = onSim(sim, args("--monitor search"));
+        QCOMPARE(text.out, QStringLiteral("baud 19200\naddress 1\ntemp 25\n"));
+        QCOMPARE(text.status, 0);
+        QString attempts;
+        for (int rate : {300, 600, 1200, 2400, 4800, 9600})
+            attempts += ProbeLine + searchLineText(rate);
+        const QString reply =
+            receiveLineText(withCrc(hex("01 03 0A 00 FA 00 01 00 0A 00 06 00 00")));
+        // A reply that completes after the probe's wait stands behind the search line.
+        const QStringList found = {attempts + ProbeLine + reply + searchLineText(19200),
+                                   attempts + ProbeLine + searchLineText(19200) + reply};
+        QVERIFY2(found.contains(text.err), qPrintable(text.err));
+
+        const Run json = onSim(sim, args("--json search"));
+        QCOMPARE(json.out, QStringLiteral("{\"baud\":19200,\"address\":1,\"temp\":25}\n"));
+    }
+
+    void searchWithoutAnswer()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--silent")));
+        const Run run = onSim(sim, args("search"));
+        QCOMPARE(run.err, QStringLiteral("taven9-cli: 未找到\n请确定硬件连接是否正常\n"));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.status, 1);
+    }
+
+    // A signal ends watch and search at once, the port closed and its lock file gone.
+    void signalsEndCleanly_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("watch, SIGINT") << args("watch") << int(SIGINT);
+        QTest::newRow("watch, SIGTERM") << args("watch --every 3600") << int(SIGTERM);
+        QTest::newRow("search, SIGTERM") << args("--monitor search") << int(SIGTERM);
+        QTest::newRow("search, SIGINT") << args("--monitor search") << int(SIGINT);
+    }
+    void signalsEndCleanly()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, signal);
+        SimProcess sim;
+        // The search finds nothing, so it runs until the signal comes.
+        QVERIFY(sim.start(arguments.contains(QStringLiteral("search")) ? args("--silent")
+                                                                       : FixedTemps));
+        const QString lock = serialLockFilePath(sim.slavePath());
+        QProcess cli;
+        cli.setProcessChannelMode(QProcess::MergedChannels);
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), sim.slavePath()} + arguments);
+        // Under way: a reading printed, or a probe sent.
+        QTRY_VERIFY_WITH_TIMEOUT(cli.canReadLine(), 20000);
+        QVERIFY(QFile::exists(lock));
+        ::kill(pid_t(cli.processId()), signal);
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 128 + signal);
+        QVERIFY(!QFile::exists(lock));
+    }
+
+    // The line goes away (a pulled adapter; here the transmitter's terminal closes): watch ends
+    // with the window's message and status 3, not with a reading that never comes.
+    void lostDeviceEndsWatch()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(FixedTemps));
+        QProcess cli;
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                                 args("watch --every 0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(cli.canReadLine(), 20000);
+        sim.process().kill();
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 3);
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(
+            err.startsWith(
+                QStringLiteral("taven9-cli: 串口已断开\n串口号：%1\n\n%1: ").arg(sim.slavePath())),
+            qPrintable(err));
+    }
+
+    void helpAndVersion()
+    {
+        const Run help = runCli({QStringLiteral("--help")});
+        QCOMPARE(help.status, 0);
+        for (const char *word : {"--port",
+                                 "--baud",
+                                 "--address",
+                                 "--timeout",
+                                 "--retries",
+                                 "--json",
+                                 "--monitor",
+                                 "--every",
+                                 "--count",
+                                 "read",
+                                 "set",
+                                 "watch",
+                                 "search",
+                                 "ports",
+                                 "send-interval",
+                                 "autosend",
+                                 "protocol",
+                                 "默认 9600",
+                                 "9600 波特时为 140",
+                                 "115200 波特时为 104",
+                                 "默认 2",
+                                 "默认 COM1"})
+            QVERIFY2(help.out.contains(QString::fromUtf8(word)), word);
+        const Run version = runCli({QStringLiteral("--version")});
+        QCOMPARE(version.out, QStringLiteral("taven9-cli %1\n").arg(TAVEN9_VERSION));
+    }
+
+    void portsAsTheWindowLists()
+    {
+        PortsDirectory ports;
+        ports.map(4, QStringLiteral("/dev/null"));
+        const Run run = runCli({QStringLiteral("ports")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, portListing(systemSerialDevices()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
