@@ -225,9 +225,6 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
 QString helpText()
 {
-    const QString rates = CliMessages::choices(portRates());
-    const qint16 at9600 = CliOptions::defaultTimeoutMs(9600);
-    const qint16 at115200 = CliOptions::defaultTimeoutMs(115200);
     return QStringLiteral(R"(用法：taven9-cli [选项] 命令 [参数]
 
 在串口上（Modbus RTU）调试和检查 TAVEN9 温度变送器，供脚本和生产线使用：按名称读取和设置
@@ -236,7 +233,8 @@ QString helpText()
 选项（可写在命令前后）：
   --port PORT      串口：COMn，按端口映射查找，与窗口相同；或以 / 开头的设备路径
                    （默认 COM1）
-  --baud RATE      打开串口的波特率：%1（默认 9600）
+  --baud RATE      打开串口的波特率（默认 9600），取：
+                   %1
   --address N      变送器的站地址，0 到 255；0 为广播地址（默认 0）
   --timeout MS     每个请求等待应答的毫秒数，1 到 32767（默认：100 加上请求和最长应答在
                    线路上所需时间的两倍，9600 波特时为 %2，115200 波特时为 %3）
@@ -257,15 +255,20 @@ QString helpText()
                      send-interval  自动发送时间间隔（秒）
                      all            以上全部，依此顺序
   set NAME VALUE   设置参数：
-                     address 0 到 65535 | interval 0 到 65535 |
-                     baud RATE（%4）|
-                     autosend on|off | protocol 1|2 | send-interval 0 到 255
-                   set baud 在回显之后变送器才换用新波特率，之后请用 --baud 新速率。
+                     address        0 到 65535
+                     interval       0 到 65535
+                     baud           --baud 所列的波特率，但不支持 43000
+                     autosend       on 或 off
+                     protocol       1 或 2
+                     send-interval  0 到 255
+                   新的站地址和波特率在回显之后才生效，之后请用 --address、--baud 新值。
   watch            反复读取实时温度，每次一行：
                      --every SECONDS  两次读取开始之间的秒数，可带小数（默认 1）
                      --count N        读取次数（默认：直到被中断）
   search           与窗口的自动查找相同：依次以 300 到 115200 的 11 种波特率向站地址 0
-                   发送探测请求，每 300 毫秒一种；输出找到的波特率、站地址和温度
+                   发送探测请求，每 300 毫秒一种，每次等待 100 毫秒；输出找到的波特率、
+                   站地址和温度。线路上只能接一台变送器；不使用 --baud、--address、
+                   --timeout 和 --retries
   ports            显示端口映射（与 taven9 --ports 相同）
 
 输出：
@@ -274,20 +277,21 @@ QString helpText()
   baud 为波特率整数，autosend 为 true 或 false，protocol 为 1 或 2；
   search 输出 baud、address 和 temp。列表之外的代码以 baud-code、autosend-code、
   protocol-code 给出原值。读取多项时，文本逐项输出，JSON 在全部读完后输出。
+  消息写到标准错误输出。
 
 退出状态：
-  0    完成
-  1    重发之后仍无有效应答（超时、CRC 错、应答不符、异常应答），或查找未找到变送器
-  2    用法或参数值错误；此时不发送任何请求
-  3    串口无法打开（或使用中断开），附窗口程序给出的原因
+  0      完成
+  1      重发之后仍无有效应答（超时、CRC 错、应答不符），变送器拒绝（异常应答），
+         或查找未找到变送器
+  2      用法或参数值错误；此时不发送任何请求
+  3      串口无法打开，或使用中断开，附窗口程序给出的原因
   128+N  被信号 N 结束（Ctrl-C 为 130），串口已关闭
 
 端口映射：COMn 打开端口目录中 comn 项所链接的设备（$TAVEN9_PORTS_DIR，或
 $XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时打开
 /dev/ttyS(n-1)。详见 taven9-cli(1)。
 )")
-        .arg(rates)
-        .arg(at9600)
-        .arg(at115200)
-        .arg(whatItTakes(QStringLiteral("baud")));
+        .arg(portRates().join(QLatin1Char(' ')))
+        .arg(CliOptions::defaultTimeoutMs(9600))
+        .arg(CliOptions::defaultTimeoutMs(115200));
 }

@@ -22,6 +22,13 @@ bool isException(const QByteArray &reply)
     return reply.size() == 5 && (quint8(reply[1]) & 0x80) != 0;
 }
 
+// A write is confirmed by its echo: the same function, register and value. The station is not
+// compared, as for a read: a transmitter may answer station 0 under its own address.
+bool isEcho(const QByteArray &reply, const QByteArray &request)
+{
+    return reply.size() == request.size() && reply.mid(1, 5) == request.mid(1, 5);
+}
+
 // Processes events, blocking between them, until `done` says so or `ms` have passed.
 template <typename Done> void processEventsUntil(qint64 ms, Done done)
 {
@@ -106,8 +113,6 @@ Session::Status Session::exchange(const CommandRow &row, const QString &what)
         m_view.showMessage(request.refusal);
         return Status::NoValidReply;
     }
-    QByteArray echo = request.frame;
-    writeCrc(echo);
     if (m_unsettled)
         settle();
 
@@ -128,7 +133,8 @@ Session::Status Session::exchange(const CommandRow &row, const QString &what)
             continue;
         }
         // What the decoders take for a read (they have written the view), the echo for a write.
-        if (row.function == ReadFunction ? fitsRead(got, registersRead(row.kind)) : got == echo)
+        if (row.function == ReadFunction ? fitsRead(got, registersRead(row.kind))
+                                         : isEcho(got, request.frame))
             return Status::Done;
         if (isException(got)) {
             // The transmitter has said no; asking again gets the same answer.

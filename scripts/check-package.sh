@@ -2,8 +2,8 @@
 # Tries the Debian package as a technician meets it, as root on a Debian machine: lints it,
 # installs it with apt, runs the installed programs without a display, validates the desktop
 # entry and the metainfo, starts the installed window from its desktop entry on a virtual screen
-# against the installed virtual transmitter and has it find the transmitter, then removes the
-# package and checks that its files are gone.
+# against the installed virtual transmitter and has it find the transmitter, reads and searches
+# it with the installed taven9-cli, then removes the package and checks that its files are gone.
 #   scripts/check-package.sh [PACKAGE.deb]   (default: builds one with scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,6 +60,13 @@ cat "$work/ports.txt"
 [ "$(grep -c '^COM[0-9]' "$work/ports.txt")" = 20 ] || fail "taven9 --ports does not list COM1 to COM20"
 grep -q '^COM7 .*entry com7 -> /dev/ttyS3$' "$work/ports.txt" || fail "taven9 --ports misses com7"
 headless taven9-sim --help | grep -q '^Usage: taven9-sim' || fail "taven9-sim --help"
+[ "$(headless taven9-cli --version)" = "taven9-cli $version" ] ||
+    fail "taven9-cli --version is not $version"
+headless taven9-cli --help | grep -q -- '--retries' || fail "taven9-cli --help does not list --retries"
+# The command line is a QtCore program: no widgets, so it runs where no display library is.
+if ldd /usr/bin/taven9-cli | grep -q 'libQt6Widgets\|libQt6Gui'; then
+    fail "taven9-cli links Qt's GUI libraries"
+fi
 
 step "desktop entry and metainfo"
 desktop-file-validate "/usr/share/applications/$app_id.desktop"
@@ -103,6 +110,13 @@ echo "the transmitter answered the window: replies=$replies"
 SCRIPT
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/window.sh"
 cat "$work/stats"
+
+step "the installed taven9-cli against the virtual transmitter on COM1"
+taven9-cli --port COM1 read all
+# The transmitter's temperatures drift: any number will do.
+taven9-cli --json search | tee "$work/search.json"
+grep -qx '{"baud":9600,"address":1,"temp":[-0-9.]*}' "$work/search.json" ||
+    fail "taven9-cli search did not find the transmitter at 9600"
 
 step "apt-get remove taven9"
 apt_get remove taven9

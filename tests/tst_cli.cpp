@@ -6,6 +6,7 @@
 #include "pty.h"
 #include "simprocess.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -293,6 +294,48 @@ private slots:
         QCOMPARE(run.status, status);
         // A silent transmitter hears nothing of the 8-byte requests, but they reach it.
         QCOMPARE(sim.stat("requests") + sim.stat("ignored_bytes") / 8, frames);
+    }
+
+    // A transmitter played by the test: the reply it gives to every request decides.
+    void scriptedReplies_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QByteArray ownStation = withCrc(hex("01 06 00 02 00 1E"));
+        QTest::newRow("echo under the transmitter's own station")
+            << args("set interval 30") << ownStation << 0 << "interval 30\n"
+            << QString();
+        const QByteArray otherValue = withCrc(hex("00 06 00 02 00 1F"));
+        QTest::newRow("no echo") << args("--retries 1 set interval 30") << otherValue << 1
+                                 << QString()
+                                 << "taven9-cli: set interval 30：共发送 2 次，均无有效应答"
+                                    "（最后一次：应答不是请求的回显：00 06 00 02 00 1F 68 13）\n";
+        QTest::newRow("the reply to another read")
+            << args("--retries 0 read temps") << withCrc(hex("01 03 02 00 0A")) << 1 << QString()
+            << "taven9-cli: read temps：无有效应答（应答与读取的寄存器不符：01 03 02 00 0A 38 "
+               "43）\n";
+    }
+    void scriptedReplies()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        PtyPeer peer;
+        QProcess cli;
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), peer.slavePath()} + arguments);
+        QDeadlineTimer deadline(20000);
+        while (cli.state() != QProcess::NotRunning && !deadline.hasExpired())
+            if (peer.readBytes(8, 100).size() == 8)
+                peer.write(reply);
+        QCOMPARE(cli.state(), QProcess::NotRunning);
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardError()), err);
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), out);
+        QCOMPARE(cli.exitCode(), status);
     }
 
     // A reply later than the time-out arrives while the retry waits, and counts for it: the same
