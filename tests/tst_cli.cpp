@@ -313,6 +313,29 @@ private slots:
                                  << QString()
                                  << "taven9-cli: set interval 30：共发送 2 次，均无有效应答"
                                     "（最后一次：应答不是请求的回显：00 06 00 02 00 1F 68 13）\n";
+        // Values as the window reads them: codes from the register's low byte, the error value.
+        const auto register1 = [](const char *bytes) {
+            return withCrc(hex("01 03 02") + hex(bytes));
+        };
+        QTest::newRow("the code of 43000")
+            << args("read baud") << register1("00 08") << 0 << "baud 43000\n"
+            << QString();
+        QTest::newRow("a rate code outside the list")
+            << args("--json read baud") << register1("00 0C") << 0 << "{\"baud-code\":12}\n"
+            << QString();
+        QTest::newRow("an automatic-send state outside on and off")
+            << args("read autosend") << register1("00 02") << 0 << "autosend-code 2\n"
+            << QString();
+        QTest::newRow("a protocol code outside the list")
+            << args("--json read protocol") << register1("00 02") << 0 << "{\"protocol-code\":2}\n"
+            << QString();
+        QTest::newRow("the low byte alone")
+            << args("read send-interval") << register1("01 05") << 0 << "send-interval 5\n"
+            << QString();
+        QTest::newRow("temperatures at the ends of the range")
+            << args("--json read temps") << withCrc(hex("01 03 06 80 00 7F FF F8 01")) << 0
+            << "{\"temps\":[-3276.8,3276.7,-204.7]}\n"
+            << QString();
         QTest::newRow("the reply to another read")
             << args("--retries 0 read temps") << withCrc(hex("01 03 02 00 0A")) << 1 << QString()
             << "taven9-cli: read temps：无有效应答（应答与读取的寄存器不符：01 03 02 00 0A 38 "
@@ -346,7 +369,7 @@ private slots:
         SimProcess sim;
         QVERIFY(sim.start(args("--delay 150")));
         for (int run = 0; run < 2; ++run) {
-            const Run late = onSim(sim, args("--timeout 100 read interval address"));
+            const Run late = onSim(sim, args("--timeout 100 --retries 4 read interval address"));
             QCOMPARE(late.out, QStringLiteral("interval 10\naddress 1\n"));
             QCOMPARE(late.status, 0);
         }
