@@ -139,6 +139,11 @@ private slots:
         QCOMPARE(
             items("bt"),
             QStringLiteral("300,600,1200,2400,4800,9600,19200,38400,43000,56000,57600,115200"));
+        // The baud-rate codes that the command line reads and writes are the entries of bt.
+        QStringList codes;
+        for (qint32 rate : TransmitterRates)
+            codes << QString::number(rate);
+        QCOMPARE(items("bt"), codes.join(QLatin1Char(',')));
         QCOMPARE(items("protocol"), QStringLiteral("协议1,协议2"));
 
         auto *monitor = win.get<QPlainTextEdit>("txtMonitor");
