@@ -104,12 +104,20 @@ for _ in $(seq 600); do
     replies=$(sed -n 's/^replies=//p' "$STATS" 2>/dev/null || true)
     [ "${replies:-0}" -gt 0 ] && break
 done
+# SIGTERM closes the window and its port; it has gone, lock file and all, before the screen does.
 kill "$pid"
+for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+! kill -0 "$pid" 2>/dev/null || { echo "the window did not end on SIGTERM" >&2; exit 1; }
 [ "${replies:-0}" -gt 0 ] || { echo "the window did not reach the transmitter" >&2; exit 1; }
 echo "the transmitter answered the window: replies=$replies"
 SCRIPT
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/window.sh"
 cat "$work/stats"
+lock=/var/lock/LCK..$(head -n 1 "$work/sim.out" | sed 's#^/dev/##; s#/#_#g')
+[ ! -e "$lock" ] || fail "the window left its lock file $lock behind"
 
 step "the installed taven9-cli against the virtual transmitter on COM1"
 taven9-cli --port COM1 read all
