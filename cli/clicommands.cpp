@@ -40,11 +40,6 @@ private:
     QStringList m_members;
 };
 
-const CommandRow &readRow(const Setting &setting)
-{
-    return *findCommand(QLatin1String(setting.readButton));
-}
-
 Status readSettings(const CliOptions &o, Session &session, const ConsoleView &view)
 {
     Output output(o.json);

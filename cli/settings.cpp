@@ -7,6 +7,11 @@
 
 namespace {
 
+const CommandRow &button(const char *name)
+{
+    return *findCommand(QLatin1String(name));
+}
+
 const std::array<Setting, 7> Settings = {{
     {"temps", "Command8"},
     {"address", "Command20"},
@@ -17,9 +22,26 @@ const std::array<Setting, 7> Settings = {{
     {"send-interval", "Command26"},
 }};
 
-ReplyKind kindOf(const Setting &setting)
+// The settings written from a number typed into a field, as the window's operator types it.
+struct TypedSetting
 {
-    return findCommand(QLatin1String(setting.readButton))->kind;
+    const char *name;
+    const char *writeButton;
+    TextField field;
+};
+
+const TypedSetting TypedSettings[] = {
+    {"address", "Command21", TextField::fhGPRSaddr},
+    {"interval", "Command16", TextField::zhsj},
+    {"send-interval", "Command27", TextField::SNEDTIME},
+};
+
+const TypedSetting *findTyped(const QString &name)
+{
+    for (const TypedSetting &typed : TypedSettings)
+        if (name == QLatin1String(typed.name))
+            return &typed;
+    return nullptr;
 }
 
 // The rates `set baud` takes: the transmitter's list without 43000.
@@ -62,11 +84,6 @@ ShownValue temperatures(const ConsoleView &view)
             QLatin1Char('[') + json.join(QLatin1Char(',')) + QLatin1Char(']')};
 }
 
-const CommandRow &button(const char *name)
-{
-    return *findCommand(QLatin1String(name));
-}
-
 WriteRequest refuse(const QString &name, const QString &value)
 {
     WriteRequest request;
@@ -74,15 +91,17 @@ WriteRequest refuse(const QString &name, const QString &value)
     return request;
 }
 
-// A number typed into the field that `row` reads, as the window's operator would type it.
-WriteRequest typedNumber(const QString &name, const QString &value, const char *row,
-                         TextField field, qint64 max)
+// A number typed into the field that the setting's button reads.
+WriteRequest typedNumber(const TypedSetting &typed, const QString &value)
 {
-    const std::optional<qint64> number = readWholeNumber(value, 0, max);
+    const QString name = QLatin1String(typed.name);
+    const FieldRange range = fieldRange(typed.field);
+    const std::optional<qint64> number = readWholeNumber(value, range.min, range.max);
     if (!number)
         return refuse(name, value);
     const QString digits = QString::number(*number);
-    return {&button(row),
+    const TextField field = typed.field;
+    return {&button(typed.writeButton),
             [field, digits](DeviceView &view) { view.setText(field, digits); },
             ::number(name, digits),
             {}};
@@ -108,6 +127,11 @@ std::optional<qint64> readWholeNumber(const QString &text, qint64 min, qint64 ma
     if (value < min || value > max)
         return std::nullopt;
     return value;
+}
+
+const CommandRow &readRow(const Setting &setting)
+{
+    return button(setting.readButton);
 }
 
 const std::array<Setting, 7> &transmitterSettings()
@@ -138,10 +162,10 @@ QStringList writableNames()
 
 QString whatItTakes(const QString &name)
 {
-    if (name == QLatin1String("address") || name == QLatin1String("interval"))
-        return CliMessages::wholeNumber(0, 65535);
-    if (name == QLatin1String("send-interval"))
-        return CliMessages::wholeNumber(0, 255);
+    if (const TypedSetting *typed = findTyped(name)) {
+        const FieldRange range = fieldRange(typed->field);
+        return CliMessages::wholeNumber(range.min, range.max);
+    }
     if (name == QLatin1String("baud"))
         return CliMessages::choices(writableRates()) + QStringLiteral("（不支持 43000）");
     if (name == QLatin1String("autosend"))
@@ -154,7 +178,7 @@ QString whatItTakes(const QString &name)
 ShownValue shownValue(const Setting &setting, const ConsoleView &view)
 {
     const QString key = QLatin1String(setting.name);
-    switch (kindOf(setting)) {
+    switch (readRow(setting).kind) {
     case ReplyKind::LiveTemperatures:
         return temperatures(view);
     case ReplyKind::StationAddress:
@@ -192,12 +216,8 @@ ShownValue shownValue(const Setting &setting, const ConsoleView &view)
 
 WriteRequest writeRequest(const QString &name, const QString &value)
 {
-    if (name == QLatin1String("address"))
-        return typedNumber(name, value, "Command21", TextField::fhGPRSaddr, 65535);
-    if (name == QLatin1String("interval"))
-        return typedNumber(name, value, "Command16", TextField::zhsj, 65535);
-    if (name == QLatin1String("send-interval"))
-        return typedNumber(name, value, "Command27", TextField::SNEDTIME, 255);
+    if (const TypedSetting *typed = findTyped(name))
+        return typedNumber(*typed, value);
     if (name == QLatin1String("baud")) {
         const std::optional<qint64> rate = readWholeNumber(value, 1, 1000000);
         int code = -1;

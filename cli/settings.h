@@ -22,6 +22,9 @@ struct Setting
     const char *readButton;
 };
 
+// The window's button row that reads `setting`.
+const CommandRow &readRow(const Setting &setting);
+
 // In the order that `read all` reads them.
 const std::array<Setting, 7> &transmitterSettings();
 const Setting *findSetting(const QString &name);
@@ -54,4 +57,4 @@ struct WriteRequest
 WriteRequest writeRequest(const QString &name, const QString &value);
 
 // The station address the window's address field takes.
-constexpr qint64 MaxStation = 255;
+constexpr qint64 MaxStation = fieldRange(TextField::addr).max;

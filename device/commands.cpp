@@ -32,28 +32,11 @@ CommandRow liveTemperatures()
     return row;
 }
 
-struct Range
-{
-    qint64 min;
-    qint64 max;
-};
-
-Range rangeOf(TextField field)
-{
-    switch (field) {
-    case TextField::fhGPRSaddr:
-    case TextField::zhsj:
-        return {0, 65535};
-    default:
-        return {0, 255};
-    }
-}
-
 // The number in `field`, or the message that names the field and what it takes.
 NumberReading readField(const DeviceView &view, TextField field, QString &refusal)
 {
     const QString text = view.text(field);
-    const Range range = rangeOf(field);
+    const FieldRange range = fieldRange(field);
     const NumberReading number = readRoundedNumber(text, range.min, range.max);
     if (!number.ok())
         refusal =

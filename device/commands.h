@@ -52,6 +52,19 @@ int registersRead(ReplyKind kind);
 // The caption the operator knows a number field by.
 QString fieldCaption(TextField field);
 
+// The whole numbers a field that a request reads takes, both ends included: the two 16-bit
+// settings 0 to 65535, the station address and the automatic-send interval 0 to 255.
+struct FieldRange
+{
+    qint64 min;
+    qint64 max;
+};
+constexpr FieldRange fieldRange(TextField field)
+{
+    return field == TextField::fhGPRSaddr || field == TextField::zhsj ? FieldRange{0, 65535}
+                                                                      : FieldRange{0, 255};
+}
+
 // The request a button makes of the window as it stands: the frame with bytes 6 and 7 left 0
 // for the CRC, or the message that stops it. Reads the view and changes nothing.
 struct PreparedRequest
