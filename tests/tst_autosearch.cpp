@@ -4,9 +4,13 @@
 #include "simprocess.h"
 #include "windowdriver.h"
 
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -19,10 +23,34 @@ QString searchLine(int rate)
     return QStringLiteral("使用%1波特率连接\t\r\n").arg(rate);
 }
 
+const QList<int> AllRates{300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200};
+
 // The window with COM1 (its initial port) mapped to a device of the test's choosing.
+//
+// A tick that comes while an attempt is still running is dropped, and on a loaded machine an
+// attempt can outlast the interval, so the search is followed by its attempts (each ends with
+// its search line in the monitor), not by the timer's ticks.
 struct Bench : WindowDriver
 {
     QSignalSpy ticks{&w.Timer2, &QTimer::timeout};
+    QList<int> attempts; // the rates of the search lines shown, in order
+
+    Bench()
+    {
+        QTextDocument *monitor = get<QPlainTextEdit>(QStringLiteral("txtMonitor"))->document();
+        QObject::connect(
+            monitor, &QTextDocument::contentsChange, [this, monitor](int from, int, int added) {
+                static const QRegularExpression line(QStringLiteral("使用(\\d+)波特率连接"));
+                // Emptying the document reports its closing block as added.
+                const int end = std::min(from + added, monitor->characterCount() - 1);
+                QTextCursor inserted(monitor);
+                inserted.setPosition(from);
+                inserted.setPosition(end, QTextCursor::KeepAnchor);
+                auto found = line.globalMatch(inserted.selectedText());
+                while (found.hasNext())
+                    attempts << found.next().captured(1).toInt();
+            });
+    }
 
     int bt() { return get<QComboBox>("bt")->currentIndex(); }
     bool searching() { return w.Timer2.isActive(); }
@@ -67,7 +95,7 @@ private slots:
                                           QStringLiteral("--temps"),
                                           QStringLiteral("25.0,20.0,20.0,20.0")}));
         QCOMPARE(b.w.SearchIndex, quint8(index));
-        QCOMPARE(b.ticks.size(), index); // the click made the first attempt
+        QCOMPARE(b.attempts, AllRates.mid(0, index + 1)); // the click made the first attempt
         QCOMPARE(b.text("TC"), QStringLiteral("25"));
         QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral("1"));
         QCOMPARE(b.bt(), code);
@@ -84,8 +112,10 @@ private slots:
                      qPrintable(b.w.monitorText()));
         else
             QCOMPARE(b.w.monitorText(), prompt);
+        const qsizetype ticksAtTheEnd = b.ticks.size();
         QTest::qWait(700); // no further tick
-        QCOMPARE(b.ticks.size(), index);
+        QCOMPARE(b.ticks.size(), ticksAtTheEnd);
+        QCOMPARE(b.attempts.size(), index + 1);
         QVERIFY(b.w.link().portOpen());
     }
 
@@ -115,7 +145,7 @@ private slots:
         b.ports.map(1, silent.slavePath());
         b.click("Command1");
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
-        QCOMPARE(b.ticks.size(), 11);
+        QCOMPARE(b.attempts, AllRates);
         QCOMPARE(b.messages, QStringList{NotFound});
         QVERIFY(b.w.link().portOpen());
         QCOMPARE(silent.baudRate(), 115200u);
@@ -140,7 +170,7 @@ private slots:
                 qPrintable(b.messages[i]));
         QCOMPARE(b.messages.last(), NotFound);
         QString expected = Notes;
-        for (int rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200})
+        for (int rate : AllRates)
             expected += searchLine(rate);
         QCOMPARE(b.w.monitorText(), expected);
         QVERIFY(!b.w.link().portOpen());
@@ -152,7 +182,7 @@ private slots:
         PtyPeer silent;
         b.ports.map(1, silent.slavePath());
         b.click("Command1");
-        QTRY_COMPARE_WITH_TIMEOUT(b.ticks.size(), 2, SearchTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.attempts.size(), 3, SearchTimeoutMs);
         b.click("Command4");
         QVERIFY(!b.searching());
         QTest::qWait(700);
@@ -169,7 +199,7 @@ private slots:
         Bench b;
         b.ports.map(1, sim.slavePath());
         b.click("Command1");
-        QTRY_COMPARE_WITH_TIMEOUT(b.ticks.size(), 2, SearchTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.attempts.size(), 3, SearchTimeoutMs);
         // the attempt at 1200 has gone out; the port is open
         QTRY_VERIFY(b.w.link().portOpen() && b.portRate() == 1200);
         b.click("Command1");
@@ -190,17 +220,17 @@ private slots:
         PtyPeer silent;
         b.ports.map(1, silent.slavePath());
         b.click("Command1");
-        QTRY_COMPARE_WITH_TIMEOUT(b.ticks.size(), 1, SearchTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.attempts.size(), 2, SearchTimeoutMs);
         QTRY_VERIFY(b.w.link().portOpen() && silent.baudRate() == 600u); // the attempt at 600
         b.click("cmdClosePort");
         b.click("cmdOpenPort");
         QCOMPARE(b.w.SearchIndex, quint8(5));
-        QTRY_COMPARE_WITH_TIMEOUT(b.ticks.size(), 2, SearchTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.attempts.size(), 3, SearchTimeoutMs);
         QTRY_VERIFY(b.w.link().portOpen() && silent.baudRate() != 9600u); // the next attempt
         QCOMPARE(b.w.SearchIndex, quint8(6));
         QCOMPARE(silent.baudRate(), 19200u);
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
-        QCOMPARE(b.ticks.size(), 7); // 600, then 19200 .. 115200, then the not-found tick
+        QCOMPARE(b.attempts, (QList<int>{300, 600, 19200, 38400, 56000, 57600, 115200}));
         QCOMPARE(b.messages, QStringList{NotFound});
     }
 
