@@ -34,12 +34,13 @@ now() { date +%s.%N; }
 cpu() { awk "{print \$14 + \$15}" /proc/$app/stat; }
 kib() { awk "/^$1:/ {print \$2}" /proc/$app/status; }
 # Bytes the transmitter has heard: 8 a request.
+# Each report is a new file renamed into place: its return after removal says it is in (a
+# modification time would not, as two reports in one clock tick carry the same).
 heard() {
-    local before
-    before=$(stat -c %.9Y "$work/stats" 2>/dev/null || echo none)
+    rm -f "$work/stats"
     kill -USR1 $simpid
     for _ in $(seq 1 200); do
-        [ "$(stat -c %.9Y "$work/stats" 2>/dev/null || echo none)" != "$before" ] && break
+        [ -e "$work/stats" ] && break
         sleep 0.005
     done
     sed -n "s/^ignored_bytes=//p" "$work/stats"

@@ -37,12 +37,17 @@ bool SimProcess::start(const QStringList &arguments)
 
 qint64 SimProcess::stat(const char *key)
 {
+    // Every report is a new file, written aside and renamed into place, so taking the last one
+    // away first makes the file's return the sign that the report is in. Its modification time
+    // would not do: two reports within one tick of the kernel's clock carry the same time.
     const QString path = m_dir.filePath(QStringLiteral("stats"));
-    const QDateTime before = QFileInfo(path).lastModified();
-    ::kill(pid_t(m_process.processId()), SIGUSR1);
-    QDeadlineTimer deadline(5000);
-    while (QFileInfo(path).lastModified() == before && !deadline.hasExpired())
-        QThread::msleep(5);
+    if (m_process.state() == QProcess::Running) {
+        QFile::remove(path);
+        ::kill(pid_t(m_process.processId()), SIGUSR1);
+        QDeadlineTimer deadline(5000);
+        while (!QFileInfo::exists(path) && !deadline.hasExpired())
+            QThread::msleep(2);
+    }
     return writtenStat(key);
 }
 
