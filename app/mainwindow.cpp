@@ -94,7 +94,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     txtMonitor->setFocus();
 
     Timer2.setObjectName(QStringLiteral("Timer2"));
-    Timer2.setInterval(300);
+    Timer2.setInterval(AutoSearch::TickMs);
 
     connectPortButtons();
     connectDeviceCommands();
@@ -178,7 +178,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::keep43000Away()
 {
     // The transmitter's rate list holds 43000 at code 8, which the tool does not support.
-    if (bt->currentIndex() == 8)
+    if (bt->currentIndex() == UnsupportedRateCode)
         bt->setCurrentIndex(5);
 }
 

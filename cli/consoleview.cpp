@@ -34,6 +34,5 @@ void ConsoleView::appendMonitorLine(const QString &line)
 
 void ConsoleView::showMessage(const QString &text)
 {
-    ++m_messages;
     writeErr(CliMessages::fromBox(text));
 }

@@ -40,13 +40,10 @@ public:
 
     // The lamp's colour as the last reply set it, none before.
     std::optional<quint32> lampColor() const { return m_lamp; }
-    // How many messages have been shown so far.
-    int messagesShown() const { return m_messages; }
 
 private:
     bool m_monitor;
     std::array<QString, std::size_t(TextField::TC3) + 1> m_texts;
     std::array<int, std::size_t(ChoiceField::protocol) + 1> m_choices = {-1, -1};
     std::optional<quint32> m_lamp;
-    int m_messages = 0;
 };

@@ -50,7 +50,7 @@ Session::Session(const CliOptions &options, ConsoleView &view,
     : m_options(options), m_view(view), m_termination(termination), m_link(view)
 {
     registerDeviceDecoders(m_link, view, m_replyValue);
-    m_timer2.setInterval(300);
+    m_timer2.setInterval(AutoSearch::TickMs);
 }
 
 bool Session::interrupted() const

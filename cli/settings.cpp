@@ -5,6 +5,8 @@
 #include "consoleview.h"
 #include "decoders.h"
 
+#include <array>
+
 namespace {
 
 const CommandRow &button(const char *name)
@@ -22,18 +24,20 @@ const std::array<Setting, 7> Settings = {{
     {"send-interval", "Command26"},
 }};
 
-// The settings written from a number typed into a field, as the window's operator types it.
+// The settings written from a number typed into a field, as the window's operator types it:
+// the field that the write button's request reads.
 struct TypedSetting
 {
     const char *name;
     const char *writeButton;
-    TextField field;
+
+    TextField field() const { return button(writeButton).text; }
 };
 
 const TypedSetting TypedSettings[] = {
-    {"address", "Command21", TextField::fhGPRSaddr},
-    {"interval", "Command16", TextField::zhsj},
-    {"send-interval", "Command27", TextField::SNEDTIME},
+    {"address", "Command21"},
+    {"interval", "Command16"},
+    {"send-interval", "Command27"},
 };
 
 const TypedSetting *findTyped(const QString &name)
@@ -95,12 +99,12 @@ WriteRequest refuse(const QString &name, const QString &value)
 WriteRequest typedNumber(const TypedSetting &typed, const QString &value)
 {
     const QString name = QLatin1String(typed.name);
-    const FieldRange range = fieldRange(typed.field);
+    const TextField field = typed.field();
+    const FieldRange range = fieldRange(field);
     const std::optional<qint64> number = readWholeNumber(value, range.min, range.max);
     if (!number)
         return refuse(name, value);
     const QString digits = QString::number(*number);
-    const TextField field = typed.field;
     return {&button(typed.writeButton),
             [field, digits](DeviceView &view) { view.setText(field, digits); },
             ::number(name, digits),
@@ -134,11 +138,6 @@ const CommandRow &readRow(const Setting &setting)
     return button(setting.readButton);
 }
 
-const std::array<Setting, 7> &transmitterSettings()
-{
-    return Settings;
-}
-
 const Setting *findSetting(const QString &name)
 {
     for (const Setting &setting : Settings)
@@ -163,7 +162,7 @@ QStringList writableNames()
 QString whatItTakes(const QString &name)
 {
     if (const TypedSetting *typed = findTyped(name)) {
-        const FieldRange range = fieldRange(typed->field);
+        const FieldRange range = fieldRange(typed->field());
         return CliMessages::wholeNumber(range.min, range.max);
     }
     if (name == QLatin1String("baud"))

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -25,9 +24,8 @@ struct Setting
 // The window's button row that reads `setting`.
 const CommandRow &readRow(const Setting &setting);
 
-// In the order that `read all` reads them.
-const std::array<Setting, 7> &transmitterSettings();
 const Setting *findSetting(const QString &name);
+// In the order that `read all` reads them.
 QStringList settingNames();
 // The settings that `set` writes, and what each takes.
 QStringList writableNames();

@@ -30,6 +30,9 @@ public:
         float &ReplyValue;
     };
 
+    // Timer2's interval: one rate tried per tick.
+    static constexpr int TickMs = 300;
+
     explicit AutoSearch(Window window, QObject *parent = nullptr);
 
     void start(); // "自动查找"

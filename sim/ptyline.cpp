@@ -43,15 +43,12 @@ bool PtyLine::open(std::uint32_t rate, std::string &error)
     return true;
 }
 
-PtyLine::Settings PtyLine::settings() const
+LineSettings PtyLine::settings() const
 {
     LineSettings line;
-    Settings settings;
     if (!readLineSettings(m_master, line))
-        return settings;
-    settings.rate = line.rate;
-    settings.eightNoParity = line.eightBits && !line.parity;
-    return settings;
+        return {};
+    return line;
 }
 
 Bytes PtyLine::read()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pseudoterminal.h"
 #include "transmitter.h"
 
 #include <cstdint>
@@ -20,14 +21,8 @@ public:
     const std::string &slavePath() const { return m_slavePath; }
     int masterFd() const { return m_master; }
 
-    // What the tool last set on its side: rate, and whether the frame format is 8 bits, no
-    // parity. The stop bits do not matter to a receiver.
-    struct Settings
-    {
-        std::uint32_t rate = 0;
-        bool eightNoParity = false;
-    };
-    Settings settings() const;
+    // What the tool last set on its side; all defaults (rate 0) when it cannot be read.
+    LineSettings settings() const;
 
     // Everything received now, without blocking; empty when there is nothing.
     Bytes read();

@@ -247,8 +247,8 @@ bool statsFileWritable(const std::string &path, std::string &error)
         error = "--stats " + path + ": " + std::strerror(EISDIR);
         return false;
     }
-    // The counters go to PATH.tmp first and are then renamed; try that name now, not at exit.
-    const std::string temporary = path + ".tmp";
+    // Tries the name the counters are first written under now, not at exit.
+    const std::string temporary = statsTemporaryPath(path);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "--stats " + path + ": " + std::strerror(errno);

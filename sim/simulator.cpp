@@ -70,8 +70,9 @@ nanoseconds Simulator::silenceGap() const
 
 bool Simulator::lineReadable() const
 {
-    const PtyLine::Settings settings = m_line.settings();
-    return settings.rate == m_transmitter.rate() && settings.eightNoParity;
+    // The stop bits do not matter to a receiver.
+    const LineSettings line = m_line.settings();
+    return line.rate == m_transmitter.rate() && line.eightBits && !line.parity;
 }
 
 void Simulator::log(const char *what, const Bytes &bytes) const
@@ -269,8 +270,7 @@ void Simulator::writeStats() const
 {
     if (m_options.statsPath.empty())
         return;
-    // Written whole under another name and renamed, so a reader never sees half of it.
-    const std::string temporary = m_options.statsPath + ".tmp";
+    const std::string temporary = statsTemporaryPath(m_options.statsPath);
     std::FILE *file = std::fopen(temporary.c_str(), "w");
     if (!file) {
         std::perror(("taven9-sim: " + temporary).c_str());
