@@ -18,14 +18,6 @@ else
 fi
 
 work=$(mktemp -d)
-sim_pid=""
-stop_sim() {
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-        sim_pid=""
-    fi
-}
 trap 'stop_sim; rm -rf "$work"' EXIT
 export TAVEN9_PORTS_DIR=$work CLI=$bin/taven9-cli
 
@@ -54,12 +46,7 @@ figure() { awk -F, 'NR == 2 { printf "%.1f ± %.1f", $2 * 1000, $3 * 1000 }' "$1
 
 rows=()
 for rate in 9600 115200; do
-    "$bin/taven9-sim" --line-timing --baud "$rate" --link "$work/com1" >/dev/null &
-    sim_pid=$!
-    for _ in $(seq 100); do
-        [ -L "$work/com1" ] && break
-        sleep 0.05
-    done
+    start_sim "$bin/taven9-sim" "$work/com1" "$work/sim.out" --line-timing --baud "$rate"
     export RATE=$rate
     hyperfine -N -w 3 -r "$runs" --export-csv "$work/start.csv" "$CLI --version" >&2
     hyperfine -N -w 3 -r "$runs" --export-csv "$work/read.csv" \

@@ -36,13 +36,9 @@ apt_get install "$deb"
 mapfile -t files < <(dpkg-query -L taven9)
 
 work=$(mktemp -d)
-sim_pid=""
 installed=1
 cleanup() {
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
+    stop_sim
     rm -rf "$work"
     # A check that failed half-way does not leave the package behind.
     [ "$installed" = 0 ] || apt_get remove taven9 >/dev/null 2>&1 || true
@@ -77,13 +73,8 @@ done
 
 step "the window from its desktop entry, against the virtual transmitter on COM1"
 rm "$work/ports/com7"
-taven9-sim --link "$work/ports/com1" --stats "$work/stats" >"$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 200); do
-    [ -L "$work/ports/com1" ] && break
-    sleep 0.05
-done
-[ -L "$work/ports/com1" ] || fail "taven9-sim did not start"
+start_sim taven9-sim "$work/ports/com1" "$work/sim.out" --stats "$work/stats" ||
+    fail "taven9-sim did not start"
 # On the virtual screen: start the entry, find the window by its title, press "自动查找" (the
 # auto-search), and wait until the transmitter has answered the window.
 export TAVEN9_PORTS_DIR=$work/ports SIM_PID=$sim_pid STATS=$work/stats

@@ -15,11 +15,7 @@ runs=${1:-20000}
 build=build-fuzz
 # clang's warnings fail the build too, as the other builds' do.
 args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVEN9_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${args[@]}" >/dev/null
-else
-    cmake -S . -B "$build" "${args[@]}" >/dev/null
-fi
+CXX=clang++ configure "$build" "${args[@]}"
 cmake --build "$build" -j "$(nproc)" --target fuzz_receive
 
 mkdir -p "$build/corpus" "$build/artifacts"

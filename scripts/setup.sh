@@ -39,7 +39,9 @@ ensure_packages() {
     fi
 }
 
-configure_and_build() {
+# configure DIR [cmake arguments]: a new build tree with Ninja, an existing one brought up to date
+# (the compiler, from CXX, is chosen once, when the tree is new).
+configure() {
     local dir=$1
     shift
     if [ ! -f "$dir/CMakeCache.txt" ]; then
@@ -47,7 +49,40 @@ configure_and_build() {
     else
         cmake -S . -B "$dir" "$@" >/dev/null
     fi
-    cmake --build "$dir" -j "$(nproc)"
+}
+
+configure_and_build() {
+    configure "$@"
+    cmake --build "$1" -j "$(nproc)"
+}
+
+# start_sim PROGRAM LINK OUTPUT [arguments]: the virtual transmitter in the background, its
+# terminal linked at LINK and what it prints in OUTPUT, its process in sim_pid. Returns 1, saying
+# so, when it did not start. stop_sim ends it.
+sim_pid=""
+start_sim() {
+    local program=$1 link=$2 output=$3
+    shift 3
+    "$program" --link "$link" "$@" >"$output" &
+    sim_pid=$!
+    # It prints its terminal once the link is in place.
+    for _ in $(seq 200); do
+        [ -s "$output" ] && break
+        kill -0 "$sim_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if [ ! -s "$output" ] || [ ! -L "$link" ]; then
+        echo "The virtual transmitter did not start (see taven9-sim --help)." >&2
+        return 1
+    fi
+}
+
+stop_sim() {
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+        sim_pid=""
+    fi
 }
 
 jobs_for_tests() {

@@ -3,6 +3,7 @@
 #include "monitorlines.h"
 #include "portlisting.h"
 #include "portlock.h"
+#include "programrun.h"
 #include "pty.h"
 #include "simprocess.h"
 
@@ -14,12 +15,7 @@
 
 namespace {
 
-struct Run
-{
-    int status = -1; // -1: it crashed or did not end
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 QString cliPath()
 {
@@ -29,18 +25,7 @@ QString cliPath()
 // The real program, to its end; a PortsDirectory of the test is its ports directory too.
 Run runCli(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(cliPath(), arguments);
-    Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runProgram(cliPath(), arguments);
 }
 
 // taven9-cli on the transmitter's terminal, by its path.
@@ -129,39 +114,35 @@ private slots:
         QCOMPARE(asJson.status, 0);
     }
 
-    // Every set, in text and as JSON, then read back as the transmitter now holds it.
+    // Every set, in text and as JSON, then read back as the transmitter now holds it: the read
+    // prints what the set did.
     void sets_data()
     {
         QTest::addColumn<QStringList>("set");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("json");
         QTest::addColumn<QStringList>("readBack");
-        QTest::addColumn<QString>("readText");
-        QTest::newRow("address") << args("set address 7") << "address 7\n"
-                                 << "{\"address\":7}\n"
-                                 << args("--address 7 read address") << "address 7\n";
-        QTest::newRow("interval") << args("set interval 300") << "interval 300\n"
-                                  << "{\"interval\":300}\n"
-                                  << args("read interval") << "interval 300\n";
+        const auto row = [](const char *name, const char *set, const char *text, const char *json,
+                            const char *readBack) {
+            QTest::newRow(name) << args(set) << QString::fromUtf8(text) << QString::fromUtf8(json)
+                                << args(readBack);
+        };
+        row("address", "set address 7", "address 7\n", "{\"address\":7}\n",
+            "--address 7 read address");
+        row("interval", "set interval 300", "interval 300\n", "{\"interval\":300}\n",
+            "read interval");
         // The transmitter takes the new rate after the echo, which comes at the old one.
-        QTest::newRow("baud") << args("set baud 19200") << "baud 19200\n"
-                              << "{\"baud\":19200}\n"
-                              << args("--baud 19200 read baud") << "baud 19200\n";
-        QTest::newRow("baud 56000") << args("set baud 56000") << "baud 56000\n"
-                                    << "{\"baud\":56000}\n"
-                                    << args("--baud 56000 read baud") << "baud 56000\n";
-        QTest::newRow("autosend on") << args("set autosend on") << "autosend on\n"
-                                     << "{\"autosend\":true}\n"
-                                     << args("read autosend") << "autosend on\n";
-        QTest::newRow("autosend off") << args("set autosend off") << "autosend off\n"
-                                      << "{\"autosend\":false}\n"
-                                      << args("read autosend") << "autosend off\n";
-        QTest::newRow("protocol") << args("set protocol 2") << "protocol 2\n"
-                                  << "{\"protocol\":2}\n"
-                                  << args("read protocol") << "protocol 2\n";
-        QTest::newRow("send-interval") << args("set send-interval 255") << "send-interval 255\n"
-                                       << "{\"send-interval\":255}\n"
-                                       << args("read send-interval") << "send-interval 255\n";
+        row("baud", "set baud 19200", "baud 19200\n", "{\"baud\":19200}\n",
+            "--baud 19200 read baud");
+        row("baud 56000", "set baud 56000", "baud 56000\n", "{\"baud\":56000}\n",
+            "--baud 56000 read baud");
+        row("autosend on", "set autosend on", "autosend on\n", "{\"autosend\":true}\n",
+            "read autosend");
+        row("autosend off", "set autosend off", "autosend off\n", "{\"autosend\":false}\n",
+            "read autosend");
+        row("protocol", "set protocol 2", "protocol 2\n", "{\"protocol\":2}\n", "read protocol");
+        row("send-interval", "set send-interval 255", "send-interval 255\n",
+            "{\"send-interval\":255}\n", "read send-interval");
     }
     void sets()
     {
@@ -169,7 +150,6 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, json);
         QFETCH(QStringList, readBack);
-        QFETCH(QString, readText);
         for (bool asJson : {false, true}) {
             SimProcess sim;
             QVERIFY(sim.start({}));
@@ -181,7 +161,7 @@ private slots:
             QCOMPARE(sim.stat("writes"), 1);
             const Run read = onSim(sim, readBack);
             QCOMPARE(read.err, QString());
-            QCOMPARE(read.out, readText);
+            QCOMPARE(read.out, text);
         }
     }
 

@@ -1,9 +1,9 @@
 #include "portlisting.h"
+#include "programrun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,30 +63,14 @@ QStringList simplifiedLines(const QString &text)
     return lines;
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 // The real program, without a display: creating a window here would abort.
-Run runProgram(const QStringList &arguments)
+ProgramRun runProgram(const QStringList &arguments)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process.setProcessEnvironment(environment);
-    process.start(qEnvironmentVariable("TAVEN9_APP"), arguments);
-    Run run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    return runProgram(qEnvironmentVariable("TAVEN9_APP"), arguments, environment);
 }
 
 } // namespace
@@ -182,8 +166,8 @@ private slots:
     void programPrintsTheSameListing()
     {
         const PortsFixture ports;
-        const Run run = runProgram({QStringLiteral("--ports")});
-        QCOMPARE(run.exitCode, 0);
+        const ProgramRun run = runProgram({QStringLiteral("--ports")});
+        QCOMPARE(run.status, 0);
         QCOMPARE(run.err, QString());
         QCOMPARE(run.out, portListing(systemSerialDevices()));
         QVERIFY(run.out.contains(QStringLiteral("entry com3 -> ")));
@@ -214,8 +198,8 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        const Run run = runProgram(arguments);
-        QCOMPARE(run.exitCode, exitCode);
+        const ProgramRun run = runProgram(arguments);
+        QCOMPARE(run.status, exitCode);
         QCOMPARE(run.err, err);
         if (out.startsWith(QStringLiteral("Usage:"))) {
             QVERIFY2(run.out.startsWith(out), qPrintable(run.out));
@@ -229,8 +213,9 @@ private slots:
     void qtOptionsReachTheApplication()
     {
         // Without options the window starts, so Qt gets -platform and refuses the unknown one.
-        const Run run = runProgram({QStringLiteral("-platform"), QStringLiteral("nonexistent")});
-        QVERIFY(run.exitCode != 0);
+        const ProgramRun run =
+            runProgram({QStringLiteral("-platform"), QStringLiteral("nonexistent")});
+        QVERIFY(run.status != 0);
         QVERIFY2(run.err.contains(QStringLiteral("\"nonexistent\"")), qPrintable(run.err));
     }
 };
