@@ -2,6 +2,7 @@
 
 #include "baudtable.h"
 #include "climessages.h"
+#include "networkaddress.h"
 #include "settings.h"
 
 #include <QRegularExpression>
@@ -61,11 +62,14 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
     using namespace CliMessages;
     QStringList rates = portRates();
     return {
-        {QStringLiteral("--port"), QStringLiteral("COMn（如 COM3）或以 / 开头的设备路径"),
+        {QStringLiteral("--port"),
+         QStringLiteral("COMn（如 COM3）、以 / 开头的设备路径，或 rfc2217://主机:端口、"
+                        "socket://主机:端口、modbus-tcp://主机:端口"),
          [&o](const QString &value) {
              static const QRegularExpression com(QStringLiteral("^COM[0-9]+$"),
                                                  QRegularExpression::CaseInsensitiveOption);
-             if (!value.startsWith(QLatin1Char('/')) && !com.match(value).hasMatch())
+             if (!value.startsWith(QLatin1Char('/')) && !com.match(value).hasMatch() &&
+                 !parseNetworkAddress(value).ok())
                  return false;
              o.port = value;
              return true;
@@ -75,6 +79,7 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
              if (!rates.contains(value))
                  return false;
              o.rate = value.toInt();
+             o.rateGiven = true;
              return true;
          }},
         {QStringLiteral("--address"), wholeNumber(0, MaxStation),
@@ -231,8 +236,9 @@ QString helpText()
 各项参数，查找波特率，连续读取温度。请求和应答与窗口程序 taven9 完全相同。
 
 选项（可写在命令前后）：
-  --port PORT      串口：COMn，按端口映射查找，与窗口相同；或以 / 开头的设备路径
-                   （默认 COM1）
+  --port PORT      串口：COMn，按端口映射查找，与窗口相同；或以 / 开头的设备路径；
+                   或网络线路 rfc2217://主机:端口、socket://主机:端口、
+                   modbus-tcp://主机:端口（默认 COM1）
   --baud RATE      打开串口的波特率（默认 9600），取：
                    %1
   --address N      变送器的站地址，0 到 255；0 为广播地址（默认 0）

@@ -66,8 +66,21 @@ void Session::openAt(qint32 rate)
         m_link.OpenPort(m_options.port, rate);
 }
 
+bool Session::rateRefused(bool searching)
+{
+    if (!searching && !m_options.rateGiven)
+        return false;
+    const QString reason = SerialLink::rateFixedReason(m_options.port);
+    if (reason.isEmpty())
+        return false;
+    m_view.showMessage(reason);
+    return true;
+}
+
 Session::Status Session::open()
 {
+    if (rateRefused(false))
+        return Status::PortFailed;
     openAt(m_options.rate);
     return m_link.portOpen() ? Status::Done : Status::PortFailed;
 }
@@ -156,6 +169,8 @@ bool Session::pause(qint64 ms)
 
 Session::Status Session::search(qint32 &foundRate)
 {
+    if (rateRefused(true))
+        return Status::PortFailed;
     BaudTable = initArr_Long(QString::fromLatin1(BaudTableRates));
     m_openFailed = false;
     std::optional<bool> found;

@@ -53,6 +53,8 @@ public:
 
 private:
     Status lost();
+    // A line whose rate is set on the far side: a rate asked for, or a search, is refused.
+    bool rateRefused(bool searching);
     void settle();
     void openAt(qint32 rate);
     void openForSearch(qint32 rate);

@@ -5,7 +5,10 @@
 #include "linkmessages.h"
 #include "linkview.h"
 #include "monitorlines.h"
+#include "networkaddress.h"
+#include "networkmessages.h"
 #include "numbers.h"
+#include "portmap.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -51,6 +54,11 @@ SerialLink::SerialLink(LinkView &view, QObject *parent) : QObject(parent), m_vie
 
 void SerialLink::OpenPort(const QString &portText, qint32 rate)
 {
+    // A line over the network is named by its address, typed whole into the port box.
+    if (looksLikeNetworkAddress(portText)) {
+        OpenDevice(portText, rate);
+        return;
+    }
     m_allowMonitor = false;
     QString failure;
     const NumberReading number = readLeadingNumber(portText.mid(3), -32768, 32767);
@@ -83,6 +91,27 @@ void SerialLink::finishOpen(const QString &portText, qint32 rate, bool chosen, Q
     }
     m_view.SetButtonState();
     m_view.showMessage(LinkMessages::openFailed(portText, failure));
+}
+
+NetworkAddress SerialLink::lineAddress(const QString &portText)
+{
+    if (looksLikeNetworkAddress(portText))
+        return parseNetworkAddress(portText);
+    if (portText.startsWith(QLatin1Char('/')))
+        return {};
+    const NumberReading number = readLeadingNumber(portText.mid(3), -32768, 32767);
+    return number.ok() ? parseNetworkAddress(devicePathForPort(int(number.value)))
+                       : NetworkAddress();
+}
+
+QString SerialLink::rateFixedReason(const QString &portText)
+{
+    const NetworkAddress line = lineAddress(portText);
+    if (!line.ok() || line.rateFollowsProgram())
+        return {};
+    return LinkMessages::onDevice(shownInput(portText), line.kind == NetworkAddress::Kind::ModbusTcp
+                                                            ? NetworkMessages::rateNotOnGateway()
+                                                            : NetworkMessages::rateFixedOnServer());
 }
 
 void SerialLink::ClosePort()

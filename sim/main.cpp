@@ -1,12 +1,14 @@
 #include "ptyline.h"
 #include "simoptions.h"
 #include "simulator.h"
+#include "tcpbridge.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,11 +110,33 @@ int main(int argc, char **argv)
                      "taven9-sim: cannot watch %s for opens; --exit-when-unused has no "
                      "effect\n",
                      line.slavePath().c_str());
+    std::vector<std::unique_ptr<TcpBridge>> bridges;
+    std::vector<std::string> addresses;
+    for (const auto &[hostPort, mode] :
+         {std::pair{options->listen, TcpBridge::Mode::Raw},
+          std::pair{options->listenModbusTcp, TcpBridge::Mode::ModbusTcp}}) {
+        if (hostPort.empty())
+            continue;
+        const int fd = listenOn(hostPort, options->anyAddress, error);
+        if (fd < 0) {
+            std::fprintf(stderr, "taven9-sim: %s\n", error.c_str());
+            return 2;
+        }
+        addresses.push_back(listeningAddress(fd));
+        bridges.push_back(std::make_unique<TcpBridge>(mode, fd, line.slavePath()));
+        if (!bridges.back()->start(error)) {
+            std::fprintf(stderr, "taven9-sim: %s\n", error.c_str());
+            return 1;
+        }
+    }
     std::printf("%s\n", line.slavePath().c_str());
+    for (const std::string &address : addresses)
+        std::printf("%s\n", address.c_str());
     std::fflush(stdout);
 
     Simulator simulator(*options, line);
     simulator.run(stopPipe[0], statsPipe[0]);
+    bridges.clear();
 
     if (!options->linkPath.empty())
         removeLink(options->linkPath, line.slavePath());

@@ -1,0 +1,246 @@
+#include "networkline.h"
+
+#include "networkmessages.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+// Telnet answers still waiting to be sent beyond this mean a server that sends commands and
+// does not read: the line is dropped before they fill the memory.
+constexpr qint64 MostUnsentNegotiation = 64 * 1024;
+
+} // namespace
+
+NetworkLine::NetworkLine(const NetworkAddress &address, QObject *parent)
+    : QObject(parent), m_address(address)
+{
+    connect(&m_socket, &QTcpSocket::readyRead, this, &NetworkLine::takeIncoming);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &NetworkLine::socketError);
+    connect(&m_socket, &QTcpSocket::connected, this, [this] {
+        if (m_waiting)
+            m_waiting->quit();
+    });
+    connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+        if (m_state == State::Open)
+            drop(NetworkMessages::dropped());
+        else if (m_state == State::Opening && m_openFailure.isEmpty())
+            m_openFailure = NetworkMessages::closedWhileOpening();
+        if (m_waiting)
+            m_waiting->quit();
+    });
+}
+
+NetworkLine::~NetworkLine()
+{
+    m_state = State::Closed;
+    m_socket.disconnect(this);
+    m_socket.abort();
+}
+
+bool NetworkLine::waitFor(const std::function<bool()> &done, int ms)
+{
+    if (ms <= 0)
+        return done();
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    m_waiting = &loop;
+    limit.start(ms);
+    while (!done() && m_state == State::Opening && m_openFailure.isEmpty() && limit.isActive())
+        loop.exec();
+    m_waiting = nullptr;
+    return done();
+}
+
+bool NetworkLine::open(qint32 rate, QString &failure)
+{
+    if (m_state != State::Closed) {
+        failure = NetworkMessages::stillConnecting();
+        return false;
+    }
+    m_state = State::Opening;
+    m_openFailure.clear();
+    m_input.clear();
+    m_telnet = TelnetCodec();
+    const QDeadlineTimer deadline(OpenTimeoutMs);
+    m_socket.connectToHost(m_address.host, m_address.port);
+    const bool connected = waitFor(
+        [this] { return m_socket.state() == QAbstractSocket::ConnectedState; },
+        int(deadline.remainingTime()));
+    bool ready = connected;
+    if (connected) {
+        // Low delay for 8-byte requests: Nagle would hold one back behind an unanswered one.
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (m_address.kind == NetworkAddress::Kind::Rfc2217) {
+            m_socket.write(m_telnet.greeting() + TelnetCodec::lineSettings(rate));
+            ready = waitFor([this] { return m_telnet.comPortRefused() ||
+                                            m_telnet.acknowledged().complete(); },
+                            int(deadline.remainingTime()));
+            if (ready && m_telnet.comPortRefused()) {
+                ready = false;
+                m_openFailure = NetworkMessages::noRfc2217();
+            } else if (ready) {
+                ready = settingsTaken(rate, m_openFailure);
+            } else if (m_openFailure.isEmpty()) {
+                m_openFailure = NetworkMessages::settingsNotConfirmed(OpenTimeoutMs / 1000);
+            }
+        }
+    }
+    if (ready && m_state == State::Opening) {
+        m_state = State::Open;
+        if (!m_input.isEmpty())
+            emit readyRead();
+        return true;
+    }
+    if (m_openFailure.isEmpty())
+        m_openFailure = m_state == State::Opening
+                            ? NetworkMessages::connectTimedOut(OpenTimeoutMs / 1000)
+                            : NetworkMessages::cancelled();
+    failure = m_openFailure;
+    m_state = State::Closed;
+    m_socket.abort();
+    return false;
+}
+
+bool NetworkLine::settingsTaken(qint32 rate, QString &failure) const
+{
+    const TelnetCodec::Acknowledged &acked = m_telnet.acknowledged();
+    if (*acked.rate != rate) {
+        failure = NetworkMessages::rateNotTaken(rate, *acked.rate);
+        return false;
+    }
+    if (*acked.dataSize != 8 || *acked.parity != 1 || *acked.stopSize != 1) {
+        failure = NetworkMessages::settingNotTaken();
+        return false;
+    }
+    return true;
+}
+
+bool NetworkLine::setRate(qint32 rate, QString &failure)
+{
+    if (m_address.kind != NetworkAddress::Kind::Rfc2217) {
+        failure = NetworkMessages::rateFixedOnServer();
+        return false;
+    }
+    if (m_state != State::Open)
+        return true; // taken at the next open
+    m_telnet.clearAcknowledged();
+    m_socket.write(TelnetCodec::lineSettings(rate));
+    return true;
+}
+
+void NetworkLine::close()
+{
+    const bool wasOpening = m_state == State::Opening;
+    m_state = State::Closed;
+    m_input.clear();
+    m_socket.abort();
+    if (wasOpening && m_waiting) {
+        if (m_openFailure.isEmpty())
+            m_openFailure = NetworkMessages::cancelled();
+        m_waiting->quit();
+    }
+}
+
+bool NetworkLine::write(const QByteArray &bytes)
+{
+    if (m_state != State::Open)
+        return false;
+    const QByteArray wire =
+        m_address.kind == NetworkAddress::Kind::Rfc2217 ? TelnetCodec::escape(bytes) : bytes;
+    return m_socket.write(wire) == wire.size();
+}
+
+QByteArray NetworkLine::readAll()
+{
+    QByteArray out;
+    out.swap(m_input);
+    return out;
+}
+
+void NetworkLine::discardInput()
+{
+    takeIncoming();
+    m_input.clear();
+}
+
+void NetworkLine::takeIncoming()
+{
+    if (m_state == State::Closed)
+        return;
+    const QByteArray received = m_socket.readAll();
+    if (received.isEmpty())
+        return;
+    QByteArray data;
+    if (m_address.kind == NetworkAddress::Kind::Rfc2217) {
+        data = m_telnet.receive(received);
+        const QByteArray replies = m_telnet.takeReplies();
+        if (!replies.isEmpty()) {
+            if (m_socket.bytesToWrite() + replies.size() > MostUnsentNegotiation) {
+                if (m_state == State::Open)
+                    drop(NetworkMessages::telnetFlood());
+                else
+                    m_openFailure = NetworkMessages::telnetFlood();
+                if (m_waiting)
+                    m_waiting->quit();
+                return;
+            }
+            m_socket.write(replies);
+        }
+        if (m_state == State::Opening && m_waiting)
+            m_waiting->quit(); // the acknowledgements may be in
+    } else {
+        data = received;
+    }
+    if (data.isEmpty())
+        return;
+    m_input.append(data);
+    if (m_state == State::Open)
+        emit readyRead();
+}
+
+QString NetworkLine::connectFailure(QAbstractSocket::SocketError error) const
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return NetworkMessages::refused();
+    case QAbstractSocket::HostNotFoundError:
+        return NetworkMessages::unresolved(m_address.host);
+    case QAbstractSocket::NetworkError:
+        return NetworkMessages::unreachable(m_socket.errorString());
+    case QAbstractSocket::SocketTimeoutError:
+        return NetworkMessages::connectTimedOut(OpenTimeoutMs / 1000);
+    case QAbstractSocket::RemoteHostClosedError:
+        return NetworkMessages::closedWhileOpening();
+    default:
+        return m_socket.errorString();
+    }
+}
+
+void NetworkLine::socketError(QAbstractSocket::SocketError error)
+{
+    if (m_state == State::Opening) {
+        if (m_openFailure.isEmpty())
+            m_openFailure = connectFailure(error);
+        if (m_waiting)
+            m_waiting->quit();
+    } else if (m_state == State::Open) {
+        drop(error == QAbstractSocket::RemoteHostClosedError
+                 ? NetworkMessages::dropped()
+                 : NetworkMessages::droppedBecause(m_socket.errorString()));
+    }
+}
+
+void NetworkLine::drop(const QString &reason)
+{
+    if (m_state != State::Open)
+        return;
+    m_state = State::Closed;
+    m_input.clear();
+    m_socket.abort();
+    emit lost(reason);
+}
