@@ -66,20 +66,22 @@ bool NetworkLine::open(qint32 rate, QString &failure)
     m_openFailure.clear();
     m_input.clear();
     m_telnet = TelnetCodec();
+    m_frames.clear();
+    m_requestPending = false;
     const QDeadlineTimer deadline(OpenTimeoutMs);
     m_socket.connectToHost(m_address.host, m_address.port);
-    const bool connected = waitFor(
-        [this] { return m_socket.state() == QAbstractSocket::ConnectedState; },
-        int(deadline.remainingTime()));
+    const bool connected =
+        waitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; },
+                int(deadline.remainingTime()));
     bool ready = connected;
     if (connected) {
         // Low delay for 8-byte requests: Nagle would hold one back behind an unanswered one.
         m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (m_address.kind == NetworkAddress::Kind::Rfc2217) {
             m_socket.write(m_telnet.greeting() + TelnetCodec::lineSettings(rate));
-            ready = waitFor([this] { return m_telnet.comPortRefused() ||
-                                            m_telnet.acknowledged().complete(); },
-                            int(deadline.remainingTime()));
+            ready = waitFor(
+                [this] { return m_telnet.comPortRefused() || m_telnet.acknowledged().complete(); },
+                int(deadline.remainingTime()));
             if (ready && m_telnet.comPortRefused()) {
                 ready = false;
                 m_openFailure = NetworkMessages::noRfc2217();
@@ -92,8 +94,6 @@ bool NetworkLine::open(qint32 rate, QString &failure)
     }
     if (ready && m_state == State::Opening) {
         m_state = State::Open;
-        if (!m_input.isEmpty())
-            emit readyRead();
         return true;
     }
     if (m_openFailure.isEmpty())
@@ -123,7 +123,9 @@ bool NetworkLine::settingsTaken(qint32 rate, QString &failure) const
 bool NetworkLine::setRate(qint32 rate, QString &failure)
 {
     if (m_address.kind != NetworkAddress::Kind::Rfc2217) {
-        failure = NetworkMessages::rateFixedOnServer();
+        failure = m_address.kind == NetworkAddress::Kind::ModbusTcp
+                      ? NetworkMessages::rateNotOnGateway()
+                      : NetworkMessages::rateFixedOnServer();
         return false;
     }
     if (m_state != State::Open)
@@ -150,8 +152,17 @@ bool NetworkLine::write(const QByteArray &bytes)
 {
     if (m_state != State::Open)
         return false;
-    const QByteArray wire =
-        m_address.kind == NetworkAddress::Kind::Rfc2217 ? TelnetCodec::escape(bytes) : bytes;
+    QByteArray wire = bytes;
+    if (m_address.kind == NetworkAddress::Kind::Rfc2217) {
+        wire = TelnetCodec::escape(bytes);
+    } else if (m_address.kind == NetworkAddress::Kind::ModbusTcp) {
+        if (bytes.size() < 4)
+            return false;
+        wire = ModbusTcp::fromRtu(bytes, ++m_transaction);
+        m_requestPending = true;
+        m_pendingUnit = quint8(bytes[0]);
+        m_sentWire = wire;
+    }
     return m_socket.write(wire) == wire.size();
 }
 
@@ -193,14 +204,19 @@ void NetworkLine::takeIncoming()
         }
         if (m_state == State::Opening && m_waiting)
             m_waiting->quit(); // the acknowledgements may be in
+    } else if (m_address.kind == NetworkAddress::Kind::ModbusTcp) {
+        data = takeModbusTcp(received);
+        if (m_state != State::Open)
+            return;
     } else {
         data = received;
     }
-    if (data.isEmpty())
+    // Bytes before the line is open answer nothing that was asked: they are not kept, so a server
+    // that sends without end while the settings are made cannot fill the memory.
+    if (data.isEmpty() || m_state != State::Open)
         return;
     m_input.append(data);
-    if (m_state == State::Open)
-        emit readyRead();
+    emit readyRead();
 }
 
 QString NetworkLine::connectFailure(QAbstractSocket::SocketError error) const
@@ -243,4 +259,41 @@ void NetworkLine::drop(const QString &reason)
     m_input.clear();
     m_socket.abort();
     emit lost(reason);
+}
+
+QByteArray NetworkLine::takeModbusTcp(const QByteArray &received)
+{
+    QByteArray data;
+    m_frames.append(received);
+    for (;;) {
+        bool bad = false;
+        int badLength = 0;
+        const QByteArray frame = m_frames.next(bad, badLength);
+        if (bad) {
+            drop(NetworkMessages::badModbusTcpHeader(badLength));
+            return {};
+        }
+        if (frame.isEmpty())
+            return data;
+        // A reply to an earlier request, or for another unit, is not this request's.
+        if (!m_requestPending || ModbusTcp::transaction(frame) != m_transaction ||
+            ModbusTcp::unit(frame) != m_pendingUnit)
+            continue;
+        m_requestPending = false;
+        m_receivedWire = frame;
+        m_receivedRtu = ModbusTcp::toRtu(frame);
+        data.append(m_receivedRtu);
+    }
+}
+
+QByteArray NetworkLine::sentOnWire(const QByteArray &frame) const
+{
+    return m_address.kind == NetworkAddress::Kind::ModbusTcp ? m_sentWire : frame;
+}
+
+QByteArray NetworkLine::receivedOnWire(const QByteArray &rtu) const
+{
+    return m_address.kind == NetworkAddress::Kind::ModbusTcp && rtu == m_receivedRtu
+               ? m_receivedWire
+               : rtu;
 }

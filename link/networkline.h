@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modbustcp.h"
 #include "networkaddress.h"
 #include "telnetcodec.h"
 
@@ -39,6 +40,11 @@ public:
 
     const NetworkAddress &address() const { return m_address; }
 
+    // What went on the wire for the last frame written, and what came for `rtu` if it came as a
+    // Modbus TCP frame: the monitor shows those bytes.
+    QByteArray sentOnWire(const QByteArray &frame) const;
+    QByteArray receivedOnWire(const QByteArray &rtu) const;
+
 signals:
     void readyRead();
     // The connection went away while open; the line is already closed.
@@ -58,6 +64,7 @@ private:
     bool waitFor(const std::function<bool()> &done, int ms);
     bool settingsTaken(qint32 rate, QString &failure) const;
     void drop(const QString &reason);
+    QByteArray takeModbusTcp(const QByteArray &received);
 
     NetworkAddress m_address;
     QTcpSocket m_socket;
@@ -66,4 +73,13 @@ private:
     QByteArray m_input;
     QString m_openFailure;
     QEventLoop *m_waiting = nullptr;
+
+    // Modbus TCP: the replies are matched to the request in flight by transaction and unit.
+    ModbusTcp::Splitter m_frames;
+    quint16 m_transaction = 0;
+    bool m_requestPending = false;
+    quint8 m_pendingUnit = 0;
+    QByteArray m_sentWire;
+    QByteArray m_receivedWire;
+    QByteArray m_receivedRtu;
 };

@@ -279,6 +279,16 @@ bool SerialAdapter::Output(const QByteArray &bytes)
     return m_serial.isOpen();
 }
 
+QByteArray SerialAdapter::sentOnWire(const QByteArray &frame) const
+{
+    return m_network ? m_network->sentOnWire(frame) : frame;
+}
+
+QByteArray SerialAdapter::receivedOnWire(const QByteArray &reply) const
+{
+    return m_network ? m_network->receivedOnWire(reply) : reply;
+}
+
 QByteArray SerialAdapter::Input()
 {
     if (m_network)

@@ -42,6 +42,10 @@ public:
     QString devicePath() const { return m_path; }
     // The line over the network that the port text names, if it names one.
     const NetworkLine *networkLine() const { return m_network.get(); }
+    // The bytes that went on the wire for `frame` and came for `reply`: themselves on a serial
+    // line, with the Modbus TCP header instead of the CRC through a gateway.
+    QByteArray sentOnWire(const QByteArray &frame) const;
+    QByteArray receivedOnWire(const QByteArray &reply) const;
     qint32 rate() const { return m_rate; }
 
 signals:

@@ -136,7 +136,9 @@ void SerialLink::SendFrame(QByteArray &frame, qint16 count, qint16 timeout)
     m_replyReceived = false;
     if (!m_port.Output(frame))
         return; // the device has gone; deviceLost tells the operator
-    const QString line = sendLineText(frame, count);
+    // Through a gateway the monitor shows the Modbus TCP frame, header and all.
+    const QByteArray wire = m_port.sentOnWire(frame);
+    const QString line = sendLineText(wire, wire.size() == frame.size() ? count : wire.size());
     m_view.clearMonitor();
     if (m_allowMonitor)
         m_view.appendMonitorLine(line);
@@ -193,7 +195,7 @@ void SerialLink::receive()
     if (const Decoder &decoder = m_decoders[m_requestKind])
         decoder(reply);
     if (m_allowMonitor)
-        m_view.appendMonitorLine(receiveLineText(reply));
+        m_view.appendMonitorLine(receiveLineText(m_port.receivedOnWire(reply)));
 }
 
 void SerialLink::deviceLost(const QString &description)

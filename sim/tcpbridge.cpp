@@ -163,9 +163,9 @@ bool TcpBridge::start(std::string &error)
 void TcpBridge::run()
 {
     int client = -1;
-    Bytes fromClient; // Modbus TCP: requests not yet passed on
-    Bytes fromLine;   // Modbus TCP: the reply being collected
-    Bytes header;     // Modbus TCP: the header of the request in flight; empty when none
+    Bytes fromClient;          // Modbus TCP: requests not yet passed on
+    Bytes fromLine;            // Modbus TCP: the reply being collected
+    Bytes header;              // Modbus TCP: the header of the request in flight; empty when none
     std::uint8_t function = 0; // of the request in flight
     Clock::time_point replyDue{};
     const auto dropClient = [&] {
@@ -215,8 +215,8 @@ void TcpBridge::run()
                          {client >= 0 ? client : m_listen, POLLIN, 0}};
         int timeout = -1;
         if (!header.empty()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                replyDue - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(replyDue - Clock::now());
             timeout = int(std::max<long long>(left.count(), 0));
         }
         if (::poll(fds, 3, timeout) < 0 && errno != EINTR)
@@ -252,8 +252,7 @@ void TcpBridge::run()
                 if (closed) {
                     dropClient();
                 } else if (m_mode == Mode::Raw) {
-                    [[maybe_unused]] const ssize_t n =
-                        ::write(m_slave, bytes.data(), bytes.size());
+                    [[maybe_unused]] const ssize_t n = ::write(m_slave, bytes.data(), bytes.size());
                 } else {
                     fromClient.insert(fromClient.end(), bytes.begin(), bytes.end());
                 }
