@@ -1,5 +1,6 @@
 #include "portlisting.h"
 
+#include "networkaddress.h"
 #include "portmap.h"
 
 #include <QDir>
@@ -46,8 +47,14 @@ PortLine portLine(int number)
     line.state =
         QFileInfo::exists(line.device) ? QStringLiteral("exists") : QStringLiteral("missing");
     const QFileInfo entry(portEntryPath(number));
+    // A line over the network: whether it answers shows only when it is opened.
+    const bool network = looksLikeNetworkAddress(line.device);
+    if (network)
+        line.state = QStringLiteral("network");
     if (!hasEntry(number))
         line.how = QStringLiteral("default");
+    else if (network)
+        line.how = QStringLiteral("entry %1 -> %2").arg(entry.fileName(), line.device);
     else if (entry.isSymLink())
         line.how = QStringLiteral("entry %1 -> %2").arg(entry.fileName(), entry.symLinkTarget());
     else

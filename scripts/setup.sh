@@ -3,6 +3,9 @@
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     libgl-dev fonts-noto-cjk)
 RUN_PACKAGES=()
+# ./test: the peers that the network-line tests talk to: a serial device server, a Modbus TCP
+# master and a Modbus TCP server (Debian's python3 runs it).
+TEST_PACKAGES=(ser2net mbpoll python3-pymodbus)
 # ./benchmark: libmodbus is the reference Modbus master the round trip is measured against.
 BENCH_PACKAGES=(libmodbus-dev pkg-config)
 # scripts/package.sh: dpkg-shlibdeps and Debian's build flags; CPack looks at the binaries with file.

@@ -55,7 +55,9 @@ public:
     }
     QString url(const char *scheme) const
     {
-        return QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(m_server.serverPort());
+        return QStringLiteral("%1://127.0.0.1:%2")
+            .arg(QLatin1String(scheme))
+            .arg(m_server.serverPort());
     }
     QTcpSocket *client() const { return m_client; }
 
@@ -118,20 +120,20 @@ private slots:
         using K = NetworkAddress::Kind;
         QTest::newRow("rfc2217") << "rfc2217://127.0.0.1:4001" << int(K::Rfc2217) << "127.0.0.1"
                                  << 4001 << true;
-        QTest::newRow("socket, name") << "socket://localhost:23" << int(K::Socket) << "localhost"
-                                      << 23 << true;
-        QTest::newRow("modbus-tcp, IPv6") << "modbus-tcp://[::1]:502" << int(K::ModbusTcp)
-                                          << "::1" << 502 << true;
-        QTest::newRow("scheme in capitals") << "RFC2217://127.0.0.1:1" << int(K::Rfc2217)
-                                            << "127.0.0.1" << 1 << true;
+        QTest::newRow("socket, name")
+            << "socket://localhost:23" << int(K::Socket) << "localhost" << 23 << true;
+        QTest::newRow("modbus-tcp, IPv6")
+            << "modbus-tcp://[::1]:502" << int(K::ModbusTcp) << "::1" << 502 << true;
+        QTest::newRow("scheme in capitals")
+            << "RFC2217://127.0.0.1:1" << int(K::Rfc2217) << "127.0.0.1" << 1 << true;
         QTest::newRow("no port") << "socket://127.0.0.1" << int(K::Socket) << "" << 0 << false;
         QTest::newRow("port 0") << "socket://127.0.0.1:0" << int(K::Socket) << "" << 0 << false;
         QTest::newRow("port 65536")
             << "rfc2217://127.0.0.1:65536" << int(K::Rfc2217) << "" << 0 << false;
-        QTest::newRow("options behind") << "rfc2217://127.0.0.1:4001?logging=debug"
-                                        << int(K::Rfc2217) << "" << 0 << false;
-        QTest::newRow("unknown scheme") << "telnet://127.0.0.1:23" << int(K::Socket) << "" << 0
-                                        << false;
+        QTest::newRow("options behind")
+            << "rfc2217://127.0.0.1:4001?logging=debug" << int(K::Rfc2217) << "" << 0 << false;
+        QTest::newRow("unknown scheme")
+            << "telnet://127.0.0.1:23" << int(K::Socket) << "" << 0 << false;
         QTest::newRow("COM number") << "COM3" << int(K::None) << "" << 0 << false;
         QTest::newRow("device path") << "/dev/ttyUSB0" << int(K::None) << "" << 0 << false;
     }
@@ -157,7 +159,8 @@ private slots:
         QCOMPARE(TelnetCodec::escape(hex("01 FF 02 FF FF")), hex("01 FF FF 02 FF FF FF FF"));
         QCOMPARE(TelnetCodec::escape(hex("01 03")), hex("01 03"));
         // the rate 0x0000FFFF would end the sub-negotiation early if its FF were not doubled
-        QVERIFY(TelnetCodec::lineSettings(0xFFFF).startsWith(hex("FF FA 2C 01 00 00 FF FF FF FF FF F0")));
+        QVERIFY(TelnetCodec::lineSettings(0xFFFF).startsWith(
+            hex("FF FA 2C 01 00 00 FF FF FF FF FF F0")));
     }
 
     // What a device server sends, whole and a byte at a time: data with a doubled IAC among
@@ -173,12 +176,12 @@ private slots:
     {
         QFETCH(int, piece);
         const QByteArray stream =
-            hex("FF FB 03 FF FD 03 FF FB 01 FF FD 00 FF FB 00 FF FD 2C"  // negotiation
-                "01 03 FF FF 02"                                      // data, one IAC in it
-                "FF FA 2C 6B 00 FF F0"                                // line-state notice
-                "FF FA 2C 65 00 00 A7 F8 FF F0 FF FA 2C 66 08 FF F0"  // 43000, 8 bits
-                "FF F1"                                               // NOP
-                "FF FA 2C 67 01 FF F0 FF FA 2C 68 01 FF F0"           // no parity, 1 stop bit
+            hex("FF FB 03 FF FD 03 FF FB 01 FF FD 00 FF FB 00 FF FD 2C" // negotiation
+                "01 03 FF FF 02"                                        // data, one IAC in it
+                "FF FA 2C 6B 00 FF F0"                                  // line-state notice
+                "FF FA 2C 65 00 00 A7 F8 FF F0 FF FA 2C 66 08 FF F0"    // 43000, 8 bits
+                "FF F1"                                                 // NOP
+                "FF FA 2C 67 01 FF F0 FF FA 2C 68 01 FF F0"             // no parity, 1 stop bit
                 "04");
         TelnetCodec codec;
         codec.greeting();
@@ -246,26 +249,33 @@ private slots:
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("server"); // how the far end behaves
         QTest::addColumn<QString>("reason");
-        QTest::newRow("refused") << "socket" << "none" << NetworkMessages::refused();
+        QTest::newRow("refused") << "socket"
+                                 << "none" << NetworkMessages::refused();
         QTest::newRow("rfc2217, never answers")
-            << "rfc2217" << "silent"
-            << NetworkMessages::settingsNotConfirmed(NetworkLine::OpenTimeoutMs / 1000);
+            << "rfc2217"
+            << "silent" << NetworkMessages::settingsNotConfirmed(NetworkLine::OpenTimeoutMs / 1000);
         QTest::newRow("rfc2217, refuses the option")
-            << "rfc2217" << "no-com-port" << NetworkMessages::noRfc2217();
+            << "rfc2217"
+            << "no-com-port" << NetworkMessages::noRfc2217();
         QTest::newRow("rfc2217, sets another rate")
-            << "rfc2217" << "other-rate" << NetworkMessages::rateNotTaken(19200, 9600);
+            << "rfc2217"
+            << "other-rate" << NetworkMessages::rateNotTaken(19200, 9600);
         QTest::newRow("rfc2217, endless IAC")
-            << "rfc2217" << "iac-flood"
+            << "rfc2217"
+            << "iac-flood"
             << NetworkMessages::settingsNotConfirmed(NetworkLine::OpenTimeoutMs / 1000);
         QTest::newRow("rfc2217, endless option changes")
-            << "rfc2217" << "toggle-flood" << NetworkMessages::telnetFlood();
+            << "rfc2217"
+            << "toggle-flood" << NetworkMessages::telnetFlood();
         QTest::newRow("rfc2217, endless data")
-            << "rfc2217" << "data-flood"
+            << "rfc2217"
+            << "data-flood"
             << NetworkMessages::settingsNotConfirmed(NetworkLine::OpenTimeoutMs / 1000);
-        QTest::newRow("closes at once") << "rfc2217" << "close"
-                                        << NetworkMessages::closedWhileOpening();
+        QTest::newRow("closes at once") << "rfc2217"
+                                        << "close" << NetworkMessages::closedWhileOpening();
         QTest::newRow("name not resolved")
-            << "socket" << "unresolved" << NetworkMessages::unresolved("taven9-test.invalid");
+            << "socket"
+            << "unresolved" << NetworkMessages::unresolved("taven9-test.invalid");
     }
     void openFailures()
     {
@@ -380,9 +390,8 @@ private slots:
         link.SendFrame(request, 8, 100);
         QTRY_VERIFY(!link.portOpen());
         QTRY_COMPARE(view.messages.size(), 1);
-        QCOMPARE(view.messages[0],
-                 QStringLiteral("串口已断开\r\n串口号：%1\r\n\r\n%1: %2")
-                     .arg(url, NetworkMessages::dropped()));
+        QCOMPARE(view.messages[0], QStringLiteral("串口已断开\r\n串口号：%1\r\n\r\n%1: %2")
+                                       .arg(url, NetworkMessages::dropped()));
         QVERIFY(view.monitor.startsWith(QStringLiteral("发送:\t01\t03\t00\t28")));
         // and it opens again once the server takes connections
         link.OpenPort(url, 9600);
@@ -401,7 +410,7 @@ private slots:
                 return;
             }
             const QByteArray reply = hex("00 00 00 09 01 03 06 00 FB FF FB F8 00");
-            socket.write(hex("77 77") + reply);                   // stale
+            socket.write(hex("77 77") + reply);                           // stale
             socket.write(received.left(2) + hex("00 00 00 03 09 83 02")); // another unit
             socket.write(received.left(2) + reply.left(7));
             socket.write(reply.mid(7));
