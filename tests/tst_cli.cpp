@@ -185,8 +185,13 @@ private slots:
                                        "38400、43000、56000、57600 或 115200，不是“12345”");
         row("--address 256 read temps", "--address 取 0 到 255 之间的整数，不是“256”");
         row("--address 2.5 read temps", "--address 取 0 到 255 之间的整数，不是“2.5”");
-        row("--port ttyUSB0 read temps",
-            "--port 取 COMn（如 COM3）或以 / 开头的设备路径，不是“ttyUSB0”");
+        const QString portForms = QStringLiteral(
+            "--port 取 COMn（如 COM3）、以 / 开头的设备路径，或 rfc2217://主机:端口、"
+            "socket://主机:端口、modbus-tcp://主机:端口，不是“%1”");
+        for (const char *port : {"ttyUSB0", "socket://127.0.0.1", "telnet://127.0.0.1:23"}) {
+            const QString line = QStringLiteral("--port %1 read temps").arg(QLatin1String(port));
+            QTest::newRow(qPrintable(line)) << args(qPrintable(line)) << portForms.arg(port);
+        }
         row("--timeout 0 read temps", "--timeout 取 1 到 32767 之间的毫秒数，不是“0”");
         row("--retries=-1 read temps", "--retries 取 0 到 100 之间的整数，不是“-1”");
         row("read", "read 缺少参数名：temps、address、interval、baud、autosend、protocol、"

@@ -46,8 +46,8 @@ bool listening(quint16 port)
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray local = QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper()
-                                                           .rightJustified(4, '0');
+    const QByteArray local =
+        QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
     for (const QByteArray &line : table.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() > 3 && fields[1] == local && fields[3] == "0A")
@@ -152,10 +152,18 @@ private slots:
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("simRate");
         QTest::addColumn<QString>("options");
-        QTest::newRow("rfc2217 at 9600") << "rfc2217" << "9600" << "";
-        QTest::newRow("rfc2217 at 43000") << "rfc2217" << "43000" << "--baud 43000";
-        QTest::newRow("rfc2217 at 115200") << "rfc2217" << "115200" << "--baud 115200";
-        QTest::newRow("socket") << "socket" << "9600" << "";
+        QTest::newRow("rfc2217 at 9600") << "rfc2217"
+                                         << "9600"
+                                         << "";
+        QTest::newRow("rfc2217 at 43000") << "rfc2217"
+                                          << "43000"
+                                          << "--baud 43000";
+        QTest::newRow("rfc2217 at 115200") << "rfc2217"
+                                           << "115200"
+                                           << "--baud 115200";
+        QTest::newRow("socket") << "socket"
+                                << "9600"
+                                << "";
     }
     void readsThroughSer2net()
     {
@@ -167,9 +175,9 @@ private slots:
         Ser2net server;
         QVERIFY(server.start(transmitter.slavePath()));
 
-        const ProgramRun run = runCli(QStringList{QStringLiteral("--port"),
-                                                  server.url(scheme.toLatin1().constData())} +
-                                      args(options + " --monitor read temps"));
+        const ProgramRun run = runCli(
+            QStringList{QStringLiteral("--port"), server.url(scheme.toLatin1().constData())} +
+            args(options + " --monitor read temps"));
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, FixedTempsText);
         // every byte of the frames crossed unchanged
@@ -193,8 +201,8 @@ private slots:
         QVERIFY(transmitter.start(FixedTemps + args("--line-timing --baud " + rate)));
         Ser2net server;
         QVERIFY(server.start(transmitter.slavePath()));
-        const ProgramRun run = runCli({QStringLiteral("--port"), server.url("rfc2217"),
-                                       QStringLiteral("search")});
+        const ProgramRun run =
+            runCli({QStringLiteral("--port"), server.url("rfc2217"), QStringLiteral("search")});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QStringLiteral("baud %1\naddress 1\ntemp 25\n").arg(rate));
         QVERIFY(transmitter.stat("wrong_rate_bytes") > 0); // it heard the rates tried before
@@ -230,8 +238,10 @@ private slots:
     {
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("simRate");
-        QTest::newRow("rfc2217") << "rfc2217" << "19200";
-        QTest::newRow("socket") << "socket" << "9600";
+        QTest::newRow("rfc2217") << "rfc2217"
+                                 << "19200";
+        QTest::newRow("socket") << "socket"
+                                << "9600";
     }
     void windowOpensTypedAddress()
     {
@@ -293,8 +303,8 @@ private slots:
     void simulatorListens()
     {
         SimProcess transmitter;
-        QVERIFY(transmitter.start(
-            FixedTemps + args("--listen 127.0.0.1:0 --listen-modbus-tcp [::1]:0")));
+        QVERIFY(transmitter.start(FixedTemps +
+                                  args("--listen 127.0.0.1:0 --listen-modbus-tcp [::1]:0")));
         const QString raw = transmitter.nextLine();
         const QString modbus = transmitter.nextLine();
         QVERIFY(modbus.startsWith(QLatin1String("[::1]:")));
@@ -304,12 +314,11 @@ private slots:
         QCOMPARE(run.out, FixedTempsText);
 
         // registers 0x0028 to 0x002A, counted from 0
-        run = runProgram(QStringLiteral("mbpoll"),
-                         args("-m tcp -0 -1 -a 1 -r 40 -c 3 -p " + modbus.section(':', -1) +
-                              " ::1"));
+        run = runProgram(QStringLiteral("mbpoll"), args("-m tcp -0 -1 -a 1 -r 40 -c 3 -p " +
+                                                        modbus.section(':', -1) + " ::1"));
         QCOMPARE(run.status, 0);
-        QVERIFY2(run.out.contains(QStringLiteral(
-                     "[40]: \t251\n[41]: \t65531 (-5)\n[42]: \t63488 (-2048)\n")),
+        QVERIFY2(run.out.contains(
+                     QStringLiteral("[40]: \t251\n[41]: \t65531 (-5)\n[42]: \t63488 (-2048)\n")),
                  qPrintable(run.out));
 
         run = runCli(args("--port modbus-tcp://" + modbus + " --address 1 --monitor read temps"));
