@@ -7,7 +7,8 @@ RUN_PACKAGES=()
 # master and a Modbus TCP server (Debian's python3 runs it).
 TEST_PACKAGES=(ser2net mbpoll python3-pymodbus)
 # ./benchmark: libmodbus is the reference Modbus master the round trip is measured against.
-BENCH_PACKAGES=(libmodbus-dev pkg-config)
+# The network round trip runs ser2net and mbpoll beside it.
+BENCH_PACKAGES=(libmodbus-dev pkg-config ser2net mbpoll)
 # scripts/package.sh: dpkg-shlibdeps and Debian's build flags; CPack looks at the binaries with file.
 PACKAGE_PACKAGES=(dpkg-dev file binutils)
 # scripts/check-package.sh: what checks the package and tries the installed window.

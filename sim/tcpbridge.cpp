@@ -210,8 +210,10 @@ void TcpBridge::run()
     };
 
     for (;;) {
+        // The terminal is read only while a client is there: both listeners share it, and one
+        // without a client must not take the replies meant for the other's.
         pollfd fds[3] = {{m_stop[0], POLLIN, 0},
-                         {m_slave, POLLIN, 0},
+                         {client >= 0 ? m_slave : -1, POLLIN, 0},
                          {client >= 0 ? client : m_listen, POLLIN, 0}};
         int timeout = -1;
         if (!header.empty()) {
@@ -236,7 +238,7 @@ void TcpBridge::run()
                 else if (fromLine.size() > 256)
                     fromLine.clear();
             }
-            // Without a client, or between requests, what the line carries goes nowhere.
+            // Between requests, what the line carries goes nowhere.
         }
         if (fds[2].revents) {
             if (client < 0) {
