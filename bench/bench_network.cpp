@@ -149,8 +149,7 @@ void runBlock(Master &master, Times &times, int count)
 QString readLine(QProcess &process)
 {
     QDeadlineTimer deadline(10000);
-    while (!process.canReadLine() && !deadline.hasExpired() &&
-           process.state() == QProcess::Running)
+    while (!process.canReadLine() && !deadline.hasExpired() && process.state() == QProcess::Running)
         process.waitForReadyRead(100);
     return QString::fromLocal8Bit(process.readLine()).trimmed();
 }
@@ -253,9 +252,8 @@ int main(int argc, char *argv[])
     };
     std::vector<Row> rows;
     rows.push_back({QStringLiteral("ours, the terminal (serial path)"), serial, {}});
-    rows.push_back({QStringLiteral("ours, `rfc2217://` through ser2net to the terminal"),
-                    throughSer2net,
-                    {}});
+    rows.push_back(
+        {QStringLiteral("ours, `rfc2217://` through ser2net to the terminal"), throughSer2net, {}});
     rows.push_back({QStringLiteral("ours, `socket://` on the simulator's raw port"), socket, {}});
     rows.push_back(
         {QStringLiteral("ours, `modbus-tcp://` on the simulator's gateway"), modbusTcp, {}});
@@ -299,16 +297,15 @@ int main(int argc, char *argv[])
 
     // As a user runs them: one program per reading.
     const QString port = gateway.section(QLatin1Char(':'), -1);
-    const QStringList ourArguments = {QStringLiteral("--port"),
-                                      QStringLiteral("modbus-tcp://") + gateway,
-                                      QStringLiteral("--address"),
-                                      QStringLiteral("1"),
-                                      QStringLiteral("read"),
-                                      QStringLiteral("temps")};
+    const QStringList ourArguments = {
+        QStringLiteral("--port"),    QStringLiteral("modbus-tcp://") + gateway,
+        QStringLiteral("--address"), QStringLiteral("1"),
+        QStringLiteral("read"),      QStringLiteral("temps")};
     const QStringList mbpollArguments = {
-        QStringLiteral("-m"), QStringLiteral("tcp"), QStringLiteral("-0"), QStringLiteral("-1"),
-        QStringLiteral("-a"), QStringLiteral("1"),   QStringLiteral("-r"), QStringLiteral("40"),
-        QStringLiteral("-c"), QStringLiteral("3"),   QStringLiteral("-p"), port,
+        QStringLiteral("-m"),       QStringLiteral("tcp"), QStringLiteral("-0"),
+        QStringLiteral("-1"),       QStringLiteral("-a"),  QStringLiteral("1"),
+        QStringLiteral("-r"),       QStringLiteral("40"),  QStringLiteral("-c"),
+        QStringLiteral("3"),        QStringLiteral("-p"),  port,
         QStringLiteral("127.0.0.1")};
     std::vector<double> oursRuns, mbpollRuns;
     int programFailures = 0;
@@ -331,8 +328,8 @@ int main(int argc, char *argv[])
                .arg(ProgramRuns)
                .arg(programFailures));
     report();
-    MarkdownTable programs({QStringLiteral("program"), QStringLiteral("median (ms)"),
-                            QStringLiteral("slowest (ms)")});
+    MarkdownTable programs(
+        {QStringLiteral("program"), QStringLiteral("median (ms)"), QStringLiteral("slowest (ms)")});
     programs.addRow({QStringLiteral("taven9-cli"), number(median(oursRuns), 1),
                      number(percentile(oursRuns, 100), 1)});
     programs.addRow({QStringLiteral("mbpoll"), number(median(mbpollRuns), 1),

@@ -274,7 +274,8 @@ QString helpText()
   search           与窗口的自动查找相同：依次以 300 到 115200 的 11 种波特率向站地址 0
                    发送探测请求，每 300 毫秒一种，每次等待 100 毫秒；输出找到的波特率、
                    站地址和温度。线路上只能接一台变送器；不使用 --baud、--address、
-                   --timeout 和 --retries
+                   --timeout 和 --retries。socket:// 和 modbus-tcp:// 线路的波特率在
+                   服务器上设定，不能查找，也不能用 --baud
   ports            显示端口映射（与 taven9 --ports 相同）
 
 输出：

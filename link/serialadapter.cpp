@@ -42,7 +42,9 @@ QString SerialAdapter::describe(const QString &reason) const
 bool SerialAdapter::setCommPort(int number, QString &failure)
 {
     if (busy()) {
-        failure = describe(LinkMessages::portNumberWhileOpen());
+        failure =
+            describe(m_network && m_network->isOpening() ? NetworkMessages::stillConnecting()
+                                                         : LinkMessages::portNumberWhileOpen());
         return false;
     }
     const QString path = devicePathForPort(number);
@@ -61,7 +63,9 @@ bool SerialAdapter::setCommPort(int number, QString &failure)
 bool SerialAdapter::setDevicePath(const QString &path, QString &failure)
 {
     if (busy()) {
-        failure = describe(LinkMessages::portNumberWhileOpen());
+        failure =
+            describe(m_network && m_network->isOpening() ? NetworkMessages::stillConnecting()
+                                                         : LinkMessages::portNumberWhileOpen());
         return false;
     }
     m_number = 0;

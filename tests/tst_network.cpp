@@ -322,8 +322,8 @@ private slots:
         QVERIFY(!link.AllowMonitor());
     }
 
-    // The connection time goes by in the event loop: the window keeps working, and closing the
-    // port meanwhile ends the attempt.
+    // The connection time goes by in the event loop: the window keeps working, a second open is
+    // refused while the first connects, and closing the port meanwhile ends the attempt.
     void openWaitsInTheEventLoop()
     {
         ScriptedServer silent;
@@ -332,15 +332,20 @@ private slots:
         int ticks = 0;
         QTimer tick;
         connect(&tick, &QTimer::timeout, [&] {
-            if (++ticks == 3)
+            ++ticks;
+            if (ticks == 2) // "打开" again while it connects
+                link.OpenPort(silent.url("rfc2217"), 9600);
+            else if (ticks == 3)
                 link.ClosePort();
         });
         tick.start(20);
         link.OpenPort(silent.url("rfc2217"), 9600);
         QCOMPARE(ticks, 3);
         QVERIFY(!link.portOpen());
-        QCOMPARE(view.messages.value(0).section(QStringLiteral(": "), -1),
-                 NetworkMessages::cancelled());
+        QCOMPARE(view.messages.size(), 2);
+        QCOMPARE(view.messages[0].section(QStringLiteral(": "), -1),
+                 NetworkMessages::stillConnecting());
+        QCOMPARE(view.messages[1].section(QStringLiteral(": "), -1), NetworkMessages::cancelled());
     }
 
     // An RFC 2217 line carries the request byte for byte (an FF in it doubled on the wire) and
