@@ -3,6 +3,7 @@
 #include "baudtable.h"
 #include "climessages.h"
 #include "networkaddress.h"
+#include "seriallink.h"
 #include "settings.h"
 
 #include <QRegularExpression>
@@ -225,6 +226,13 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             onlyFor(everyGiven ? QStringLiteral("--every") : QStringLiteral("--count"), watch));
     if (o.command == QLatin1String("ports") && o.json)
         return mistake(notFor(QStringLiteral("--json"), o.command));
+    // An address whose line's rate the server sets: a rate asked for cannot be had. (A COM entry
+    // naming such a line is found out when the port is opened.)
+    if ((o.rateGiven || o.command == QLatin1String("search")) && parseNetworkAddress(o.port).ok()) {
+        const QString fixed = SerialLink::rateFixedReason(o.port);
+        if (!fixed.isEmpty())
+            return mistake(fixed);
+    }
     return parsed;
 }
 

@@ -209,23 +209,32 @@ private slots:
     }
 
     // On a raw port the rate is the device server's: asking for one, or searching, is refused
-    // with the reason, and nothing goes out.
+    // with the reason, and nothing goes out. Named by its address it is a mistake on the command
+    // line; through a COM entry it shows when the port is opened.
     void socketRateRefused_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("--baud") << "--baud 19200 read temps";
-        QTest::newRow("search") << "search";
+        QTest::addColumn<bool>("throughEntry");
+        QTest::addColumn<int>("status");
+        QTest::newRow("--baud") << "--baud 19200 read temps" << false << 2;
+        QTest::newRow("search") << "search" << false << 2;
+        QTest::newRow("--baud, COM entry") << "--baud 19200 read temps" << true << 3;
+        QTest::newRow("search, COM entry") << "search" << true << 3;
     }
     void socketRateRefused()
     {
         QFETCH(QString, command);
+        QFETCH(bool, throughEntry);
+        QFETCH(int, status);
         SimProcess transmitter;
         QVERIFY(transmitter.start(FixedTemps));
         Ser2net server;
         QVERIFY(server.start(transmitter.slavePath()));
-        const QString url = server.url("socket");
-        const ProgramRun run = runCli(QStringList{QStringLiteral("--port"), url} + args(command));
-        QCOMPARE(run.status, 3);
+        PortsDirectory ports;
+        ports.map(4, server.url("socket"));
+        const QString port = throughEntry ? QStringLiteral("COM4") : server.url("socket");
+        const ProgramRun run = runCli(QStringList{QStringLiteral("--port"), port} + args(command));
+        QCOMPARE(run.status, status);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(QStringLiteral("socket:// 线路的波特率在设备服务器上设定")),
                  qPrintable(run.err));
