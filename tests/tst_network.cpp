@@ -101,6 +101,8 @@ QByteArray floodPiece(const QString &kind)
     return unit.repeated(64 * 1024 / unit.size());
 }
 
+const QString UnresolvableHost = QString(64, QLatin1Char('a')) + QStringLiteral(".invalid");
+
 const QByteArray TemperaturesReply = withCrc(hex("01 03 06 00 FB FF FB F8 00"));
 
 } // namespace
@@ -273,9 +275,11 @@ private slots:
             << NetworkMessages::settingsNotConfirmed(NetworkLine::OpenTimeoutMs / 1000);
         QTest::newRow("closes at once") << "rfc2217"
                                         << "close" << NetworkMessages::closedWhileOpening();
+        // A label longer than 63 characters cannot be asked of a name server, so the look-up
+        // fails on this machine: no query leaves it.
         QTest::newRow("name not resolved")
             << "socket"
-            << "unresolved" << NetworkMessages::unresolved("taven9-test.invalid");
+            << "unresolved" << NetworkMessages::unresolved(UnresolvableHost);
     }
     void openFailures()
     {
@@ -309,7 +313,7 @@ private slots:
             closed.listen(QHostAddress::LocalHost, 0);
             url = QStringLiteral("socket://127.0.0.1:%1").arg(closed.serverPort());
         } else if (server == "unresolved") {
-            url = QStringLiteral("socket://taven9-test.invalid:4001");
+            url = QStringLiteral("socket://%1:4001").arg(UnresolvableHost);
         }
         RecordingView view;
         SerialLink link(view);
