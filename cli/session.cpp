@@ -60,10 +60,14 @@ bool Session::interrupted() const
 
 void Session::openAt(qint32 rate)
 {
+    // A signal while a network line connects ends the attempt at once.
+    const QMetaObject::Connection cancel = connect(
+        &m_termination, &TerminationSignals::signalReceived, this, [this] { m_link.ClosePort(); });
     if (m_options.portIsPath())
         m_link.OpenDevice(m_options.port, rate);
     else
         m_link.OpenPort(m_options.port, rate);
+    disconnect(cancel);
 }
 
 bool Session::rateRefused(bool searching)
@@ -82,6 +86,8 @@ Session::Status Session::open()
     if (rateRefused(false))
         return Status::PortFailed;
     openAt(m_options.rate);
+    if (interrupted())
+        return Status::Interrupted;
     return m_link.portOpen() ? Status::Done : Status::PortFailed;
 }
 
@@ -191,6 +197,8 @@ Session::Status Session::search(qint32 &foundRate)
     m_search.stop();
     disconnect(end);
     disconnect(signal);
+    if (interrupted())
+        return Status::Interrupted;
     if (m_openFailed)
         return Status::PortFailed;
     if (found)

@@ -50,8 +50,14 @@ bool NetworkLine::waitFor(const std::function<bool()> &done, int ms)
     connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     m_waiting = &loop;
     limit.start(ms);
-    while (!done() && m_state == State::Opening && m_openFailure.isEmpty() && limit.isActive())
-        loop.exec();
+    while (!done() && m_state == State::Opening && m_openFailure.isEmpty() && limit.isActive()) {
+        // A program on its way out ends every event loop and lets none start again: the attempt
+        // ends with it, rather than go round without events until the time is up.
+        if (loop.exec() < 0) {
+            m_openFailure = NetworkMessages::cancelled();
+            break;
+        }
+    }
     m_waiting = nullptr;
     return done();
 }

@@ -352,6 +352,20 @@ private slots:
         QCOMPARE(view.messages[1].section(QStringLiteral(": "), -1), NetworkMessages::cancelled());
     }
 
+    // The program ending (the window closed, a signal) while a line connects ends the attempt.
+    void openEndsWithTheProgram()
+    {
+        ScriptedServer silent;
+        RecordingView view;
+        SerialLink link(view);
+        QTimer::singleShot(0, &link, [&] { link.OpenPort(silent.url("rfc2217"), 9600); });
+        QTimer::singleShot(100, &link, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        QVERIFY(!link.portOpen());
+        QCOMPARE(view.messages.size(), 1);
+        QCOMPARE(view.messages[0].section(QStringLiteral(": "), -1), NetworkMessages::cancelled());
+    }
+
     // An RFC 2217 line carries the request byte for byte (an FF in it doubled on the wire) and
     // hands back what the server sends with its own commands taken out.
     void rfc2217CarriesFrames()

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -285,6 +286,22 @@ private slots:
             QCOMPARE(tool.messages, QStringList());
             QCOMPARE(tool.combo(QStringLiteral("bt"))->currentIndex(), 6); // 19200
         }
+    }
+
+    // Ctrl-C while the line connects ends the program at once, as it does between requests.
+    void interruptedWhileConnecting()
+    {
+        QTcpServer silent; // the system takes the connection; nothing ever answers on it
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QProcess cli;
+        cli.start(cliPath(), args(QStringLiteral("--port rfc2217://127.0.0.1:%1 read temps")
+                                      .arg(silent.serverPort())));
+        QVERIFY(silent.waitForNewConnection(10000));
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(10000));
+        QCOMPARE(cli.exitCode(), 128 + SIGINT);
+        QVERIFY(QString::fromUtf8(cli.readAllStandardError())
+                    .contains(QStringLiteral("连接尚未建立就被关闭")));
     }
 
     // A COM number reaches a network line through its entry, a link whose target is the
