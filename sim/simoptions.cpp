@@ -40,7 +40,8 @@ Network (one client at a time each; the terminal stays open as well):
                        serve it as a Modbus TCP gateway in front of the line: requests with
                        the TCP header, exception 0B when the transmitter does not answer
   --any-address        allow addresses other than loopback (127.0.0.0/8, ::1) above
-  Each listening address is printed on a line of its own after the terminal's path.
+  Each listening address is printed on a line of its own after the terminal's path. A client
+  has the line open as a program on the terminal does (so --exit-when-unused counts it).
 
 Faults, for testing the tool:
   --delay MS           answer MS milliseconds late (on top of --line-timing)

@@ -151,8 +151,8 @@ TcpBridge::~TcpBridge()
 
 bool TcpBridge::start(std::string &error)
 {
-    m_slave = ::open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_slave < 0 || ::pipe2(m_stop, O_NONBLOCK | O_CLOEXEC) != 0) {
+    if (::access(m_slavePath.c_str(), R_OK | W_OK) != 0 ||
+        ::pipe2(m_stop, O_NONBLOCK | O_CLOEXEC) != 0) {
         error = m_slavePath + ": " + std::strerror(errno);
         return false;
     }
@@ -172,6 +172,9 @@ void TcpBridge::run()
         if (client >= 0)
             ::close(client);
         client = -1;
+        if (m_slave >= 0)
+            ::close(m_slave);
+        m_slave = -1;
         fromClient.clear();
         fromLine.clear();
         header.clear();
@@ -210,10 +213,8 @@ void TcpBridge::run()
     };
 
     for (;;) {
-        // The terminal is read only while a client is there: both listeners share it, and one
-        // without a client must not take the replies meant for the other's.
         pollfd fds[3] = {{m_stop[0], POLLIN, 0},
-                         {client >= 0 ? m_slave : -1, POLLIN, 0},
+                         {m_slave, POLLIN, 0},
                          {client >= 0 ? client : m_listen, POLLIN, 0}};
         int timeout = -1;
         if (!header.empty()) {
@@ -243,7 +244,15 @@ void TcpBridge::run()
         if (fds[2].revents) {
             if (client < 0) {
                 client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (client >= 0) {
+                // The terminal is open only while a client is there, as a device server holds
+                // its port: the transmitter sees the line in use or not, and a listener without
+                // a client takes none of the replies meant for the other's.
+                if (client >= 0)
+                    m_slave =
+                        ::open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+                if (client >= 0 && m_slave < 0) {
+                    dropClient();
+                } else if (client >= 0) {
                     const int on = 1;
                     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                     ::tcflush(m_slave, TCIFLUSH);

@@ -22,8 +22,8 @@ public:
     TcpBridge(const TcpBridge &) = delete;
     TcpBridge &operator=(const TcpBridge &) = delete;
 
-    // Opens the terminal and starts serving; false with `error` set when the terminal cannot be
-    // opened.
+    // Starts serving; false with `error` set when the terminal cannot be used. The terminal is
+    // opened for each client and closed when it goes.
     bool start(std::string &error);
 
 private:

@@ -362,6 +362,20 @@ private slots:
                  qPrintable(run.err));
     }
 
+    // A client has the line open as a program on the terminal does: the simulator that is to end
+    // when the line goes unused ends once the client has gone.
+    void simulatorEndsWhenClientsGone()
+    {
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--listen 127.0.0.1:0 --exit-when-unused 3")));
+        const QString raw = transmitter.nextLine();
+        const ProgramRun run = runCli(args("--port socket://" + raw + " read temps"));
+        QCOMPARE(run.out, FixedTempsText);
+        QVERIFY(transmitter.process().waitForFinished(20000));
+        QCOMPARE(transmitter.process().exitCode(), 0);
+        QCOMPARE(transmitter.writtenStat("replies"), 1);
+    }
+
     void simulatorListensOnLoopbackOnly_data()
     {
         QTest::addColumn<QString>("options");
