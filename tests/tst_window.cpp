@@ -952,6 +952,9 @@ private slots:
             acted = true;
             win.clickOnScreen(QStringLiteral("Command12"));
             win.clickOnScreen(QStringLiteral("Command1"));
+            win.button(QStringLiteral("Command20"))->setFocus();
+            QTest::keyClick(win.w.windowHandle(), Qt::Key_Return);
+            QTest::keyClick(win.w.windowHandle(), Qt::Key_Space);
             zhsj->setFocus();
             zhsj->selectAll();
             for (char key : {'2', '3', '4'})
@@ -977,6 +980,7 @@ private slots:
         // in it.
         const QByteArray probe = QByteArray::fromHex("0003000000058418");
         const QByteArray temperatures = QByteArray::fromHex("01030028000385C3");
+        QCOMPARE(heard.size() / 8, qsizetype(SerialLink::MostNestedWaits));
         QCOMPARE(heard, probe + temperatures.repeated(SerialLink::MostNestedWaits - 1));
     }
 
