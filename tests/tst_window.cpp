@@ -925,7 +925,7 @@ private slots:
     }
 
     // Deep in nested waits, the innermost drops only the presses that would send: a request
-    // button's and "自动查找". Typing, "停止" and the port buttons work there as ever.
+    // button's and "自动查找". Typing, choosing, "停止" and the port buttons work there as ever.
     void inputInTheDeepestWait()
     {
         PtyPeer pty; // nothing answers
@@ -959,6 +959,7 @@ private slots:
             zhsj->selectAll();
             for (char key : {'2', '3', '4'})
                 QTest::keyClick(win.w.windowHandle(), key);
+            win.pick(win.combo(QStringLiteral("protocol")), 1);
             win.clickOnScreen(QStringLiteral("Command4"));
             win.clickOnScreen(QStringLiteral("cmdClosePort"));
             closedThere = !win.w.link().portOpen();
@@ -971,6 +972,7 @@ private slots:
         heard += pty.readAvailable();
         QCOMPARE(deepest, SerialLink::MostNestedWaits);
         QCOMPARE(zhsj->text(), QStringLiteral("234"));
+        QCOMPARE(win.combo("protocol")->currentIndex(), 1);
         QVERIFY(!win.w.Timer2.isActive());
         QVERIFY(closedThere);
         QVERIFY(win.w.link().portOpen());
