@@ -169,7 +169,11 @@ bool NetworkLine::write(const QByteArray &bytes)
         m_pendingUnit = quint8(bytes[0]);
         m_sentWire = wire;
     }
-    return m_socket.write(wire) == wire.size();
+    if (m_socket.write(wire) != wire.size())
+        return false;
+    // Out now rather than at the socket's next turn in the event loop.
+    m_socket.flush();
+    return true;
 }
 
 QByteArray NetworkLine::readAll()
