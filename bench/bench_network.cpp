@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <modbus.h>
@@ -174,6 +175,25 @@ double runTime(const QString &program, const QStringList &arguments)
     return wallMs() - start;
 }
 
+// A hostile RFC 2217 server: it takes the settings, then sends Telnet commands and bytes without
+// end (no-ops, options it was not asked about, notices, an unended sub-negotiation, data). The
+// peak memory of this process after `mib` MiB of it.
+qint64 peakAfterFlood(SerialLink &link, QTcpServer &server, qint64 &sent, int mib)
+{
+    const QByteArray piece =
+        QByteArray::fromHex("fff1fffb01fffd63fffa2c6b00fff0010203fffa2c65").repeated(2048);
+    while (sent < qint64(mib) << 20) {
+        for (QTcpSocket *client : server.findChildren<QTcpSocket *>()) {
+            if (client->bytesToWrite() < (1 << 20)) {
+                client->write(piece);
+                sent += piece.size();
+            }
+        }
+        link.WaitReply(1);
+    }
+    return peakRssKiB();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -294,6 +314,56 @@ int main(int argc, char *argv[])
     const bool tcpMet = oursTcp / refTcp <= 1.0;
     summarize(QStringLiteral("Modbus TCP round trip on loopback, median, ours / libmodbus"),
               QStringLiteral("≤ 1.0"), number(oursTcp / refTcp, 2), tcpMet);
+
+    // A hostile server floods an open RFC 2217 line: what the program holds stays the same.
+    qint64 floodFirst = 0, floodLast = 0;
+    constexpr int FloodFirstMiB = 16, FloodLastMiB = 64;
+    {
+        QTcpServer hostile;
+        hostile.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&hostile, &QTcpServer::newConnection, &hostile, [&hostile] {
+            QTcpSocket *client = hostile.nextPendingConnection();
+            QObject::connect(client, &QTcpSocket::readyRead, client, [client] {
+                const QByteArray got = client->readAll();
+                // agree to the option and acknowledge each setting as asked
+                if (got.contains(QByteArray::fromHex("fffb2c")))
+                    client->write(QByteArray::fromHex("fffd2c"));
+                for (qsizetype at = got.indexOf(QByteArray::fromHex("fffa2c")); at >= 0;
+                     at = got.indexOf(QByteArray::fromHex("fffa2c"), at + 1)) {
+                    QByteArray ack =
+                        got.mid(at, got.indexOf(QByteArray::fromHex("fff0"), at) + 2 - at);
+                    ack[3] = char(quint8(ack[3]) + 100);
+                    client->write(ack);
+                }
+            });
+        });
+        BenchView floodView;
+        SerialLink flooded(floodView);
+        flooded.OpenPort(QStringLiteral("rfc2217://127.0.0.1:%1").arg(hostile.serverPort()), 9600);
+        if (!flooded.portOpen())
+            fail(QStringLiteral("the hostile server's line did not open"));
+        qint64 sent = 0;
+        resetPeakRss();
+        floodFirst = peakAfterFlood(flooded, hostile, sent, FloodFirstMiB);
+        floodLast = peakAfterFlood(flooded, hostile, sent, FloodLastMiB);
+        flooded.ClosePort();
+    }
+    report();
+    report(QStringLiteral("A hostile RFC 2217 server floods the open line with Telnet commands, "
+                          "an unended sub-negotiation and data: peak memory of the program after "
+                          "%1 MiB %2 KiB, after %3 MiB %4 KiB.")
+               .arg(FloodFirstMiB)
+               .arg(floodFirst)
+               .arg(FloodLastMiB)
+               .arg(floodLast));
+    const qint64 floodGrowth = floodLast - floodFirst;
+    summarize(QStringLiteral("Hostile RFC 2217 server: peak memory after %1 MiB against after %2 "
+                             "MiB, ours")
+                  .arg(FloodLastMiB)
+                  .arg(FloodFirstMiB),
+              QStringLiteral("flat"),
+              QStringLiteral("%1%2 KiB").arg(floodGrowth >= 0 ? "+" : "").arg(floodGrowth),
+              floodGrowth <= 1024);
 
     // As a user runs them: one program per reading.
     const QString port = gateway.section(QLatin1Char(':'), -1);
