@@ -459,6 +459,30 @@ private slots:
         QVERIFY(view.messages[0].endsWith(NetworkMessages::badModbusTcpHeader(0xFFFF)));
     }
 
+    // A raw port or a gateway that takes the connection and never answers: the line is open, the
+    // request gets no reply, its wait ends at its time-out, and nothing is said.
+    void silentAfterOpening_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("socket") << "socket";
+        QTest::newRow("modbus-tcp") << "modbus-tcp";
+    }
+    void silentAfterOpening()
+    {
+        QFETCH(QString, scheme);
+        ScriptedServer silent;
+        RecordingView view;
+        SerialLink link(view);
+        link.OpenPort(silent.url(scheme.toLatin1().constData()), 9600);
+        QVERIFY(link.portOpen());
+        QByteArray request = temperaturesRequest();
+        link.SendFrame(request, 8, 100);
+        QVERIFY(!link.ReplyReceived());
+        QVERIFY(link.portOpen());
+        QTRY_VERIFY(!silent.received.isEmpty());
+        QCOMPARE(view.messages, QStringList());
+    }
+
     // A raw line's rate is the device server's: setting another while it is open is refused.
     void socketRateIsFixed()
     {
