@@ -4,11 +4,11 @@
 #include "climessages.h"
 #include "consoleview.h"
 #include "decoders.h"
+#include "eventwait.h"
 #include "framecodec.h"
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -27,20 +27,6 @@ bool isException(const QByteArray &reply)
 bool isEcho(const QByteArray &reply, const QByteArray &request)
 {
     return reply.size() == request.size() && reply.mid(1, 5) == request.mid(1, 5);
-}
-
-// Processes events, blocking between them, until `done` says so or `ms` have passed.
-template <typename Done> void processEventsUntil(qint64 ms, Done done)
-{
-    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    // A precise timer wakes the blocked pass; re-armed for what remains, as it may fire early.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    while (!done() && !deadline.hasExpired()) {
-        wake.start(int(qMax<qint64>(deadline.remainingTime(), 0)));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
 }
 
 } // namespace
@@ -91,7 +77,7 @@ void Session::settle()
     sinceLast.start();
     const QMetaObject::Connection arrivals = connect(&m_link.port(), &SerialAdapter::OnComm, this,
                                                      [&sinceLast] { sinceLast.restart(); });
-    processEventsUntil((m_options.retries + 2) * timeout, [&] {
+    processEventsUntil(TickDeadline((m_options.retries + 2) * timeout), [&] {
         return interrupted() || !m_link.portOpen() || sinceLast.elapsed() >= quiet;
     });
     disconnect(arrivals);
@@ -150,7 +136,7 @@ Session::Status Session::exchange(const CommandRow &row, const QString &what)
 
 bool Session::pause(qint64 ms)
 {
-    processEventsUntil(ms, [this] { return interrupted(); });
+    processEventsUntil(TickDeadline(ms), [this] { return interrupted(); });
     return !interrupted();
 }
 

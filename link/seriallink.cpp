@@ -1,5 +1,6 @@
 #include "seriallink.h"
 
+#include "eventwait.h"
 #include "framecodec.h"
 #include "inputgate.h"
 #include "linkmessages.h"
@@ -7,10 +8,7 @@
 #include "monitorlines.h"
 #include "numbers.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 #include <memory>
 
 namespace {
@@ -119,24 +117,7 @@ void SerialLink::WaitReply(qint32 timeout)
     if (timeout <= 0)
         return;
     const WaitNesting nesting;
-    const quint32 start = m_ticks();
-    const quint32 limit = quint32(timeout);
-    // A precise single-shot timer wakes the blocked pass at the deadline; it is re-armed for
-    // what remains, since a timer can fire a little early.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    for (;;) {
-        const quint32 elapsed = m_ticks() - start;
-        if (elapsed < limit) {
-            wake.start(int(limit - elapsed));
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        } else {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        }
-        if (m_replyReceived || quint32(m_ticks() - start) >= limit)
-            break;
-    }
+    processEventsUntil(TickDeadline(timeout, m_ticks), [this] { return m_replyReceived; });
 }
 
 int SerialLink::waitDepth()
