@@ -2,8 +2,6 @@
 
 #include "baudtable.h"
 #include "climessages.h"
-#include "consoleview.h"
-#include "decoders.h"
 #include "eventwait.h"
 #include "framecodec.h"
 #include "terminationsignals.h"
@@ -14,8 +12,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr quint8 ReadFunction = 3;
 
 bool isException(const QByteArray &reply)
 {
@@ -31,12 +27,10 @@ bool isEcho(const QByteArray &reply, const QByteArray &request)
 
 } // namespace
 
-Session::Session(const CliOptions &options, ConsoleView &view,
-                 const TerminationSignals &termination)
-    : m_options(options), m_view(view), m_termination(termination), m_link(view)
+Session::Session(const CliOptions &options, Console &console, const TerminationSignals &termination)
+    : m_options(options), m_console(console), m_termination(termination), m_link(console)
 {
-    registerDeviceDecoders(m_link, view, m_replyValue);
-    m_timer2.setInterval(AutoSearch::TickMs);
+    m_searchState.Timer2.setInterval(AutoSearch::TickMs);
 }
 
 bool Session::interrupted() const
@@ -90,15 +84,11 @@ void Session::finish()
         settle();
 }
 
-Session::Status Session::exchange(const CommandRow &row, const QString &what)
+Session::Status Session::exchange(const CommandRow &row, quint16 value, const QString &what,
+                                  Reading *reading)
 {
     using namespace CliMessages;
-    const PreparedRequest request = prepareRequest(row, m_view);
-    if (!request.ok()) {
-        // The command line has checked every value: this is the window's refusal all the same.
-        m_view.showMessage(request.refusal);
-        return Status::NoValidReply;
-    }
+    const QByteArray request = buildRequest(row, m_options.address, value);
     if (m_unsettled)
         settle();
 
@@ -109,7 +99,7 @@ Session::Status Session::exchange(const CommandRow &row, const QString &what)
             return Status::Interrupted;
         if (!m_link.portOpen())
             return lost();
-        runCommand(row, m_link, m_view, m_options.timeout());
+        sendRequest(row, request, m_link, m_options.timeout());
         if (!m_link.portOpen())
             return lost();
         const QByteArray got = m_link.RevData();
@@ -118,16 +108,22 @@ Session::Status Session::exchange(const CommandRow &row, const QString &what)
             m_unsettled = true;
             continue;
         }
-        // What the decoders take for a read (they have written the view), the echo for a write.
-        if (row.function == ReadFunction ? fitsRead(got, registersRead(row.kind))
-                                         : isEcho(got, request.frame))
+        // A reply that fits the read, the echo for a write.
+        if (row.isRead()) {
+            if (const std::optional<Reading> values = readReply(row.kind, got)) {
+                if (reading)
+                    *reading = *values;
+                return Status::Done;
+            }
+        } else if (isEcho(got, request)) {
             return Status::Done;
+        }
         if (isException(got)) {
             // The transmitter has said no; asking again gets the same answer.
             writeErr(line(failed(what, refused(got, quint8(got[2])))));
             return Status::NoValidReply;
         }
-        last = row.function == ReadFunction ? notForThisRead(got) : notTheEcho(got);
+        last = row.isRead() ? notForThisRead(got) : notTheEcho(got);
         m_unsettled = true;
     }
     writeErr(line(noValidReply(what, attempts, last)));
@@ -140,7 +136,7 @@ bool Session::pause(qint64 ms)
     return !interrupted();
 }
 
-Session::Status Session::search(qint32 &foundRate)
+Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &values)
 {
     BaudTable = initArr_Long(QString::fromLatin1(BaudTableRates));
     m_openFailed = false;
@@ -160,6 +156,7 @@ Session::Status Session::search(qint32 &foundRate)
     if (!found && !m_openFailed && !interrupted())
         m_searchLoop.exec();
     m_search.stop();
+    values = m_searchValues;
     disconnect(end);
     disconnect(signal);
     if (m_openFailed)

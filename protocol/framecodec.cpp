@@ -72,6 +72,6 @@ bool fitsRead(const QByteArray &reply, int registers)
     constexpr int Header = 3; // station, function, byte count
     constexpr int CrcBytes = 2;
     const int count = 2 * registers;
-    return registers > 0 && reply.size() >= Header + count + CrcBytes && quint8(reply[1]) == 3 &&
-           quint8(reply[2]) == count;
+    return registers > 0 && reply.size() >= Header + count + CrcBytes &&
+           quint8(reply[1]) == ReadHoldingRegisters && quint8(reply[2]) == count;
 }

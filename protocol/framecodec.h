@@ -8,6 +8,10 @@
 
 constexpr quint16 Crc16Initial = 0xFFFF;
 
+// The two functions the tool uses.
+constexpr quint8 ReadHoldingRegisters = 3;
+constexpr quint8 WriteSingleRegister = 6;
+
 // Continues a CRC over further bytes, so a collection can be checked as it grows.
 quint16 crc16Update(quint16 crc, const char *data, qsizetype size);
 

@@ -32,7 +32,7 @@ const QList<int> AllRates{300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000,
 // its search line in the monitor), not by the timer's ticks.
 struct Bench : WindowDriver
 {
-    QSignalSpy ticks{&w.Timer2, &QTimer::timeout};
+    QSignalSpy ticks{&w.search.Timer2, &QTimer::timeout};
     QList<int> attempts; // the rates of the search lines shown, in order
 
     Bench()
@@ -53,7 +53,7 @@ struct Bench : WindowDriver
     }
 
     int bt() { return get<QComboBox>("bt")->currentIndex(); }
-    bool searching() { return w.Timer2.isActive(); }
+    bool searching() { return w.search.Timer2.isActive(); }
     qint32 portRate() { return w.link().port().rate(); }
 
     // A whole search, from the click, against a virtual transmitter started with `arguments`
@@ -94,7 +94,7 @@ private slots:
         QVERIFY(b.searchTransmitter(sim, {QStringLiteral("--baud"), QString::number(rate),
                                           QStringLiteral("--temps"),
                                           QStringLiteral("25.0,20.0,20.0,20.0")}));
-        QCOMPARE(b.w.SearchIndex, quint8(index));
+        QCOMPARE(b.w.search.SearchIndex, quint8(index));
         QCOMPARE(b.attempts, AllRates.mid(0, index + 1)); // the click made the first attempt
         QCOMPARE(b.text("TC"), QStringLiteral("25"));
         QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral("1"));
@@ -186,7 +186,7 @@ private slots:
         b.click("Command4");
         QVERIFY(!b.searching());
         QTest::qWait(700);
-        QCOMPARE(b.w.SearchIndex, quint8(2));
+        QCOMPARE(b.w.search.SearchIndex, quint8(2));
         QVERIFY(b.messages.isEmpty());
         QVERIFY(b.w.link().portOpen());
         QCOMPARE(silent.baudRate(), 1200u);
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(b.portRate(), 1200);
         QCOMPARE(b.w.monitorText(), searchLine(300)); // probe went out unshown, monitor emptied
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
-        QCOMPARE(b.w.SearchIndex, quint8(5));
+        QCOMPARE(b.w.search.SearchIndex, quint8(5));
         QCOMPARE(b.bt(), 5);
     }
 
@@ -224,10 +224,10 @@ private slots:
         QTRY_VERIFY(b.w.link().portOpen() && silent.baudRate() == 600u); // the attempt at 600
         b.click("cmdClosePort");
         b.click("cmdOpenPort");
-        QCOMPARE(b.w.SearchIndex, quint8(5));
+        QCOMPARE(b.w.search.SearchIndex, quint8(5));
         QTRY_COMPARE_WITH_TIMEOUT(b.attempts.size(), 3, SearchTimeoutMs);
         QTRY_VERIFY(b.w.link().portOpen() && silent.baudRate() != 9600u); // the next attempt
-        QCOMPARE(b.w.SearchIndex, quint8(6));
+        QCOMPARE(b.w.search.SearchIndex, quint8(6));
         QCOMPARE(silent.baudRate(), 19200u);
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
         QCOMPARE(b.attempts, (QList<int>{300, 600, 19200, 38400, 56000, 57600, 115200}));
@@ -249,7 +249,7 @@ private slots:
         answer.start(2);
         b.click("Command1");
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
-        QCOMPARE(b.w.SearchIndex, quint8(4));
+        QCOMPARE(b.w.search.SearchIndex, quint8(4));
         QCOMPARE(b.text("TC"), QStringLiteral(" "));
         QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral(" "));
         QCOMPARE(b.bt(), 0);

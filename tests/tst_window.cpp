@@ -110,12 +110,12 @@ private slots:
         QCOMPARE(win.combo("ComboPort")->currentIndex(), -1);
         QCOMPARE(win.combo("Combt")->currentText(), QStringLiteral("9600"));
         QCOMPARE(win.combo("Combt")->currentIndex(), -1);
-        QVERIFY(!w.Timer2.isActive());
-        QCOMPARE(w.Timer2.interval(), 300);
-        QCOMPARE(w.findChild<QTimer *>(QStringLiteral("Timer2")), &w.Timer2);
+        QVERIFY(!w.search.Timer2.isActive());
+        QCOMPARE(w.search.Timer2.interval(), 300);
+        QCOMPARE(w.findChild<QTimer *>(QStringLiteral("Timer2")), &w.search.Timer2);
         QCOMPARE(BaudTable, (QList<qint32>{300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000,
                                            57600, 115200}));
-        QCOMPARE(w.SearchIndex, quint8(0));
+        QCOMPARE(w.search.SearchIndex, quint8(0));
         QVERIFY(win.messages.isEmpty());
 
         QVERIFY(w.windowTitle().startsWith(QStringLiteral("TAVEN 调试软件 https://")));
@@ -591,7 +591,7 @@ private slots:
         QVERIFY(pty.is8N1());
         QCOMPARE(win.portControls(), OpenedPort);
         QVERIFY(win.w.link().AllowMonitor());
-        QCOMPARE(win.w.SearchIndex, quint8(5));
+        QCOMPARE(win.w.search.SearchIndex, quint8(5));
         QCOMPARE(win.w.monitorText(), Notes);
 
         // A disabled open button does nothing.
@@ -666,7 +666,7 @@ private slots:
         QVERIFY(!win.w.link().portOpen());
         QCOMPARE(win.portControls(), ClosedPort);
         QVERIFY(!win.w.link().AllowMonitor());
-        QCOMPARE(win.w.SearchIndex, quint8(5));
+        QCOMPARE(win.w.search.SearchIndex, quint8(5));
         QCOMPARE(win.w.monitorText(), Notes);
     }
 
@@ -846,7 +846,7 @@ private slots:
         win.w.setMessageSink({});
         win.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         win.click("Command1");
-        QCOMPARE(win.w.SearchIndex, quint8(0));
+        QCOMPARE(win.w.search.SearchIndex, quint8(0));
 
         int indexUnderTheBox = -1;
         int boxesUp = 0;
@@ -854,7 +854,7 @@ private slots:
             // "设置" of the update interval with no number in its box.
             QTimer::singleShot(1000, &win.w, [&] {
                 auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                indexUnderTheBox = win.w.SearchIndex;
+                indexUnderTheBox = win.w.search.SearchIndex;
                 boxesUp = int(win.w.findChildren<QMessageBox *>().size());
                 if (box)
                     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
@@ -865,7 +865,7 @@ private slots:
         QTRY_VERIFY(indexUnderTheBox >= 0);
         QCOMPARE(indexUnderTheBox, 0);
         QCOMPARE(boxesUp, 1);
-        QTRY_VERIFY(win.w.SearchIndex > 0);
+        QTRY_VERIFY(win.w.search.SearchIndex > 0);
         win.click("Command4");
     }
 
