@@ -243,9 +243,9 @@ void MainWindow::cmdOpenPort_Click()
 
 void MainWindow::SetButtonState()
 {
-    ComboPort->setEnabled(!m_link.portOpen());
-    cmdOpenPort->setEnabled(!m_link.portOpen());
-    cmdClosePort->setEnabled(m_link.portOpen());
+    ComboPort->setEnabled(!m_link.PortOpen());
+    cmdOpenPort->setEnabled(!m_link.PortOpen());
+    cmdClosePort->setEnabled(m_link.PortOpen());
 }
 
 void MainWindow::clearMonitor()

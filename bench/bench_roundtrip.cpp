@@ -44,7 +44,7 @@ public:
     void open()
     {
         link.OpenPort(QStringLiteral("COM5"), 115200);
-        if (!link.portOpen())
+        if (!link.PortOpen())
             fail(QStringLiteral("COM5 did not open"));
     }
     void close() { link.ClosePort(); }

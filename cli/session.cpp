@@ -49,7 +49,7 @@ void Session::openAt(qint32 rate)
 Session::Status Session::open()
 {
     openAt(m_options.rate);
-    return m_link.portOpen() ? Status::Done : Status::PortFailed;
+    return m_link.PortOpen() ? Status::Done : Status::PortFailed;
 }
 
 Session::Status Session::lost()
@@ -72,7 +72,7 @@ void Session::settle()
     const QMetaObject::Connection arrivals = connect(&m_link.port(), &SerialAdapter::OnComm, this,
                                                      [&sinceLast] { sinceLast.restart(); });
     processEventsUntil(TickDeadline((m_options.retries + 2) * timeout), [&] {
-        return interrupted() || !m_link.portOpen() || sinceLast.elapsed() >= quiet;
+        return interrupted() || !m_link.PortOpen() || sinceLast.elapsed() >= quiet;
     });
     disconnect(arrivals);
     m_unsettled = false;
@@ -80,7 +80,7 @@ void Session::settle()
 
 void Session::finish()
 {
-    if (m_unsettled && !interrupted() && m_link.portOpen())
+    if (m_unsettled && !interrupted() && m_link.PortOpen())
         settle();
 }
 
@@ -97,10 +97,10 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (interrupted())
             return Status::Interrupted;
-        if (!m_link.portOpen())
+        if (!m_link.PortOpen())
             return lost();
         sendRequest(row, request, m_link, m_options.timeout());
-        if (!m_link.portOpen())
+        if (!m_link.PortOpen())
             return lost();
         const QByteArray got = m_link.RevData();
         if (!m_link.ReplyReceived()) {
@@ -169,7 +169,7 @@ Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &value
 void Session::openForSearch(qint32 rate)
 {
     openAt(rate);
-    if (m_link.portOpen())
+    if (m_link.PortOpen())
         return;
     // One port for every rate: where it does not open at one, it opens at none.
     m_openFailed = true;

@@ -56,7 +56,7 @@ void AutoSearch::attempt(quint8 index)
 {
     const bool nested = m_attempting;
     m_attempting = true;
-    m_host.openPort(BaudTable.value(index));
+    m_host.openChosenPort(BaudTable.value(index));
     probe();
     // SearchIndex as it stands now: a manual open during the probe's wait may have moved it.
     m_host.monitor.appendMonitorLine(searchLineText(BaudTable.value(m_state.SearchIndex)));

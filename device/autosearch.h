@@ -29,7 +29,7 @@ public:
         SerialLink &link;
         LinkView &monitor;
         // Opens the chosen port at `rate`; a failure is shown as the link shows it.
-        std::function<void(qint32 rate)> openPort;
+        std::function<void(qint32 rate)> openChosenPort;
         // A search starts: the values of an earlier one are cleared.
         std::function<void()> clear;
         // The reading of a probe reply that fits the probe.

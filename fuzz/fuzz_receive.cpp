@@ -73,7 +73,7 @@ struct Harness
             broken("no pseudo-terminal");
         ports.map(3, peer.slavePath());
         link.OpenPort(QStringLiteral("COM3"), 115200);
-        if (!link.portOpen())
+        if (!link.PortOpen())
             broken("COM3 did not open");
         slaveProbe =
             ::open(peer.slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
@@ -138,7 +138,7 @@ struct Harness
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (deadline.hasExpired())
                 broken("received bytes went missing");
-            if (!link.portOpen())
+            if (!link.PortOpen())
                 broken("the port closed");
         }
         if (written.size() <= FrameCollector::Capacity)

@@ -20,7 +20,7 @@ constexpr std::array<quint16, 256> Table = makeTable();
 
 } // namespace
 
-quint16 crc16Update(quint16 crc, const char *data, qsizetype size)
+quint16 crc16Modbus(quint16 crc, const char *data, qsizetype size)
 {
     for (qsizetype i = 0; i < size; ++i)
         crc = quint16((crc >> 8) ^ Table[(crc ^ quint8(data[i])) & 0xFF]);
@@ -29,7 +29,7 @@ quint16 crc16Update(quint16 crc, const char *data, qsizetype size)
 
 void putCrc(char *frame, qsizetype size)
 {
-    const quint16 crc = crc16Update(Crc16Initial, frame, size);
+    const quint16 crc = crc16Modbus(Crc16Initial, frame, size);
     // the CRC goes out low byte first
     frame[size] = char(crc & 0xFF);
     frame[size + 1] = char(crc >> 8);
@@ -51,7 +51,7 @@ void CalcCrc16(const QByteArray &buffer, qint16 count, quint8 &low, quint8 &high
 {
     Q_ASSERT(count <= buffer.size());
     const quint16 crc =
-        count > 0 ? crc16Update(Crc16Initial, buffer.constData(), count) : Crc16Initial;
+        count > 0 ? crc16Modbus(Crc16Initial, buffer.constData(), count) : Crc16Initial;
     low = quint8(crc & 0xFF);
     high = quint8(crc >> 8);
 }

@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(b.text("TC"), QStringLiteral("25"));
         QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral("1"));
         QCOMPARE(b.bt(), code);
-        QVERIFY(b.w.link().portOpen());
+        QVERIFY(b.w.link().PortOpen());
         QCOMPARE(b.portRate(), rate);
         QVERIFY(b.messages.isEmpty());
         // The reply to the probe: 25.0, station 1, interval 10, the rate's code, no automatic send.
@@ -116,10 +116,10 @@ private slots:
         QTest::qWait(700); // no further tick
         QCOMPARE(b.ticks.size(), ticksAtTheEnd);
         QCOMPARE(b.attempts.size(), index + 1);
-        QVERIFY(b.w.link().portOpen());
+        QVERIFY(b.w.link().PortOpen());
     }
 
-    void theWorkedExampleAt9600()
+    void foundAt9600MonitorShowsProbeReplyAndRate()
     {
         SimProcess sim;
         Bench b;
@@ -147,7 +147,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
         QCOMPARE(b.attempts, AllRates);
         QCOMPARE(b.messages, QStringList{NotFound});
-        QVERIFY(b.w.link().portOpen());
+        QVERIFY(b.w.link().PortOpen());
         QCOMPARE(silent.baudRate(), 115200u);
         QCOMPARE(b.text("TC"), QStringLiteral(" "));
         QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral(" "));
@@ -173,7 +173,7 @@ private slots:
         for (int rate : AllRates)
             expected += searchLine(rate);
         QCOMPARE(b.w.monitorText(), expected);
-        QVERIFY(!b.w.link().portOpen());
+        QVERIFY(!b.w.link().PortOpen());
     }
 
     void stopEndsTheSearch()
@@ -188,7 +188,7 @@ private slots:
         QTest::qWait(700);
         QCOMPARE(b.w.search.SearchIndex, quint8(2));
         QVERIFY(b.messages.isEmpty());
-        QVERIFY(b.w.link().portOpen());
+        QVERIFY(b.w.link().PortOpen());
         QCOMPARE(silent.baudRate(), 1200u);
     }
 
@@ -201,7 +201,7 @@ private slots:
         b.click("Command1");
         QTRY_COMPARE_WITH_TIMEOUT(b.attempts.size(), 3, SearchTimeoutMs);
         // the attempt at 1200 has gone out; the port is open
-        QTRY_VERIFY(b.w.link().portOpen() && b.portRate() == 1200);
+        QTRY_VERIFY(b.w.link().PortOpen() && b.portRate() == 1200);
         b.click("Command1");
         // The first open of the new search fails: the port is open, at 1200 still.
         QCOMPARE(b.messages.size(), 1);
@@ -221,12 +221,12 @@ private slots:
         b.ports.map(1, silent.slavePath());
         b.click("Command1");
         QTRY_COMPARE_WITH_TIMEOUT(b.attempts.size(), 2, SearchTimeoutMs);
-        QTRY_VERIFY(b.w.link().portOpen() && silent.baudRate() == 600u); // the attempt at 600
+        QTRY_VERIFY(b.w.link().PortOpen() && silent.baudRate() == 600u); // the attempt at 600
         b.click("cmdClosePort");
         b.click("cmdOpenPort");
         QCOMPARE(b.w.search.SearchIndex, quint8(5));
         QTRY_COMPARE_WITH_TIMEOUT(b.attempts.size(), 3, SearchTimeoutMs);
-        QTRY_VERIFY(b.w.link().portOpen() && silent.baudRate() != 9600u); // the next attempt
+        QTRY_VERIFY(b.w.link().PortOpen() && silent.baudRate() != 9600u); // the next attempt
         QCOMPARE(b.w.search.SearchIndex, quint8(6));
         QCOMPARE(silent.baudRate(), 19200u);
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(b.text("TC"), QStringLiteral(" "));
         QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral(" "));
         QCOMPARE(b.bt(), 0);
-        QVERIFY(b.w.link().portOpen());
+        QVERIFY(b.w.link().PortOpen());
         QVERIFY(b.messages.isEmpty());
     }
 };

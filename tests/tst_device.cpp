@@ -134,7 +134,7 @@ private:
         bool open()
         {
             link.OpenPort(QStringLiteral("COM3"), 9600);
-            return link.portOpen() && linkView.messages.isEmpty();
+            return link.PortOpen() && linkView.messages.isEmpty();
         }
         void click(const QString &button) { runCommand(command(button), link, window); }
     };
@@ -224,7 +224,7 @@ private slots:
 
         line.click(button);
         QCOMPARE(line.peer.readBytes(8), frame);
-        QCOMPARE(requestKind(line.link), kind);
+        QCOMPARE(replyKindInForce(line.link), kind);
         QVERIFY(line.window.messages.isEmpty());
         const QStringList blanked = {QStringLiteral("TC= "), QStringLiteral("TC2= "),
                                      QStringLiteral("TC3= ")};
@@ -255,7 +255,7 @@ private slots:
 
         line.click(button);
         QCOMPARE(line.window.messages, QStringList{QStringLiteral("请先选择\r\n")});
-        QCOMPARE(requestKind(line.link), ReplyKind::AutoSendInterval);
+        QCOMPARE(replyKindInForce(line.link), ReplyKind::AutoSendInterval);
         QVERIFY(line.window.log.isEmpty());
         line.window.texts[TextField::addr] = QStringLiteral("1");
         line.click(QStringLiteral("Command19"));
@@ -281,7 +281,7 @@ private slots:
         Line line;
         line.link.setRequestKind(7); // a byte that no request sets
         line.click(button);
-        QCOMPARE(requestKind(line.link), kind);
+        QCOMPARE(replyKindInForce(line.link), kind);
         QCOMPARE(line.window.log, log);
         QVERIFY(line.window.messages.isEmpty());
         QVERIFY(line.linkView.messages.isEmpty());
@@ -369,7 +369,7 @@ private slots:
         QVERIFY(line.window.messages.first().contains(fieldCaption(bad)));
         QVERIFY(line.window.messages.first().contains(QStringLiteral("0 到 %1").arg(max)));
         QVERIFY(line.window.messages.first().size() < 120); // a pasted screenful is cut short
-        QCOMPARE(requestKind(line.link), ReplyKind::AutoSendInterval);
+        QCOMPARE(replyKindInForce(line.link), ReplyKind::AutoSendInterval);
         QVERIFY(line.window.log.isEmpty());
         QCOMPARE(line.window.texts[TextField::TC], QStringLiteral("当前温度"));
 

@@ -88,7 +88,7 @@ private:
         bool open()
         {
             link.OpenPort(QStringLiteral("COM3"), 9600);
-            return link.portOpen() && view.messages.isEmpty();
+            return link.PortOpen() && view.messages.isEmpty();
         }
         void send(QByteArray frame, quint8 kind = 3, qint16 timeout = 100)
         {
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(line.open());
         line.link.OpenPort(QStringLiteral("COM3"), 9600); // refused: already open
         QCOMPARE(line.view.messages.size(), 1);
-        QVERIFY(line.link.portOpen());
+        QVERIFY(line.link.PortOpen());
         QVERIFY(!line.link.AllowMonitor());
         line.answer({IntervalReply});
         line.send(IntervalRequest);
@@ -341,7 +341,7 @@ private slots:
         } else {
             line.peer.hangUp();
         }
-        QTRY_VERIFY(!line.link.portOpen());
+        QTRY_VERIFY(!line.link.PortOpen());
         QTest::qWait(50);
         QCOMPARE(line.view.messages.size(), 1);
         QVERIFY(
@@ -351,7 +351,7 @@ private slots:
         PtyPeer back; // the device is back
         line.ports.map(3, back.slavePath());
         line.link.OpenPort(QStringLiteral("COM3"), 9600);
-        QVERIFY(line.link.portOpen());
+        QVERIFY(line.link.PortOpen());
         QByteArray frame = IntervalRequest;
         line.link.SendFrame(frame, 8, 0);
         QCOMPARE(back.readBytes(8), frame);
@@ -366,7 +366,7 @@ private slots:
         for (int i = 0; i < Requests; ++i)
             line.send(IntervalRequest, 3, 0);
         QTest::qWait(50);
-        QVERIFY(line.link.portOpen());
+        QVERIFY(line.link.PortOpen());
         QVERIFY(line.view.messages.isEmpty());
         const QByteArray all = line.peer.readBytes(Requests * 8, 20000);
         QCOMPARE(all.size(), Requests * 8);
@@ -441,7 +441,7 @@ private slots:
         }
         if (pid != 0)
             QFile::remove(lock);
-        QVERIFY(!line.link.portOpen());
+        QVERIFY(!line.link.PortOpen());
         QCOMPARE(line.view.messages,
                  QStringList{QStringLiteral("打开串口出错\r\n串口号：COM3\r\n\r\n") + reason});
     }

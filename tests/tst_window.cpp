@@ -99,7 +99,7 @@ private slots:
         WindowDriver win;
         MainWindow &w = win.w;
         QCOMPARE(win.portControls(), ClosedPort);
-        QVERIFY(!w.link().portOpen());
+        QVERIFY(!w.link().PortOpen());
         QVERIFY(!w.link().AllowMonitor());
         QCOMPARE(w.monitorText(), Notes);
         for (const char *name : {"bt", "protocol"}) {
@@ -372,7 +372,7 @@ private slots:
         press(win.w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(win.messages, QStringList());
         if (request.isEmpty())
-            QVERIFY(win.w.link().portOpen());
+            QVERIFY(win.w.link().PortOpen());
         else
             QCOMPARE(pty.readBytes(request.size()), request);
     }
@@ -586,7 +586,7 @@ private slots:
 
         win.click("cmdOpenPort");
         QCOMPARE(win.messages, QStringList());
-        QVERIFY(win.w.link().portOpen());
+        QVERIFY(win.w.link().PortOpen());
         QCOMPARE(pty.baudRate(), rate);
         QVERIFY(pty.is8N1());
         QCOMPARE(win.portControls(), OpenedPort);
@@ -600,7 +600,7 @@ private slots:
 
         win.click("cmdClosePort");
         QCOMPARE(win.messages, QStringList());
-        QVERIFY(!win.w.link().portOpen());
+        QVERIFY(!win.w.link().PortOpen());
         QCOMPARE(win.portControls(), ClosedPort);
         QVERIFY(win.w.link().AllowMonitor());
     }
@@ -663,7 +663,7 @@ private slots:
         QCOMPARE(win.messages.size(), 1);
         QVERIFY2(win.messages[0].startsWith(message), qPrintable(win.messages[0]));
         QVERIFY(win.messages[0].size() > QStringLiteral("打开串口出错\r\n串口号：\r\n\r\n").size());
-        QVERIFY(!win.w.link().portOpen());
+        QVERIFY(!win.w.link().PortOpen());
         QCOMPARE(win.portControls(), ClosedPort);
         QVERIFY(!win.w.link().AllowMonitor());
         QCOMPARE(win.w.search.SearchIndex, quint8(5));
@@ -679,12 +679,12 @@ private slots:
         win.ports.map(3, pty.slavePath());
         win.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         win.click("cmdOpenPort");
-        QVERIFY(win.w.link().portOpen());
+        QVERIFY(win.w.link().PortOpen());
 
         win.w.link().OpenPort(QStringLiteral("COM3"), 19200);
         QCOMPARE(win.messages.size(), 1);
         QVERIFY(win.messages[0].startsWith(QStringLiteral("打开串口出错\r\n串口号：COM3\r\n\r\n")));
-        QVERIFY(win.w.link().portOpen());
+        QVERIFY(win.w.link().PortOpen());
         QCOMPARE(pty.baudRate(), 9600u);
         QVERIFY(!win.w.link().AllowMonitor());
         QCOMPARE(win.portControls(), OpenedPort);
@@ -698,7 +698,7 @@ private slots:
         first->ports.map(3, pty.slavePath());
         first->combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         first->click("cmdOpenPort");
-        QVERIFY(first->w.link().portOpen());
+        QVERIFY(first->w.link().PortOpen());
         QVERIFY(qApp->quitOnLastWindowClosed());
 
         // While the first window holds it, nobody else gets the port.
@@ -708,7 +708,7 @@ private slots:
         other.click("cmdOpenPort");
         QCOMPARE(other.messages.size(), 1);
         QVERIFY(other.messages.first().startsWith(QStringLiteral("打开串口出错\r\n串口号：COM3")));
-        QVERIFY(!other.w.link().portOpen());
+        QVERIFY(!other.w.link().PortOpen());
         other.w.close();
 
         // The operator closes the window while the program runs its event loop: the loop ends.
@@ -727,7 +727,7 @@ private slots:
         next.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         next.click("cmdOpenPort");
         QCOMPARE(next.messages, QStringList());
-        QVERIFY(next.w.link().portOpen());
+        QVERIFY(next.w.link().PortOpen());
     }
 
     // The longest texts each box shows stand whole in it: every port and rate of the lists, the
