@@ -8,15 +8,12 @@
 
 namespace {
 
-const std::array<Setting, 7> Settings = {{
-    {"temps", ReplyKind::LiveTemperatures},
-    {"address", ReplyKind::StationAddress},
-    {"interval", ReplyKind::UpdateInterval},
-    {"baud", ReplyKind::BaudRateCode},
-    {"autosend", ReplyKind::AutoSendState},
-    {"protocol", ReplyKind::ProtocolCode},
+const Setting Settings[] = {
+    {"temps", ReplyKind::LiveTemperatures},         {"address", ReplyKind::StationAddress},
+    {"interval", ReplyKind::UpdateInterval},        {"baud", ReplyKind::BaudRateCode},
+    {"autosend", ReplyKind::AutoSendState},         {"protocol", ReplyKind::ProtocolCode},
     {"send-interval", ReplyKind::AutoSendInterval},
-}};
+};
 
 // The settings written as a number: the request that writes one takes its register value.
 struct TypedSetting
