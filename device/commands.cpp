@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr quint8 Read = ReadHoldingRegisters;
-constexpr quint8 Write = WriteSingleRegister;
-
 // Register `index` of a read reply: its bytes stand behind station, function and byte count.
 quint8 registerByte(const QByteArray &reply, int index, int byte)
 {
@@ -51,26 +48,27 @@ void probeRegisters(const QByteArray &registers, Reading &reading)
 CommandRow read(Request request, const char *button, ReplyKind kind, quint16 reg, quint16 registers,
                 void (*decode)(const QByteArray &, Reading &))
 {
-    CommandRow row{request, button, kind, Read, reg, ValueSource::Fixed, registers};
+    CommandRow row{request, button, kind, ReadHoldingRegisters, reg, ValueSource::Fixed, registers};
     row.decode = decode;
     return row;
 }
 
 CommandRow fixedWrite(Request request, const char *button, quint16 reg, quint16 value)
 {
-    return {request, button, ReplyKind::None, Write, reg, ValueSource::Fixed, value};
+    return {request, button, ReplyKind::None, WriteSingleRegister, reg, ValueSource::Fixed, value};
 }
 
 CommandRow fromText(Request request, const char *button, quint16 reg, ValueSource source,
                     TextField text)
 {
-    return {request, button, ReplyKind::None, Write, reg, source, 0, text};
+    return {request, button, ReplyKind::None, WriteSingleRegister, reg, source, 0, text};
 }
 
 CommandRow fromChoice(Request request, const char *button, quint16 reg, ChoiceField choice)
 {
-    return {request, button,          ReplyKind::None, Write, reg, ValueSource::Selection,
-            0,       TextField::addr, choice};
+    return {
+        request, button,          ReplyKind::None, WriteSingleRegister, reg, ValueSource::Selection,
+        0,       TextField::addr, choice};
 }
 
 std::array<CommandRow, RequestCount> makeTable()
