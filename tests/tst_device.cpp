@@ -162,6 +162,38 @@ private slots:
     }
 
     // The frames as the far end receives them; CRCs from an independent calculation.
+    // A request from a row and a value: a fixed row keeps its own value, the probe goes to
+    // station 0, a byte-wide value or a code keeps its low byte.
+    void requestFromValues_data()
+    {
+        QTest::addColumn<int>("request");
+        QTest::addColumn<int>("station");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QByteArray>("frame");
+        const auto row = [](const char *name, Request request, int station, int value,
+                            const char *frame) {
+            QTest::newRow(name) << int(request) << station << value << hex(frame);
+        };
+        row("temperatures", Request::ReadTemperatures, 1, 99, "01 03 00 28 00 03 00 00");
+        row("probe", Request::Probe, 7, 0, "00 03 00 00 00 05 00 00");
+        row("address 65535", Request::WriteStationAddress, 255, 65535, "FF 06 00 01 FF FF 00 00");
+        row("interval 300", Request::WriteUpdateInterval, 0, 300, "00 06 00 02 01 2C 00 00");
+        row("baud code 11", Request::WriteBaudRate, 1, 11, "01 06 00 03 00 0B 00 00");
+        row("send interval 255", Request::WriteSendInterval, 1, 255, "01 06 00 05 00 FF 00 00");
+        row("automatic send on", Request::AutoSendOn, 1, 0, "01 06 00 04 00 01 00 00");
+        row("automatic send off", Request::AutoSendOff, 1, 1, "01 06 00 04 00 00 00 00");
+        row("protocol code 1", Request::WriteProtocol, 1, 1, "01 06 00 06 00 01 00 00");
+    }
+    void requestFromValues()
+    {
+        QFETCH(int, request);
+        QFETCH(int, station);
+        QFETCH(int, value);
+        QFETCH(QByteArray, frame);
+        QCOMPARE(buildRequest(commandRow(Request(request)), quint8(station), quint16(value)),
+                 frame);
+    }
+
     void frameOnTheLine_data()
     {
         QTest::addColumn<QString>("button");

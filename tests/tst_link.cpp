@@ -1,4 +1,5 @@
 #include "bytes.h"
+#include "eventwait.h"
 #include "framecodec.h"
 #include "linkview.h"
 #include "monitorlines.h"
@@ -113,6 +114,33 @@ private:
     }
 
 private slots:
+    // The deadline counts on the 32-bit counter across its wrap, and a wait whose condition holds
+    // or whose deadline has come returns without blocking.
+    void deadlineOnTheWrappingCounter()
+    {
+        quint32 now = 0xFFFFFFF0u;
+        const TickSource ticks = [&now] { return now; };
+        const TickDeadline deadline(100, ticks);
+        QCOMPARE(deadline.remaining(), 100);
+        now += 50; // past the wrap
+        QCOMPARE(deadline.remaining(), 50);
+        now += 50;
+        QCOMPARE(deadline.remaining(), 0);
+        now += 0x80000000u;
+        QCOMPARE(deadline.remaining(), 0);
+        QCOMPARE(TickDeadline(-5, ticks).remaining(), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        processEventsUntil(TickDeadline(60000), [] { return true; });
+        processEventsUntil(TickDeadline(0), [] { return false; });
+        QVERIFY(clock.elapsed() < 30000);
+        int asked = 0;
+        QTimer::singleShot(0, [&asked] { asked = 100; });
+        processEventsUntil(TickDeadline(60000), [&asked] { return ++asked > 100; });
+        QVERIFY(asked > 100); // the pending event ended it, not the deadline
+    }
+
     void portClosedFrameGetsCrcAndNothingElseHappens()
     {
         Line line;
