@@ -39,7 +39,9 @@ struct Reading
 
 // The reading of `reply` for the read that sets `kind`, or nothing when the reply does not fit
 // that read (function 03, a byte count of twice the registers read, the bytes all there) or no
-// read sets `kind`: a late answer to another read, an exception reply or a short one.
+// read sets `kind`: an exception reply, a short one or a late answer to a read of another size.
+// A late answer to a read of the same size fits: a one-register reply to an earlier read is
+// read as the setting of the read in force.
 std::optional<Reading> readReply(ReplyKind kind, const QByteArray &reply);
 
 // Two register bytes, high first, as a signed 16-bit number.
