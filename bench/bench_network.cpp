@@ -4,9 +4,9 @@
 // gateway beside them; then taven9-cli against mbpoll -m tcp, each run as a program, on the same
 // gateway.
 #include "benchsupport.h"
-#include "decoders.h"
-#include "deviceview.h"
+#include "commands.h"
 #include "pty.h"
+#include "readings.h"
 #include "replykind.h"
 #include "seriallink.h"
 
@@ -27,22 +27,10 @@ constexpr int Block = 50;
 constexpr int WarmUp = 5;
 constexpr int ProgramRuns = 20;
 
-class TemperatureView : public DeviceView
+// The three temperature texts, as the window makes them.
+struct Temperatures
 {
-public:
-    QString text(TextField field) const override { return texts[int(field)]; }
-    void setText(TextField field, const QString &text) override
-    {
-        texts[int(field)] = text;
-        if (field == TextField::TC3)
-            ++decoded;
-    }
-    int selectedIndex(ChoiceField) const override { return -1; }
-    void select(ChoiceField, int) override {}
-    void setLampColor(quint32) override {}
-    void showMessage(const QString &text) override { fail(text); }
-
-    QString texts[7];
+    QString texts[3];
     qint64 decoded = 0;
 };
 
@@ -60,12 +48,19 @@ class OurMaster : public Master
 public:
     explicit OurMaster(QString port) : m_port(std::move(port))
     {
-        registerDeviceDecoders(link, device, replyValue);
+        registerReadings(link, [this](const Reading &reading) {
+            for (int i = 0; i < 3; ++i) {
+                const Temperature t = reading.temperatures[std::size_t(i)];
+                device.texts[i] =
+                    temperatureText(t.high(), t.low(), temperatureErrorText(), replyValue);
+            }
+            ++device.decoded;
+        });
     }
     void open() override
     {
         link.OpenPort(m_port, 115200);
-        if (!link.portOpen())
+        if (!link.PortOpen())
             fail(m_port + QStringLiteral(" did not open"));
     }
     void close() override { link.ClosePort(); }
@@ -79,7 +74,7 @@ public:
     }
 
     BenchView view;
-    TemperatureView device;
+    Temperatures device;
     float replyValue = 0;
     SerialLink link{view};
 
@@ -340,7 +335,7 @@ int main(int argc, char *argv[])
         BenchView floodView;
         SerialLink flooded(floodView);
         flooded.OpenPort(QStringLiteral("rfc2217://127.0.0.1:%1").arg(hostile.serverPort()), 9600);
-        if (!flooded.portOpen())
+        if (!flooded.PortOpen())
             fail(QStringLiteral("the hostile server's line did not open"));
         qint64 sent = 0;
         resetPeakRss();

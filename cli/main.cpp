@@ -1,7 +1,7 @@
 #include "clicommands.h"
 #include "climessages.h"
 #include "clioptions.h"
-#include "consoleview.h"
+#include "console.h"
 
 #include <QCoreApplication>
 

@@ -2,20 +2,16 @@
 
 #include "baudtable.h"
 #include "climessages.h"
-#include "consoleview.h"
-#include "decoders.h"
+#include "eventwait.h"
 #include "framecodec.h"
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 namespace {
-
-constexpr quint8 ReadFunction = 3;
 
 bool isException(const QByteArray &reply)
 {
@@ -29,28 +25,12 @@ bool isEcho(const QByteArray &reply, const QByteArray &request)
     return reply.size() == request.size() && reply.mid(1, 5) == request.mid(1, 5);
 }
 
-// Processes events, blocking between them, until `done` says so or `ms` have passed.
-template <typename Done> void processEventsUntil(qint64 ms, Done done)
-{
-    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    // A precise timer wakes the blocked pass; re-armed for what remains, as it may fire early.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    while (!done() && !deadline.hasExpired()) {
-        wake.start(int(qMax<qint64>(deadline.remainingTime(), 0)));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
 } // namespace
 
-Session::Session(const CliOptions &options, ConsoleView &view,
-                 const TerminationSignals &termination)
-    : m_options(options), m_view(view), m_termination(termination), m_link(view)
+Session::Session(const CliOptions &options, Console &console, const TerminationSignals &termination)
+    : m_options(options), m_console(console), m_termination(termination), m_link(console)
 {
-    registerDeviceDecoders(m_link, view, m_replyValue);
-    m_timer2.setInterval(AutoSearch::TickMs);
+    m_searchState.Timer2.setInterval(AutoSearch::TickMs);
 }
 
 bool Session::interrupted() const
@@ -77,7 +57,7 @@ bool Session::rateRefused(bool searching)
     const QString reason = SerialLink::rateFixedReason(m_options.port);
     if (reason.isEmpty())
         return false;
-    m_view.showMessage(reason);
+    m_console.showMessage(reason);
     return true;
 }
 
@@ -88,7 +68,7 @@ Session::Status Session::open()
     openAt(m_options.rate);
     if (interrupted())
         return Status::Interrupted;
-    return m_link.portOpen() ? Status::Done : Status::PortFailed;
+    return m_link.PortOpen() ? Status::Done : Status::PortFailed;
 }
 
 Session::Status Session::lost()
@@ -110,8 +90,8 @@ void Session::settle()
     sinceLast.start();
     const QMetaObject::Connection arrivals = connect(&m_link.port(), &SerialAdapter::OnComm, this,
                                                      [&sinceLast] { sinceLast.restart(); });
-    processEventsUntil((m_options.retries + 2) * timeout, [&] {
-        return interrupted() || !m_link.portOpen() || sinceLast.elapsed() >= quiet;
+    processEventsUntil(TickDeadline((m_options.retries + 2) * timeout), [&] {
+        return interrupted() || !m_link.PortOpen() || sinceLast.elapsed() >= quiet;
     });
     disconnect(arrivals);
     m_unsettled = false;
@@ -119,19 +99,15 @@ void Session::settle()
 
 void Session::finish()
 {
-    if (m_unsettled && !interrupted() && m_link.portOpen())
+    if (m_unsettled && !interrupted() && m_link.PortOpen())
         settle();
 }
 
-Session::Status Session::exchange(const CommandRow &row, const QString &what)
+Session::Status Session::exchange(const CommandRow &row, quint16 value, const QString &what,
+                                  Reading *reading)
 {
     using namespace CliMessages;
-    const PreparedRequest request = prepareRequest(row, m_view);
-    if (!request.ok()) {
-        // The command line has checked every value: this is the window's refusal all the same.
-        m_view.showMessage(request.refusal);
-        return Status::NoValidReply;
-    }
+    const QByteArray request = buildRequest(row, m_options.address, value);
     if (m_unsettled)
         settle();
 
@@ -140,10 +116,10 @@ Session::Status Session::exchange(const CommandRow &row, const QString &what)
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (interrupted())
             return Status::Interrupted;
-        if (!m_link.portOpen())
+        if (!m_link.PortOpen())
             return lost();
-        runCommand(row, m_link, m_view, m_options.timeout());
-        if (!m_link.portOpen())
+        sendRequest(row, request, m_link, m_options.timeout());
+        if (!m_link.PortOpen())
             return lost();
         const QByteArray got = m_link.RevData();
         if (!m_link.ReplyReceived()) {
@@ -151,16 +127,22 @@ Session::Status Session::exchange(const CommandRow &row, const QString &what)
             m_unsettled = true;
             continue;
         }
-        // What the decoders take for a read (they have written the view), the echo for a write.
-        if (row.function == ReadFunction ? fitsRead(got, registersRead(row.kind))
-                                         : isEcho(got, request.frame))
+        // A reply that fits the read, the echo for a write.
+        if (row.isRead()) {
+            if (const std::optional<Reading> values = readReply(row.kind, got)) {
+                if (reading)
+                    *reading = *values;
+                return Status::Done;
+            }
+        } else if (isEcho(got, request)) {
             return Status::Done;
+        }
         if (isException(got)) {
             // The transmitter has said no; asking again gets the same answer.
             writeErr(line(failed(what, refused(got, quint8(got[2])))));
             return Status::NoValidReply;
         }
-        last = row.function == ReadFunction ? notForThisRead(got) : notTheEcho(got);
+        last = row.isRead() ? notForThisRead(got) : notTheEcho(got);
         m_unsettled = true;
     }
     writeErr(line(noValidReply(what, attempts, last)));
@@ -169,11 +151,11 @@ Session::Status Session::exchange(const CommandRow &row, const QString &what)
 
 bool Session::pause(qint64 ms)
 {
-    processEventsUntil(ms, [this] { return interrupted(); });
+    processEventsUntil(TickDeadline(ms), [this] { return interrupted(); });
     return !interrupted();
 }
 
-Session::Status Session::search(qint32 &foundRate)
+Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &values)
 {
     if (rateRefused(true))
         return Status::PortFailed;
@@ -195,6 +177,7 @@ Session::Status Session::search(qint32 &foundRate)
     if (!found && !m_openFailed && !interrupted())
         m_searchLoop.exec();
     m_search.stop();
+    values = m_searchValues;
     disconnect(end);
     disconnect(signal);
     if (interrupted())
@@ -209,7 +192,7 @@ Session::Status Session::search(qint32 &foundRate)
 void Session::openForSearch(qint32 rate)
 {
     openAt(rate);
-    if (m_link.portOpen())
+    if (m_link.PortOpen())
         return;
     // One port for every rate: where it does not open at one, it opens at none.
     m_openFailed = true;

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-// Operator-facing texts of the serial link and of the numbers the operator types. Typed text is
-// shown cut short (shownInput), so that a pasted screenful still fits a message box.
+// Operator-facing texts of the serial link. Typed text is shown cut short (shownInput), so that a
+// pasted screenful still fits a message box.
 namespace LinkMessages {
 
 // A failure of the serial component: the device (or the port, where it maps to none) and why.
@@ -100,31 +100,6 @@ inline QString portNumberOutOfRange(const QString &portText)
 {
     // The text names the numbers that can work; 0 and below are refused later, naming no port.
     return onDevice(shownInput(portText), QStringLiteral("串口号超出范围（1 到 32767）"));
-}
-
-// A number field the operator left empty, filled with what is no number, or with a number
-// outside what it takes; `text` is what the field holds.
-inline QString numberMissing()
-{
-    return QStringLiteral("未填写");
-}
-
-inline QString notANumber(const QString &text)
-{
-    return QStringLiteral("“%1”不是数字").arg(shownInput(text));
-}
-
-inline QString numberOutOfRange(const QString &text)
-{
-    return QStringLiteral("“%1”超出范围").arg(shownInput(text.trimmed()));
-}
-
-inline QString invalidNumber(const QString &field, const QString &reason, qint64 min, qint64 max)
-{
-    return QStringLiteral("%1输入有误：%2\r\n请输入 %3 到 %4 之间的十进制数")
-        .arg(field, reason)
-        .arg(min)
-        .arg(max);
 }
 
 } // namespace LinkMessages

@@ -205,7 +205,7 @@ void TcpBridge::run()
             Bytes rtu(fromClient.begin() + HeaderSize - 1, fromClient.begin() + 6 + length);
             fromClient.erase(fromClient.begin(), fromClient.begin() + 6 + length);
             function = rtu[1];
-            appendCrc(rtu);
+            appendFrameCrc(rtu);
             fromLine.clear();
             [[maybe_unused]] const ssize_t n = ::write(m_slave, rtu.data(), rtu.size());
             replyDue = Clock::now() + ReplyWait;

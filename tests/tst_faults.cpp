@@ -251,7 +251,7 @@ private slots:
               SerialLink::MostNestedWaits, double(stack.rlim_cur) / 1024);
         if (stack.rlim_cur != RLIM_INFINITY)
             QVERIFY(held < stack.rlim_cur / 4);
-        QVERIFY(d.w.link().portOpen());
+        QVERIFY(d.w.link().PortOpen());
 
         peer.readAvailable();
         QTimer::singleShot(20, [&peer] { peer.write(TemperatureReply); });
@@ -314,7 +314,7 @@ private slots:
         storm.running = false;
         QCOMPARE(depthUnderTheBox, SerialLink::MostNestedWaits);
         QVERIFY(closedByOperator);
-        QVERIFY(d.w.link().portOpen());
+        QVERIFY(d.w.link().PortOpen());
     }
 
     // SIGTERM, SIGINT or SIGHUP while the port is open: the program leaves its event loop as it
@@ -378,12 +378,12 @@ private slots:
         first.setText("addr", QStringLiteral("1"));
         first.combo("ComboPort")->setEditText(QStringLiteral("COM1"));
         first.click("cmdOpenPort");
-        QVERIFY(first.w.link().portOpen());
+        QVERIFY(first.w.link().PortOpen());
         QVERIFY(QFile::exists(serialLockFilePath(peer.slavePath())));
 
         second.combo("ComboPort")->setEditText(QStringLiteral("COM9"));
         second.click("cmdOpenPort");
-        QVERIFY(!second.w.link().portOpen());
+        QVERIFY(!second.w.link().PortOpen());
         QCOMPARE(second.messages,
                  QStringList{QStringLiteral("打开串口出错\r\n串口号：COM9\r\n\r\n") +
                              peer.slavePath() +
@@ -468,7 +468,7 @@ private slots:
         QTRY_COMPARE(sim.stat("replies"), qint64(sent));
         d.click("Command12");
         QTRY_COMPARE(d.text("zhsj"), QStringLiteral("10"));
-        QVERIFY(d.w.link().portOpen());
+        QVERIFY(d.w.link().PortOpen());
     }
 };
 

@@ -319,7 +319,7 @@ private slots:
         SerialLink link(view);
         link.OpenPort(url, server == "other-rate" ? 19200 : 9600);
         flood.reset();
-        QVERIFY(!link.portOpen());
+        QVERIFY(!link.PortOpen());
         QCOMPARE(view.messages.size(), 1);
         QCOMPARE(view.messages[0], QStringLiteral("打开串口出错\r\n串口号：%1\r\n\r\n%2: %3")
                                        .arg(shownInput(url), url, reason));
@@ -345,7 +345,7 @@ private slots:
         tick.start(20);
         link.OpenPort(silent.url("rfc2217"), 9600);
         QCOMPARE(ticks, 3);
-        QVERIFY(!link.portOpen());
+        QVERIFY(!link.PortOpen());
         QCOMPARE(view.messages.size(), 2);
         QCOMPARE(view.messages[0].section(QStringLiteral(": "), -1),
                  NetworkMessages::stillConnecting());
@@ -361,7 +361,7 @@ private slots:
         QTimer::singleShot(0, &link, [&] { link.OpenPort(silent.url("rfc2217"), 9600); });
         QTimer::singleShot(100, &link, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
-        QVERIFY(!link.portOpen());
+        QVERIFY(!link.PortOpen());
         QCOMPARE(view.messages.size(), 1);
         QCOMPARE(view.messages[0].section(QStringLiteral(": "), -1), NetworkMessages::cancelled());
     }
@@ -379,7 +379,7 @@ private slots:
         RecordingView view;
         SerialLink link(view);
         link.OpenPort(server.url("rfc2217"), 43000);
-        QVERIFY(link.portOpen());
+        QVERIFY(link.PortOpen());
         QVERIFY(server.received.contains(hex("FF FA 2C 01 00 00 A7 F8 FF F0")));
         QByteArray request = temperaturesRequest();
         server.received.clear();
@@ -408,17 +408,17 @@ private slots:
         SerialLink link(view);
         const QString url = server.url("socket");
         link.OpenPort(url, 9600);
-        QVERIFY(link.portOpen());
+        QVERIFY(link.PortOpen());
         QByteArray request = temperaturesRequest();
         link.SendFrame(request, 8, 100);
-        QTRY_VERIFY(!link.portOpen());
+        QTRY_VERIFY(!link.PortOpen());
         QTRY_COMPARE(view.messages.size(), 1);
         QCOMPARE(view.messages[0], QStringLiteral("串口已断开\r\n串口号：%1\r\n\r\n%1: %2")
                                        .arg(url, NetworkMessages::dropped()));
         QVERIFY(view.monitor.startsWith(QStringLiteral("发送:\t01\t03\t00\t28")));
         // and it opens again once the server takes connections
         link.OpenPort(url, 9600);
-        QVERIFY(link.portOpen());
+        QVERIFY(link.PortOpen());
     }
 
     // Through a gateway: the header instead of the CRC, the reply matched by transaction and
@@ -442,7 +442,7 @@ private slots:
         SerialLink link(view);
         const QString url = gateway.url("modbus-tcp");
         link.OpenPort(url, 9600);
-        QVERIFY(link.portOpen());
+        QVERIFY(link.PortOpen());
         QByteArray request = temperaturesRequest();
         link.SendFrame(request, 8, 2000);
         QVERIFY(link.ReplyReceived());
@@ -454,7 +454,7 @@ private slots:
 
         hostile = true;
         link.SendFrame(request, 8, 100);
-        QTRY_VERIFY(!link.portOpen());
+        QTRY_VERIFY(!link.PortOpen());
         QTRY_COMPARE(view.messages.size(), 1);
         QVERIFY(view.messages[0].endsWith(NetworkMessages::badModbusTcpHeader(0xFFFF)));
     }
@@ -474,11 +474,11 @@ private slots:
         RecordingView view;
         SerialLink link(view);
         link.OpenPort(silent.url(scheme.toLatin1().constData()), 9600);
-        QVERIFY(link.portOpen());
+        QVERIFY(link.PortOpen());
         QByteArray request = temperaturesRequest();
         link.SendFrame(request, 8, 100);
         QVERIFY(!link.ReplyReceived());
-        QVERIFY(link.portOpen());
+        QVERIFY(link.PortOpen());
         QTRY_VERIFY(!silent.received.isEmpty());
         QCOMPARE(view.messages, QStringList());
     }
@@ -490,7 +490,7 @@ private slots:
         RecordingView view;
         SerialLink link(view);
         link.OpenPort(server.url("socket"), 9600);
-        QVERIFY(link.portOpen());
+        QVERIFY(link.PortOpen());
         QString failure;
         QVERIFY(!link.port().setSettings(QStringLiteral("19200,n,8,1"), failure));
         QVERIFY(failure.endsWith(NetworkMessages::rateFixedOnServer()));

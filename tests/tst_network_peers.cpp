@@ -267,7 +267,7 @@ private slots:
         tool.type(tool.combo(QStringLiteral("Combt")), QStringLiteral("19200"));
         tool.click(QStringLiteral("cmdOpenPort"));
         QCOMPARE(tool.messages, QStringList());
-        QVERIFY(tool.w.link().portOpen());
+        QVERIFY(tool.w.link().PortOpen());
         QCOMPARE(tool.portControls(), OpenedPort);
         tool.click(QStringLiteral("Command8"));
         QTRY_COMPARE_WITH_TIMEOUT(tool.text(QStringLiteral("TC")), QStringLiteral("25.1"), 5000);
@@ -280,9 +280,9 @@ private slots:
         if (scheme == QLatin1String("socket")) {
             QCOMPARE(tool.messages.size(), 1);
             QVERIFY(tool.messages[0].contains(QStringLiteral("socket:// 线路的波特率")));
-            QVERIFY(!tool.w.Timer2.isActive());
+            QVERIFY(!tool.w.search.Timer2.isActive());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!tool.w.Timer2.isActive(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!tool.w.search.Timer2.isActive(), 20000);
             QCOMPARE(tool.messages, QStringList());
             QCOMPARE(tool.combo(QStringLiteral("bt"))->currentIndex(), 6); // 19200
         }

@@ -1,4 +1,4 @@
-#include "consoleview.h"
+#include "console.h"
 
 #include "climessages.h"
 
@@ -25,14 +25,14 @@ void writeErr(const QString &text)
     write(stderr, text);
 }
 
-void ConsoleView::appendMonitorLine(const QString &line)
+void Console::appendMonitorLine(const QString &line)
 {
     // The window's own line, CR LF and all.
     if (m_monitor)
         writeErr(line);
 }
 
-void ConsoleView::showMessage(const QString &text)
+void Console::showMessage(const QString &text)
 {
     writeErr(CliMessages::fromBox(text));
 }

@@ -1,4 +1,4 @@
-#include "commandline.h"
+#include "windowoptions.h"
 
 #include "portlisting.h"
 
@@ -25,7 +25,7 @@ void print(FILE *stream, const QString &text)
 
 } // namespace
 
-std::optional<int> runCommandLine(int argc, char *argv[])
+std::optional<int> runWindowOptions(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("taven9"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVEN9_VERSION));
