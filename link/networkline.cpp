@@ -40,6 +40,9 @@ NetworkLine::~NetworkLine()
     m_socket.abort();
 }
 
+// An event loop of its own rather than processEventsUntil: the program's end (the window closed,
+// a signal) ends it at once, where a connection attempt would otherwise hold the exit for
+// seconds.
 bool NetworkLine::waitFor(const std::function<bool()> &done, int ms)
 {
     if (ms <= 0)
