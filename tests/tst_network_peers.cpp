@@ -288,6 +288,31 @@ private slots:
         }
     }
 
+    // `watch` through a connection that drops: what was printed stays, the program says what
+    // happened and ends as on an unplugged adapter.
+    void watchThroughADroppedConnection()
+    {
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--listen 127.0.0.1:0")));
+        const QString raw = transmitter.nextLine();
+        QProcess cli;
+        cli.start(cliPath(), args("--port socket://" + raw + " watch --every 0.05"));
+        QVERIFY(cli.waitForStarted(10000));
+        QDeadlineTimer deadline(10000);
+        while (!cli.canReadLine() && !deadline.hasExpired())
+            cli.waitForReadyRead(100);
+        QCOMPARE(QString::fromUtf8(cli.readLine()), FixedTempsText);
+        transmitter.process().terminate(); // the server goes, and its connection with it
+        QVERIFY(cli.waitForFinished(10000));
+        QCOMPARE(cli.exitCode(), 3);
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("串口已断开")) &&
+                     err.contains(QStringLiteral("网络连接已断开")),
+                 qPrintable(err));
+        for (const QString &line : QString::fromUtf8(cli.readAllStandardOutput()).split('\n'))
+            QVERIFY(line.isEmpty() || line + '\n' == FixedTempsText);
+    }
+
     // Ctrl-C while the line connects ends the program at once, as it does between requests.
     void interruptedWhileConnecting()
     {
