@@ -266,7 +266,7 @@ private slots:
             << "rfc2217"
             << "iac-flood"
             << NetworkMessages::settingsNotConfirmed(NetworkLine::OpenTimeoutMs / 1000);
-        QTest::newRow("rfc2217, endless option changes")
+        QTest::newRow("rfc2217, endless option changes, never reads")
             << "rfc2217"
             << "toggle-flood" << NetworkMessages::telnetFlood();
         QTest::newRow("rfc2217, endless data")
@@ -299,6 +299,11 @@ private slots:
                 if (server == "close") {
                     socket.close();
                 } else if (server.endsWith("flood")) {
+                    if (server == "toggle-flood") {
+                        // it reads nothing: the answers it asks for pile up on the client's side
+                        QObject::disconnect(&socket, &QTcpSocket::readyRead, nullptr, nullptr);
+                        socket.setReadBufferSize(1);
+                    }
                     flood = std::make_unique<QTimer>();
                     QObject::connect(flood.get(), &QTimer::timeout, &socket, [&socket, server] {
                         if (socket.bytesToWrite() < (1 << 20))
