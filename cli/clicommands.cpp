@@ -77,8 +77,10 @@ Status watch(const CliOptions &o, Session &session, const ConsoleView &view)
     for (qint64 n = 0; !o.count || n < *o.count; ++n) {
         if (n > 0) {
             // Each reading starts one period after the one before, or at once when it is late.
-            next = qMax(next + o.everyMs, clock.elapsed());
-            if (!session.pause(next - clock.elapsed()))
+            // One reading of the clock: a tick between two would make the pause negative.
+            const qint64 now = clock.elapsed();
+            next = qMax(next + o.everyMs, now);
+            if (!session.pause(next - now))
                 return Status::Interrupted;
         }
         const Status status = session.exchange(readRow(temps), QStringLiteral("watch"));

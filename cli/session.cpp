@@ -32,13 +32,18 @@ bool isEcho(const QByteArray &reply, const QByteArray &request)
 // Processes events, blocking between them, until `done` says so or `ms` have passed.
 template <typename Done> void processEventsUntil(qint64 ms, Done done)
 {
-    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    // A negative time would make a deadline that never expires.
+    const QDeadlineTimer deadline(qMax<qint64>(ms, 0), Qt::PreciseTimer);
     // A precise timer wakes the blocked pass; re-armed for what remains, as it may fire early.
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
-    while (!done() && !deadline.hasExpired()) {
-        wake.start(int(qMax<qint64>(deadline.remainingTime(), 0)));
+    while (!done()) {
+        // One reading of the clock decides both whether to wait and for how long.
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            break;
+        wake.start(int(left));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

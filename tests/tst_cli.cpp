@@ -367,6 +367,20 @@ private slots:
         QCOMPARE(sim.stat("requests"), 5);
     }
 
+    // Back to back, each reading late for its period: the pause before the next one is never
+    // negative, which the event loop would take for a wait without end. Thousands of readings
+    // give a tick of the clock inside the computation many chances to fall.
+    void watchWithoutPauseNeverStalls()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(FixedTemps));
+        constexpr int Readings = 100000;
+        const Run run = onSim(sim, args("watch --every 0 --count 100000"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.count(QLatin1Char('\n')), Readings);
+        QCOMPARE(run.err, QString());
+    }
+
     // The window's lines on standard error, byte for byte: a read and its reply, a write and
     // its echo.
     void monitorLinesAreTheWindows()
