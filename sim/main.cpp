@@ -1,6 +1,7 @@
 #include "ptyline.h"
 #include "simoptions.h"
 #include "simulator.h"
+#include "statsfile.h"
 
 #include <cerrno>
 #include <csignal>
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
         std::fputs(SimUsage, stdout);
         return 0;
     }
-    if (!options->statsPath.empty() && !statsFileWritable(options->statsPath, error)) {
+    if (!options->statsPath.empty() && !statsFileUsable(options->statsPath, error)) {
         std::fprintf(stderr, "taven9-sim: %s\n", error.c_str());
         return 2;
     }

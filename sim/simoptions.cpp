@@ -1,13 +1,8 @@
 #include "simoptions.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const char *const SimUsage = R"(Usage: taven9-sim [options]
 
@@ -42,7 +37,8 @@ Faults, for testing the tool:
   --seed N             seed for noise and garbage bytes (default 1)
 
 Running:
-  --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1
+  --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1;
+                       FILE is made or replaced only as a regular file
   --exit-when-unused S exit once no program but this one has had the terminal open for S
                        seconds (counted from start and from each last close); without it, it
                        runs until SIGINT or SIGTERM
@@ -236,25 +232,4 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
         }
     }
     return options;
-}
-
-bool statsFileWritable(const std::string &path, std::string &error)
-{
-    struct stat info
-    {
-    };
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        error = "--stats " + path + ": " + std::strerror(EISDIR);
-        return false;
-    }
-    // Tries the name the counters are first written under now, not at exit.
-    const std::string temporary = statsTemporaryPath(path);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "--stats " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return true;
 }

@@ -5,15 +5,19 @@
 #include "simprocess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -439,6 +443,97 @@ private slots:
         sim.closeLine();
         QVERIFY(sim.process().waitForFinished(10000));
         QCOMPARE(sim.process().exitCode(), 0);
+    }
+
+    // The counters' file is only ever a regular file: a name that stands for a pipe, a device
+    // node or a link is refused at start and left as it was.
+    void statsRefusesWhatIsNoRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a named pipe") << "fifo";
+        QTest::newRow("a device node") << "device";
+        QTest::newRow("a symbolic link") << "link";
+    }
+    void statsRefusesWhatIsNoRegularFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("stats")));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+        } else if (kind == QLatin1String("device")) {
+            // The numbers of /dev/null, in a scratch directory.
+            if (::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("only root makes device nodes");
+        } else {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept\n");
+            file.close();
+            QVERIFY(QFile::link(target, QFile::decodeName(path)));
+        }
+        struct stat before
+        {
+        };
+        QCOMPARE(::lstat(path.constData(), &before), 0);
+        QProcess process;
+        process.start(qEnvironmentVariable("TAVEN9_SIM"),
+                      {QStringLiteral("--stats"), QFile::decodeName(path)});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+        QVERIFY(process.readAllStandardError().contains("--stats"));
+        struct stat after
+        {
+        };
+        QCOMPARE(::lstat(path.constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_rdev, before.st_rdev);
+        QCOMPARE(after.st_ino, before.st_ino);
+        if (kind == QLatin1String("link")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("kept\n"));
+        }
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                     .size(),
+                 kind == QLatin1String("link") ? 2 : 1);
+    }
+
+    // A link planted beside the counters' file, where a report might be written first, leads
+    // nowhere: every report is a new file of the simulator's own.
+    void statsFollowNoPlantedLink()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept\n");
+        file.close();
+        const QString stats = dir.filePath(QStringLiteral("stats"));
+        for (const char *planted : {".tmp", ".XXXXXX"})
+            QVERIFY(QFile::link(target, stats + QLatin1String(planted)));
+        QProcess process;
+        process.start(qEnvironmentVariable("TAVEN9_SIM"), {QStringLiteral("--stats"), stats});
+        QVERIFY(process.waitForReadyRead(10000));
+        ::kill(pid_t(process.processId()), SIGUSR1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(stats).isFile(), 10000);
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept\n"));
+        QVERIFY(!QFileInfo(stats).isSymLink());
+        QFile written(stats);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("requests=0\n"));
+        // Nothing left behind but the file itself, the target and the two planted links.
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                     .size(),
+                 4);
     }
 
     void refusesBadOptions_data()
