@@ -3,6 +3,7 @@
 #include "clioptions.h"
 #include "consoleview.h"
 #include "decoders.h"
+#include "output.h"
 #include "portlisting.h"
 #include "session.h"
 #include "settings.h"
@@ -121,7 +122,7 @@ int runCli(const CliOptions &o)
 {
     if (o.command == QLatin1String("ports")) {
         writeOut(portListing(systemSerialDevices()));
-        return 0;
+        return statusAfterOutput(0);
     }
     // Signals end the command between requests; the port closes as the session goes.
     const TerminationSignals termination(TerminationSignals::Action::NotifyOnly);
@@ -144,15 +145,17 @@ int runCli(const CliOptions &o)
         }
     }
     session.finish();
+    // A signal decides, whenever it came; then output that could not be written.
+    if (termination.received() != 0)
+        return TerminationSignals::exitStatus(termination.received());
     switch (status) {
     case Status::Done:
-        return 0;
-    case Status::NoValidReply:
-        return 1;
-    case Status::PortFailed:
-        return 3;
     case Status::Interrupted:
-        break;
+        return statusAfterOutput(0);
+    case Status::NoValidReply:
+        return statusAfterOutput(1);
+    case Status::PortFailed:
+        return statusAfterOutput(3);
     }
-    return TerminationSignals::exitStatus(termination.received());
+    Q_UNREACHABLE();
 }

@@ -151,6 +151,12 @@ inline QString noValidReply(const QString &what, int attempts, const QString &la
         .arg(last);
 }
 
+// Standard output could not take the program's output; `reason` is the system's.
+inline QString outputFailed(const QString &reason)
+{
+    return QStringLiteral("无法写入标准输出：%1").arg(reason);
+}
+
 inline QString failed(const QString &what, const QString &why)
 {
     return QStringLiteral("%1：%2").arg(what, why);

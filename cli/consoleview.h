@@ -7,10 +7,6 @@
 #include <array>
 #include <optional>
 
-// Text to the terminal, UTF-8, flushed at once so that a pipe sees each line as it comes.
-void writeOut(const QString &text);
-void writeErr(const QString &text);
-
 // What the window's controls are to the link and the transmitter's commands, on a terminal: the
 // fields hold what the command line puts in them and what the reply decoders write, the monitor
 // lines go to standard error when asked for, and every message box becomes a message there.

@@ -5,6 +5,7 @@
 #include "consoleview.h"
 #include "decoders.h"
 #include "framecodec.h"
+#include "output.h"
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
@@ -60,7 +61,8 @@ Session::Session(const CliOptions &options, ConsoleView &view,
 
 bool Session::interrupted() const
 {
-    return m_termination.received() != 0;
+    // Output that cannot be written ends the command as a signal does.
+    return m_termination.received() != 0 || outputError() != 0;
 }
 
 void Session::openAt(qint32 rate)

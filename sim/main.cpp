@@ -74,8 +74,10 @@ int main(int argc, char **argv)
         return 2;
     }
     if (options->help) {
-        std::fputs(SimUsage, stdout);
-        return 0;
+        if (std::fputs(SimUsage, stdout) >= 0 && std::fflush(stdout) == 0)
+            return 0;
+        std::perror("taven9-sim: standard output");
+        return 1;
     }
     if (!options->statsPath.empty() && !statsFileUsable(options->statsPath, error)) {
         std::fprintf(stderr, "taven9-sim: %s\n", error.c_str());
@@ -109,8 +111,13 @@ int main(int argc, char **argv)
                      "taven9-sim: cannot watch %s for opens; --exit-when-unused has no "
                      "effect\n",
                      line.slavePath().c_str());
-    std::printf("%s\n", line.slavePath().c_str());
-    std::fflush(stdout);
+    // Whoever started it learns the terminal from this line: without it the run is of no use.
+    if (std::printf("%s\n", line.slavePath().c_str()) < 0 || std::fflush(stdout) != 0) {
+        std::perror("taven9-sim: standard output");
+        if (!options->linkPath.empty())
+            removeLink(options->linkPath, line.slavePath());
+        return 1;
+    }
 
     Simulator simulator(*options, line);
     simulator.run(stopPipe[0], statsPipe[0]);

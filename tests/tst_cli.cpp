@@ -481,6 +481,50 @@ private slots:
             qPrintable(err));
     }
 
+    // Output that cannot be written is a failure, said on standard error, whether standard
+    // output is full or closed; nothing that did not go out counts as done.
+    void unwritableOutputFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("requests");
+        for (bool closed : {false, true}) {
+            const char *how = closed ? "closed" : "/dev/full";
+            // The first line that could not be written ends the reads.
+            QTest::addRow("read all, %s", how) << args("read all") << closed << 1;
+            QTest::addRow("--json read all, %s", how) << args("--json read all") << closed << 7;
+            QTest::addRow("ports, %s", how) << args("ports") << closed << 0;
+            QTest::addRow("--help, %s", how) << args("--help") << closed << 0;
+        }
+    }
+    void unwritableOutputFails()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, closed);
+        QFETCH(int, requests);
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        QProcess cli;
+        const QStringList cliArguments =
+            QStringList{QStringLiteral("--port"), sim.slavePath()} + arguments;
+        if (closed) {
+            cli.start(QStringLiteral("sh"),
+                      QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" >&-"),
+                                  cliPath()} +
+                          cliArguments);
+        } else {
+            cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+            cli.start(cliPath(), cliArguments);
+        }
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("taven9-cli: 无法写入标准输出：")), qPrintable(err));
+        QCOMPARE(err.count(QLatin1Char('\n')), 1);
+        QCOMPARE(cli.exitCode(), 6);
+        QCOMPARE(sim.stat("requests"), requests);
+    }
+
     void helpAndVersion()
     {
         const Run help = runCli({QStringLiteral("--help")});

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 namespace {
 
@@ -208,6 +210,30 @@ private slots:
         } else {
             QCOMPARE(run.out, out);
         }
+    }
+
+    // What was asked for and could not be written is a failure, said on standard error.
+    void unwritableOutputFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        for (const char *option : {"--help", "--version", "--ports"})
+            QTest::newRow(option) << QStringList{QString::fromLatin1(option)};
+    }
+    void unwritableOutputFails()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        program.setProcessEnvironment(environment);
+        program.setStandardOutputFile(QStringLiteral("/dev/full"));
+        program.start(qEnvironmentVariable("TAVEN9_APP"), arguments);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+                 QStringLiteral("taven9: cannot write to standard output: %1\n")
+                     .arg(qt_error_string(ENOSPC)));
     }
 
     void qtOptionsReachTheApplication()
