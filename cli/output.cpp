@@ -20,10 +20,9 @@ bool write(FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     errno = 0;
-    const bool written =
-        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) ==
-            std::size_t(bytes.size()) &&
-        std::fflush(stream) == 0;
+    const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) ==
+                             std::size_t(bytes.size()) &&
+                         std::fflush(stream) == 0;
     if (written)
         return true;
     // A stream in error holds what it could not write; it is not tried again.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "numbers.h"
+#include "quotedtext.h"
 
 #include <QString>
 
@@ -58,9 +59,11 @@ inline QString portInUse()
     return QStringLiteral("串口已被其他程序占用");
 }
 
-inline QString heldByProcess(qint64 pid)
+inline QString heldByProcess(qint64 pid, const QString &program)
 {
-    return QStringLiteral("（进程号 %1）").arg(pid);
+    if (program.isEmpty())
+        return QStringLiteral("（进程号 %1）").arg(pid);
+    return QStringLiteral("（进程号 %1，程序 %2）").arg(pid).arg(quotedText(program, 32));
 }
 
 // A lock file whose process has ended, but which this user may not remove.

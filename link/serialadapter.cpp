@@ -108,6 +108,14 @@ bool SerialAdapter::setPortOpen(bool open, QString &failure)
         failure = describe(LinkMessages::noSuchPortNumber());
         return false;
     }
+    // The serial library takes a lock older than 30 s, or one that names another program, for
+    // one left behind and removes it; a lock whose process runs is another program's line.
+    const LockHolder holder = serialLockHolder(m_path);
+    if (holder.running) {
+        failure = describe(LinkMessages::portInUse() +
+                           LinkMessages::heldByProcess(holder.pid, holder.program));
+        return false;
+    }
     m_serial.setPortName(m_path);
     if (!m_serial.open(QIODevice::ReadWrite)) {
         failure = describe(openFailureReason());
@@ -135,7 +143,7 @@ QString SerialAdapter::openFailureReason() const
         system == QSerialPort::tr("Permission error while locking the device") ||
         system == qt_error_string(EBUSY)) {
         if (holder.running)
-            return portInUse() + heldByProcess(holder.pid);
+            return portInUse() + heldByProcess(holder.pid, holder.program);
         if (holder.pid > 0)
             return portInUse() + leftByEndedProcess(holder.lockFile, holder.pid);
         return portInUse();

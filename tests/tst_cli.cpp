@@ -7,9 +7,11 @@
 #include "pty.h"
 #include "simprocess.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTest>
 #include <csignal>
 
@@ -459,6 +461,56 @@ private slots:
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), 128 + signal);
         QVERIFY(!QFile::exists(lock));
+    }
+
+    // Another program's lock on the port, in any format and of any age, keeps the port its own
+    // while that program runs: the open is refused, naming it, and the lock stays as it was.
+    void liveLockOfAnotherProgramIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::newRow("the older programs' format") << QByteArray("%10d\n") << 0;
+        QTest::newRow("another program's name")
+            << QByteArray("%d\nminicom\n" + QSysInfo::machineHostName().toUtf8() + '\n') << 0;
+        QTest::newRow("older than 30 s")
+            << QByteArray("%d\ntaven9-cli\n" + QSysInfo::machineHostName().toUtf8() + '\n') << 60;
+    }
+    void liveLockOfAnotherProgramIsKept()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(int, ageSeconds);
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        QProcess holder;
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(holder.waitForStarted());
+        const qint64 pid = holder.processId();
+        const QString lock = serialLockFilePath(sim.slavePath());
+        const QByteArray content = QString::asprintf(format.constData(), int(pid)).toUtf8();
+        {
+            QFile file(lock);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                QSKIP("the lock directory is not writable here");
+            file.write(content);
+            file.close();
+            if (ageSeconds != 0)
+                QVERIFY(file.open(QIODevice::ReadWrite) &&
+                        file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                         QFileDevice::FileModificationTime));
+        }
+        const Run run = onSim(sim, args("read address"));
+        QFile file(lock);
+        const bool kept = file.open(QIODevice::ReadOnly) && file.readAll() == content;
+        QFile::remove(lock);
+        holder.kill();
+        holder.waitForFinished();
+        QVERIFY(kept);
+        QCOMPARE(run.status, 3);
+        QCOMPARE(run.err, QStringLiteral("taven9-cli: 打开串口出错\n串口号：%1\n\n%1: "
+                                         "串口已被其他程序占用（进程号 %2，程序 sleep）\n")
+                              .arg(sim.slavePath())
+                              .arg(pid));
+        QCOMPARE(sim.stat("requests"), 0);
     }
 
     // The line goes away (a pulled adapter; here the transmitter's terminal closes): watch ends
