@@ -151,6 +151,14 @@ inline QString noValidReply(const QString &what, int attempts, const QString &la
         .arg(last);
 }
 
+// A write that a signal cut short after it had gone out: the transmitter may have taken it.
+inline QString writeMayHaveArrived(const QString &what)
+{
+    return QStringLiteral("%1：已中断。写入请求已发出，变送器可能已执行，也可能没有收到；"
+                          "请用 read all 读回当前值")
+        .arg(what);
+}
+
 // Standard output could not take the program's output; `reason` is the system's.
 inline QString outputFailed(const QString &reason)
 {

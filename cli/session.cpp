@@ -124,24 +124,30 @@ Session::Status Session::exchange(const CommandRow &row, const QString &what)
         settle();
 
     const int attempts = m_options.retries + 1;
+    const bool write = row.function != ReadFunction;
     QString last;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (interrupted())
-            return Status::Interrupted;
+            return interruptedAfter(attempt, write, what);
         if (!m_link.portOpen())
             return lost();
         runCommand(row, m_link, m_view, m_options.timeout());
         if (!m_link.portOpen())
             return lost();
         const QByteArray got = m_link.RevData();
+        const bool answered =
+            m_link.ReplyReceived() &&
+            (write ? isEcho(got, request.frame) : fitsRead(got, registersRead(row.kind)));
+        // A signal ends the wait at once; only a reply that has come counts then.
+        if (!answered && interrupted())
+            return interruptedAfter(attempt + 1, write, what);
         if (!m_link.ReplyReceived()) {
             last = got.isEmpty() ? noReply(m_options.timeout()) : failedCheck(got);
             m_unsettled = true;
             continue;
         }
         // What the decoders take for a read (they have written the view), the echo for a write.
-        if (row.function == ReadFunction ? fitsRead(got, registersRead(row.kind))
-                                         : isEcho(got, request.frame))
+        if (answered)
             return Status::Done;
         if (isException(got)) {
             // The transmitter has said no; asking again gets the same answer.
@@ -153,6 +159,14 @@ Session::Status Session::exchange(const CommandRow &row, const QString &what)
     }
     writeErr(line(noValidReply(what, attempts, last)));
     return Status::NoValidReply;
+}
+
+Session::Status Session::interruptedAfter(int sent, bool write, const QString &what)
+{
+    // Whether a write that went out was carried out, only the transmitter knows.
+    if (sent > 0 && write)
+        writeErr(CliMessages::line(CliMessages::writeMayHaveArrived(what)));
+    return Status::Interrupted;
 }
 
 bool Session::pause(qint64 ms)

@@ -6,6 +6,7 @@
 #include "linkview.h"
 #include "monitorlines.h"
 #include "numbers.h"
+#include "terminationsignals.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -134,7 +135,9 @@ void SerialLink::WaitReply(qint32 timeout)
         } else {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
-        if (m_replyReceived || quint32(m_ticks() - start) >= limit)
+        // A signal that ends the program ends the wait at once.
+        if (m_replyReceived || TerminationSignals::receivedByAny() != 0 ||
+            quint32(m_ticks() - start) >= limit)
             break;
     }
 }

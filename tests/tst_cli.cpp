@@ -440,6 +440,7 @@ private slots:
         QTest::newRow("watch, SIGTERM") << args("watch --every 3600") << int(SIGTERM);
         QTest::newRow("search, SIGTERM") << args("--monitor search") << int(SIGTERM);
         QTest::newRow("search, SIGINT") << args("--monitor search") << int(SIGINT);
+        QTest::newRow("watch, SIGQUIT") << args("watch") << int(SIGQUIT);
     }
     void signalsEndCleanly()
     {
@@ -511,6 +512,107 @@ private slots:
                               .arg(sim.slavePath())
                               .arg(pid));
         QCOMPARE(sim.stat("requests"), 0);
+    }
+
+    // A signal ends the wait for a reply at once, not at its time-out, and the status says which
+    // signal it was even when it came in the last attempt. An interrupted write may have been
+    // carried out: the program says so.
+    void signalEndsTheWaitForAReply_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("message");
+        const QString mayHave =
+            QStringLiteral("taven9-cli: set interval "
+                           "10：已中断。写入请求已发出，变送器可能已执行，也可能没有收到；"
+                           "请用 read all 读回当前值\n");
+        QTest::newRow("set, SIGINT") << args("set interval 10") << int(SIGINT) << mayHave;
+        QTest::newRow("read, SIGTERM") << args("read address") << int(SIGTERM) << QString();
+        QTest::newRow("the last attempt, SIGHUP")
+            << args("--retries 0 read address") << int(SIGHUP) << QString();
+    }
+    void signalEndsTheWaitForAReply()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, signal);
+        QFETCH(QString, message);
+        SimProcess sim;
+        QVERIFY(sim.start(args("--silent")));
+        const QString lock = serialLockFilePath(sim.slavePath());
+        QProcess cli;
+        // The longest time-out there is: only the signal can end this wait in time.
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                                 args("--monitor --timeout 32767") + arguments);
+        QString err;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (err += QString::fromUtf8(cli.readAllStandardError())).contains(QLatin1Char('\n')),
+            20000);
+        QVERIFY2(err.startsWith(QStringLiteral("发送:")), qPrintable(err));
+        ::kill(pid_t(cli.processId()), signal);
+        QVERIFY(cli.waitForFinished(20000));
+        err += QString::fromUtf8(cli.readAllStandardError());
+        QCOMPARE(err.section(QLatin1Char('\n'), 1), message);
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 128 + signal);
+        QVERIFY(!QFile::exists(lock));
+    }
+
+    // A signal ignored when the program starts (nohup, a shell's background job) stays ignored:
+    // watch goes on, and still ends cleanly on the others.
+    void ignoredSignalsStayIgnored_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGHUP, as under nohup") << int(SIGHUP) << "HUP";
+        QTest::newRow("SIGINT, as in a background job") << int(SIGINT) << "INT";
+    }
+    void ignoredSignalsStayIgnored()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        SimProcess sim;
+        QVERIFY(sim.start(FixedTemps));
+        const QString lock = serialLockFilePath(sim.slavePath());
+        QProcess cli;
+        cli.start(QStringLiteral("sh"),
+                  QStringList{QStringLiteral("-c"),
+                              QStringLiteral("trap '' %1; exec \"$0\" \"$@\"").arg(name), cliPath(),
+                              QStringLiteral("--port"), sim.slavePath()} +
+                      args("watch --every 0.05"));
+        QString out;
+        const auto lines = [&cli, &out] {
+            out += QString::fromUtf8(cli.readAllStandardOutput());
+            return out.count(QLatin1Char('\n'));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lines() >= 1, 20000);
+        ::kill(pid_t(cli.processId()), signal);
+        const int before = lines();
+        QTRY_VERIFY_WITH_TIMEOUT(lines() >= before + 3, 20000);
+        QCOMPARE(cli.state(), QProcess::Running);
+        ::kill(pid_t(cli.processId()), SIGTERM);
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 128 + SIGTERM);
+        QVERIFY(!QFile::exists(lock));
+    }
+
+    // The reader of watch's output goes away (watch | head -1): the program ends as on a signal,
+    // with the port closed and its lock removed.
+    void readerGoneEndsWatchCleanly()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(FixedTemps));
+        const QString lock = serialLockFilePath(sim.slavePath());
+        const Run run =
+            runProgram(QStringLiteral("bash"),
+                       QStringList{QStringLiteral("-c"),
+                                   QStringLiteral("\"$0\" \"$@\" | head -n 1; exit "
+                                                  "\"${PIPESTATUS[0]}\""),
+                                   cliPath(), QStringLiteral("--port"), sim.slavePath()} +
+                           args("watch --every 0.05"));
+        QCOMPARE(run.out, QStringLiteral("temps 25.1 -0.5 错误\n"));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 128 + SIGPIPE);
+        QVERIFY(!QFile::exists(lock));
     }
 
     // The line goes away (a pulled adapter; here the transmitter's terminal closes): watch ends

@@ -297,8 +297,8 @@ private slots:
         QVERIFY(d.w.link().portOpen());
     }
 
-    // SIGTERM, SIGINT or SIGHUP while the port is open: the program leaves its event loop as it
-    // does when the window is closed, also from inside a wait or under a box, and the window
+    // SIGTERM, SIGINT, SIGHUP or SIGQUIT while the port is open: the program leaves its event loop
+    // as it does when the window is closed, also from inside a wait or under a box, and the window
     // takes the port and its lock file with it.
     void signalReleasesThePort_data()
     {
@@ -307,6 +307,7 @@ private slots:
         QTest::newRow("SIGTERM while idle") << int(SIGTERM) << "idle";
         QTest::newRow("SIGINT during a wait") << int(SIGINT) << "wait";
         QTest::newRow("SIGHUP under a box") << int(SIGHUP) << "box";
+        QTest::newRow("SIGQUIT during a wait") << int(SIGQUIT) << "wait";
     }
     void signalReleasesThePort()
     {
