@@ -22,7 +22,9 @@ Transmitter:
                        is its address, 03, 06 and the three live temperatures, with CRC.
 
 Line:
-  --link PATH          make PATH a symbolic link to the terminal (removed on exit)
+  --link PATH          make PATH a symbolic link to the terminal (removed on exit); a PATH
+                       that exists is refused, unless it is a link that an earlier run left
+                       to a terminal that is gone
   --line-timing        hold each reply until its request and its reply would have crossed the
                        line, 10 bits a byte at the line rate
   --mismatch MODE      at a line rate not its own: "silent" (default) sends nothing, "noise"

@@ -431,6 +431,44 @@ private slots:
         QVERIFY(QFileInfo(path).isFile());
     }
 
+    // --link takes the place of nothing that is in use: a user's port-map entry to an adapter,
+    // or the link of a simulator that runs, stays as it was, during the run and after it. Only
+    // a link that an earlier run left to a terminal that is gone is taken over.
+    void linkKeepsWhatIsInUse()
+    {
+        SimRun first;
+        const QString entry = first.dirPath() + QStringLiteral("/com2");
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), entry));
+        SimRun refused;
+        QVERIFY(!refused.start({QStringLiteral("--link"), entry}));
+        QTRY_COMPARE_WITH_TIMEOUT(refused.process().state(), QProcess::NotRunning, 10000);
+        QCOMPARE(refused.process().exitCode(), 1);
+        QCOMPARE(QFileInfo(entry).symLinkTarget(), QStringLiteral("/dev/null"));
+
+        const QString own = first.dirPath() + QStringLiteral("/com3");
+        QVERIFY(first.start({QStringLiteral("--link"), own}));
+        SimRun second;
+        QVERIFY(!second.start({QStringLiteral("--link"), own}));
+        QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 10000);
+        QCOMPARE(second.process().exitCode(), 1);
+        QCOMPARE(QFileInfo(own).symLinkTarget(), first.slavePath());
+        QVERIFY(first.openLine(9600));
+        first.send(hex("0003000000058418"));
+        QVERIFY(crcGood(first.read(15)));
+    }
+
+    void linkLeftBehindIsTakenOver()
+    {
+        SimRun sim;
+        const QString link = sim.dirPath() + QStringLiteral("/com1");
+        QVERIFY(QFile::link(QStringLiteral("/dev/pts/2147483647"), link));
+        QVERIFY(sim.start({QStringLiteral("--link"), link}));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), sim.slavePath());
+        sim.process().terminate();
+        QVERIFY(sim.process().waitForFinished(10000));
+        QVERIFY(!QFileInfo(link).isSymLink());
+    }
+
     void exitsWhenUnused()
     {
         SimRun sim;
