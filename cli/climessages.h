@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quotedtext.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -41,10 +43,10 @@ inline QString choices(const QStringList &words)
            QStringLiteral(" 或 ") + words.last();
 }
 
-// `argument` takes `what`; `given` is what it was given.
+// `argument` takes `what`; `given` is what it was given, shown escaped and cut short.
 inline QString takes(const QString &argument, const QString &what, const QString &given)
 {
-    return QStringLiteral("%1 取 %2，不是“%3”").arg(argument, what, given);
+    return QStringLiteral("%1 取 %2，不是“%3”").arg(argument, what, quotedText(given));
 }
 
 inline QString wholeNumber(qint64 min, qint64 max)
@@ -59,7 +61,7 @@ inline QString needsValue(const QString &option, const QString &what)
 
 inline QString unknownOption(const QString &option)
 {
-    return QStringLiteral("未知选项“%1”").arg(option);
+    return QStringLiteral("未知选项“%1”").arg(quotedText(option));
 }
 
 inline QString missingCommand(const QStringList &commands)
@@ -74,7 +76,7 @@ inline QString missingName(const QString &command, const QStringList &names)
 
 inline QString extraArgument(const QString &command, const QString &argument)
 {
-    return QStringLiteral("%1 不带更多参数：“%2”").arg(command, argument);
+    return QStringLiteral("%1 不带更多参数：“%2”").arg(command, quotedText(argument));
 }
 
 inline QString onlyFor(const QString &option, const QString &command)

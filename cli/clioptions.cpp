@@ -14,6 +14,35 @@ const QStringList Commands = {QStringLiteral("read"), QStringLiteral("set"),
                               QStringLiteral("ports")};
 
 constexpr qint64 MaxEveryMs = 86400 * 1000;
+// The port numbers that a port text can name.
+constexpr qint64 HighestPort = 32767;
+// The longest path the system opens.
+constexpr qsizetype LongestPath = 4095;
+
+// COMn with a port number that maps to a device, or a device's path: anything else would only be
+// refused when the port is opened.
+bool isPortText(const QString &text)
+{
+    if (text.startsWith(QLatin1Char('/')))
+        return text.size() <= LongestPath && !text.contains(QChar(0));
+    static const QRegularExpression com(
+        QRegularExpression::anchoredPattern(QStringLiteral("COM([0-9]+)")),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = com.match(text);
+    return match.hasMatch() && readWholeNumber(match.captured(1), 1, HighestPort).has_value();
+}
+
+// --help asks for nothing else: it wins over every other argument, mistakes included.
+bool asksForHelp(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help"))
+            return true;
+    }
+    return false;
+}
 
 QStringList portRates()
 {
@@ -26,7 +55,8 @@ QStringList portRates()
 // Seconds with at most three decimals, as milliseconds.
 std::optional<qint64> readSeconds(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})(?:\\.([0-9]{1,3}))?$"));
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{1,5})(?:\\.([0-9]{1,3}))?")));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -61,11 +91,10 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
     using namespace CliMessages;
     QStringList rates = portRates();
     return {
-        {QStringLiteral("--port"), QStringLiteral("COMn（如 COM3）或以 / 开头的设备路径"),
+        {QStringLiteral("--port"),
+         QStringLiteral("COMn（n 为 1 到 %1，如 COM3）或以 / 开头的设备路径").arg(HighestPort),
          [&o](const QString &value) {
-             static const QRegularExpression com(QStringLiteral("^COM[0-9]+$"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-             if (!value.startsWith(QLatin1Char('/')) && !com.match(value).hasMatch())
+             if (!isPortText(value))
                  return false;
              o.port = value;
              return true;
@@ -166,6 +195,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return parsed;
     };
 
+    if (asksForHelp(arguments)) {
+        parsed.outcome = ParsedCommandLine::Outcome::Help;
+        return parsed;
+    }
     QStringList operands;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];

@@ -5,6 +5,7 @@
 #include "portlock.h"
 #include "programrun.h"
 #include "pty.h"
+#include "quotedtext.h"
 #include "simprocess.h"
 
 #include <QDateTime>
@@ -173,8 +174,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        const auto row = [](const char *line, const char *message) {
-            QTest::newRow(line) << args(line) << QString::fromUtf8(message);
+        // Row names show what the line holds, control characters and all.
+        const auto tag = [](const char *line) {
+            return escapedText(QString::fromUtf8(line)).toUtf8();
+        };
+        const auto row = [tag](const char *line, const char *message) {
+            QTest::newRow(tag(line).constData()) << args(line) << QString::fromUtf8(message);
         };
         row("", "缺少命令：read、set、watch、search 或 ports");
         row("frobnicate", "命令 取 read、set、watch、search 或 ports，不是“frobnicate”");
@@ -187,8 +192,30 @@ private slots:
                                        "38400、43000、56000、57600 或 115200，不是“12345”");
         row("--address 256 read temps", "--address 取 0 到 255 之间的整数，不是“256”");
         row("--address 2.5 read temps", "--address 取 0 到 255 之间的整数，不是“2.5”");
-        row("--port ttyUSB0 read temps",
-            "--port 取 COMn（如 COM3）或以 / 开头的设备路径，不是“ttyUSB0”");
+        const char *port = "--port 取 COMn（n 为 1 到 32767，如 COM3）或以 / 开头的设备路径，不是";
+        const auto portRow = [port, tag](const char *line, const char *shown) {
+            QTest::newRow(tag(line).constData())
+                << args(line)
+                << QString::fromUtf8(port) + QStringLiteral("“%1”").arg(QString::fromUtf8(shown));
+        };
+        portRow("--port ttyUSB0 read temps", "ttyUSB0");
+        // Port numbers that map to no device are mistakes too, found before any port is tried.
+        portRow("--port COM0 read temps", "COM0");
+        portRow("--port COM32768 read temps", "COM32768");
+        portRow("--port COM-1 read temps", "COM-1");
+        // What a pattern's $ would let through before a final line end, and hostile text, shown
+        // escaped and cut short.
+        portRow("--port COM1\n read temps", "COM1\\n");
+        portRow("--port COM\x1b[2J\a read temps", "COM\\e[2J\\a");
+        row("watch --every 1\n", "--every 取 0 到 86400 之间的秒数（最多三位小数），不是“1\\n”");
+        row("set address -0", "set address 取 0 到 65535 之间的整数，不是“-0”");
+        row("--address -0 read temps", "--address 取 0 到 255 之间的整数，不是“-0”");
+        QTest::newRow("a value of 131,000 characters")
+            << QStringList{QStringLiteral("--address"), QString(131000, QLatin1Char('9')),
+                           QStringLiteral("read"), QStringLiteral("temps")}
+            << QStringLiteral("--address 取 0 到 255 之间的整数，不是“%1…（共 131000 个字符）”")
+                   .arg(QString(64, QLatin1Char('9')));
+        row("--frob\u202e read temps", "未知选项“--frob\\u{202e}”");
         row("--timeout 0 read temps", "--timeout 取 1 到 32767 之间的毫秒数，不是“0”");
         row("--retries=-1 read temps", "--retries 取 0 到 100 之间的整数，不是“-1”");
         row("read", "read 缺少参数名：temps、address、interval、baud、autosend、protocol、"
@@ -257,9 +284,6 @@ private slots:
         QTest::newRow("no such device")
             << QStringList() << args("--port /dev/taven9-none read temps") << 3
             << "打开串口出错\n串口号：/dev/taven9-none\n\n/dev/taven9-none: 没有这个串口设备" << 0;
-        QTest::newRow("port number 0")
-            << QStringList() << args("--port COM0 read temps") << 3
-            << "打开串口出错\n串口号：COM0\n\nCOM0: 没有这个串口号（从 1 起）" << 0;
     }
     void failures()
     {
@@ -706,6 +730,14 @@ private slots:
                                  "默认 2",
                                  "默认 COM1"})
             QVERIFY2(help.out.contains(QString::fromUtf8(word)), word);
+        // --help wins over everything else on the line, mistakes included.
+        for (const QStringList &line : {args("--frob --help"), args("read nothing -h"),
+                                        args("--port COM0 set address 7 --help")}) {
+            const Run asked = runCli(line);
+            QCOMPARE(asked.status, 0);
+            QCOMPARE(asked.out, help.out);
+            QCOMPARE(asked.err, QString());
+        }
         const Run version = runCli({QStringLiteral("--version")});
         QCOMPARE(version.out, QStringLiteral("taven9-cli %1\n").arg(TAVEN9_VERSION));
     }
