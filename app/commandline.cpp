@@ -80,7 +80,8 @@ std::optional<int> runCommandLine(int argc, char *argv[])
         mistake = parser.errorText();
     else if (!parser.positionalArguments().isEmpty())
         mistake = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
-    if (!mistake.isEmpty()) {
+    // --help wins over everything else on the line, mistakes included.
+    if (!mistake.isEmpty() && !parser.isSet(help)) {
         print(stderr, QStringLiteral("taven9: %1\nTry 'taven9 --help'.\n").arg(mistake));
         return 2;
     }

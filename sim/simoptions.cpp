@@ -113,9 +113,29 @@ std::optional<std::int16_t> parseTenths(const std::string &text)
 std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, std::string &error)
 {
     SimOptions options;
+    // --help asks for nothing else: it wins over every other argument, mistakes included.
+    for (const std::string &arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        }
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &name = args[i];
+        // --name=value as well as --name value, as taven9-cli takes them.
+        std::string name = args[i];
+        std::optional<std::string> given;
+        const auto equals = name.find('=');
+        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            given = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        bool valueTaken = false;
         auto value = [&](std::string &out) {
+            valueTaken = true;
+            if (given) {
+                out = *given;
+                return true;
+            }
             if (i + 1 >= args.size()) {
                 error = name + " needs a value";
                 return false;
@@ -138,9 +158,7 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
         };
         unsigned long n = 0;
         std::string text;
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-        } else if (name == "--link") {
+        if (name == "--link") {
             if (!value(options.linkPath))
                 return std::nullopt;
             if (options.linkPath.empty()) {
@@ -230,6 +248,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             options.verbose = true;
         } else {
             error = "unknown option \"" + name + "\" (see --help)";
+            return std::nullopt;
+        }
+        if (given && !valueTaken) {
+            error = name + " takes no value";
             return std::nullopt;
         }
     }

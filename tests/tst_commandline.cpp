@@ -189,6 +189,12 @@ private slots:
             << QStringList{"-platform", "offscreen", "--version"} << 0 << version << "";
         QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: taven9 [options]\n"
                                 << "";
+        // --help wins over mistakes
+        QTest::newRow("--frob --help")
+            << QStringList{"--frob", "--help"} << 0 << "Usage: taven9 [options]\n"
+            << "";
+        QTest::newRow("COM3 -h") << QStringList{"COM3", "-h"} << 0 << "Usage: taven9 [options]\n"
+                                 << "";
         QTest::newRow("unknown option") << QStringList{"--port"} << 2 << ""
                                         << "taven9: Unknown option 'port'.\nTry 'taven9 --help'.\n";
         QTest::newRow("argument") << QStringList{"COM3"} << 2 << ""

@@ -574,6 +574,25 @@ private slots:
                  4);
     }
 
+    // --name=value as the command line takes it; --help wins over everything else.
+    void takesOptionsAsTheCommandLineDoes()
+    {
+        SimRun sim;
+        QVERIFY(sim.start({QStringLiteral("--baud=19200"), QStringLiteral("--address=3")}));
+        QVERIFY(sim.openLine(19200));
+        sim.send(withCrc(hex("03 03 00 01 00 01")));
+        QCOMPARE(sim.read(7), withCrc(hex("03 03 02 00 03")));
+
+        QProcess help;
+        help.start(qEnvironmentVariable("TAVEN9_SIM"),
+                   {QStringLiteral("--baud"), QStringLiteral("12"), QStringLiteral("--help"),
+                    QStringLiteral("--frob")});
+        QVERIFY(help.waitForFinished(10000));
+        QCOMPARE(help.exitCode(), 0);
+        QVERIFY(help.readAllStandardOutput().startsWith("Usage: taven9-sim"));
+        QCOMPARE(help.readAllStandardError(), QByteArray());
+    }
+
     void refusesBadOptions_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -589,6 +608,9 @@ private slots:
             << QStringList{"--error-channel", "4"} << "--error-channel";
         QTest::newRow("--mismatch loud") << QStringList{"--mismatch", "loud"} << "--mismatch";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << "--bogus";
+        QTest::newRow("--baud=1234") << QStringList{"--baud=1234"} << "--baud";
+        QTest::newRow("a value for a switch")
+            << QStringList{"--line-timing=yes"} << "--line-timing";
         QTest::newRow("--stats in a missing directory")
             << QStringList{"--stats", "/nonexistent/taven9-stats"} << "--stats";
         QTest::newRow("--stats a directory") << QStringList{"--stats", "/"} << "--stats";
