@@ -60,7 +60,9 @@ std::optional<int> runCommandLine(int argc, char *argv[])
         QStringLiteral("ports"),
         QStringLiteral("Show which device each COM port opens and the serial devices that no COM "
                        "port maps to, then exit."));
-    parser.addOptions({help, version, ports});
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("With --ports: the listing as one JSON object."));
+    parser.addOptions({help, version, ports, json});
     for (const char *name : QtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -80,6 +82,8 @@ std::optional<int> runCommandLine(int argc, char *argv[])
         mistake = parser.errorText();
     else if (!parser.positionalArguments().isEmpty())
         mistake = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
+    else if (parser.isSet(json) && !parser.isSet(ports))
+        mistake = QStringLiteral("--json goes with --ports.");
     // --help wins over everything else on the line, mistakes included.
     if (!mistake.isEmpty() && !parser.isSet(help)) {
         print(stderr, QStringLiteral("taven9: %1\nTry 'taven9 --help'.\n").arg(mistake));
@@ -100,6 +104,7 @@ and /dev/ttyS(n-1) where there is no such entry. See taven9(1).
         return printResult(
             QStringLiteral("taven9 %1\n").arg(QCoreApplication::applicationVersion()));
     if (parser.isSet(ports))
-        return printResult(portListing(systemSerialDevices()));
+        return printResult(parser.isSet(json) ? portListingJson(systemSerialDevices())
+                                              : portListing(systemSerialDevices()));
     return std::nullopt;
 }

@@ -121,7 +121,8 @@ Status search(const CliOptions &o, Session &session, const ConsoleView &view)
 int runCli(const CliOptions &o)
 {
     if (o.command == QLatin1String("ports")) {
-        writeOut(portListing(systemSerialDevices()));
+        writeOut(o.json ? portListingJson(systemSerialDevices())
+                        : portListing(systemSerialDevices()));
         return statusAfterOutput(0);
     }
     // Signals end the command between requests; the port closes as the session goes.

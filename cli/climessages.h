@@ -84,11 +84,6 @@ inline QString onlyFor(const QString &option, const QString &command)
     return QStringLiteral("%1 只用于 %2").arg(option, command);
 }
 
-inline QString notFor(const QString &option, const QString &command)
-{
-    return QStringLiteral("%1 不能用于 %2").arg(option, command);
-}
-
 // The bytes that came back, as the monitor writes them, cut short after `shown` of them.
 inline QString hexBytes(const QByteArray &bytes, int shown = 32)
 {

@@ -251,8 +251,6 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (o.command != watch && (everyGiven || countGiven))
         return mistake(
             onlyFor(everyGiven ? QStringLiteral("--every") : QStringLiteral("--count"), watch));
-    if (o.command == QLatin1String("ports") && o.json)
-        return mistake(notFor(QStringLiteral("--json"), o.command));
     return parsed;
 }
 
@@ -302,7 +300,7 @@ QString helpText()
                    发送探测请求，每 300 毫秒一种，每次等待 100 毫秒；输出找到的波特率、
                    站地址和温度。线路上只能接一台变送器；不使用 --baud、--address、
                    --timeout 和 --retries
-  ports            显示端口映射（与 taven9 --ports 相同）
+  ports            显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）
 
 输出：
   每个值一行“名称 值”；温度与窗口显示相同，错误值显示为“错误”。

@@ -239,7 +239,6 @@ private slots:
         row("watch --count 0", "--count 取 1 到 2147483647 之间的整数，不是“0”");
         row("watch --every 1,5", "--every 取 0 到 86400 之间的秒数（最多三位小数），不是“1,5”");
         row("read temps --count 3", "--count 只用于 watch");
-        row("--json ports", "--json 不能用于 ports");
         row("search now", "search 不带更多参数：“now”");
     }
     void usageErrors()
@@ -749,6 +748,9 @@ private slots:
         const Run run = runCli({QStringLiteral("ports")});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, portListing(systemSerialDevices()));
+        const Run json = runCli({QStringLiteral("--json"), QStringLiteral("ports")});
+        QCOMPARE(json.status, 0);
+        QCOMPARE(json.out, portListingJson(systemSerialDevices()));
     }
 };
 
