@@ -283,6 +283,12 @@ private slots:
         QTest::newRow("no such device")
             << QStringList() << args("--port /dev/taven9-none read temps") << 3
             << "打开串口出错\n串口号：/dev/taven9-none\n\n/dev/taven9-none: 没有这个串口设备" << 0;
+        // A path is the user's to choose, but cannot forge a line or drive the terminal.
+        QTest::newRow("a path with control characters")
+            << QStringList() << args("--port /dev/taven9-\x1b[2J\nx read temps") << 3
+            << "打开串口出错\n串口号：/dev/taven9-\\e[2J\\nx\n\n/dev/taven9-\\e[2J\\nx: "
+               "没有这个串口设备"
+            << 0;
     }
     void failures()
     {
