@@ -7,6 +7,7 @@
 #include "windowdriver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRandomGenerator>
@@ -365,11 +366,14 @@ private slots:
         second.combo("ComboPort")->setEditText(QStringLiteral("COM9"));
         second.click("cmdOpenPort");
         QVERIFY(!second.w.link().portOpen());
-        QCOMPARE(second.messages,
-                 QStringList{QStringLiteral("打开串口出错\r\n串口号：COM9\r\n\r\n") +
-                             peer.slavePath() +
-                             QStringLiteral(": 串口已被其他程序占用（进程号 %1）")
-                                 .arg(QCoreApplication::applicationPid())});
+        QCOMPARE(
+            second.messages,
+            QStringList{
+                QStringLiteral("打开串口出错\r\n串口号：COM9\r\n\r\n") + peer.slavePath() +
+                QStringLiteral(": 串口已被其他程序占用（进程号 %1，程序 %2）")
+                    .arg(QCoreApplication::applicationPid())
+                    // the name the system keeps of a process: 15 bytes at most
+                    .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15))});
 
         // The first window keeps the line.
         const QByteArray interval = withCrc(hex("010302000A"));
