@@ -551,11 +551,12 @@ private slots:
         file.write("kept\n");
         file.close();
         const QString stats = dir.filePath(QStringLiteral("stats"));
-        for (const char *planted : {".tmp", ".XXXXXX"})
-            QVERIFY(QFile::link(target, stats + QLatin1String(planted)));
         QProcess process;
         process.start(qEnvironmentVariable("TAVEN9_SIM"), {QStringLiteral("--stats"), stats});
         QVERIFY(process.waitForReadyRead(10000));
+        // Planted while it runs, where a report might be written first.
+        for (const char *planted : {".tmp", ".XXXXXX"})
+            QVERIFY(QFile::link(target, stats + QLatin1String(planted)));
         ::kill(pid_t(process.processId()), SIGUSR1);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(stats).isFile(), 10000);
         process.terminate();
