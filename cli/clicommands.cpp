@@ -1,10 +1,10 @@
 #include "clicommands.h"
 
 #include "clioptions.h"
-#include "consoleview.h"
-#include "decoders.h"
+#include "console.h"
 #include "output.h"
 #include "portlisting.h"
+#include "readings.h"
 #include "session.h"
 #include "settings.h"
 #include "terminationsignals.h"
@@ -41,26 +41,27 @@ private:
     QStringList m_members;
 };
 
-Status readSettings(const CliOptions &o, Session &session, const ConsoleView &view)
+Status readSettings(const CliOptions &o, Session &session)
 {
     Output output(o.json);
     for (const QString &name : o.names) {
         const Setting &setting = *findSetting(name);
-        const Status status = session.exchange(readRow(setting), QStringLiteral("read ") + name);
+        Reading reading;
+        const Status status =
+            session.exchange(readRow(setting), 0, QStringLiteral("read ") + name, &reading);
         if (status != Status::Done)
             return status;
-        output.add(shownValue(setting, view));
+        output.add(shownValue(setting, reading));
     }
     output.finish();
     return Status::Done;
 }
 
-Status writeSetting(const CliOptions &o, Session &session, ConsoleView &view)
+Status writeSetting(const CliOptions &o, Session &session)
 {
     const WriteRequest write = writeRequest(o.setName, o.setValue);
-    write.fill(view);
-    const Status status =
-        session.exchange(*write.row, QStringLiteral("set %1 %2").arg(o.setName, o.setValue));
+    const Status status = session.exchange(*write.row, write.value,
+                                           QStringLiteral("set %1 %2").arg(o.setName, o.setValue));
     if (status == Status::Done) {
         Output output(o.json);
         output.add(write.shown);
@@ -69,7 +70,7 @@ Status writeSetting(const CliOptions &o, Session &session, ConsoleView &view)
     return status;
 }
 
-Status watch(const CliOptions &o, Session &session, const ConsoleView &view)
+Status watch(const CliOptions &o, Session &session)
 {
     const Setting &temps = *findSetting(QStringLiteral("temps"));
     QElapsedTimer clock;
@@ -84,34 +85,34 @@ Status watch(const CliOptions &o, Session &session, const ConsoleView &view)
             if (!session.pause(next - now))
                 return Status::Interrupted;
         }
-        const Status status = session.exchange(readRow(temps), QStringLiteral("watch"));
+        Reading reading;
+        const Status status =
+            session.exchange(readRow(temps), 0, QStringLiteral("watch"), &reading);
         if (status != Status::Done)
             return status;
         Output output(o.json);
-        output.add(shownValue(temps, view));
+        output.add(shownValue(temps, reading));
         output.finish();
     }
     return Status::Done;
 }
 
-Status search(const CliOptions &o, Session &session, const ConsoleView &view)
+Status search(const CliOptions &o, Session &session)
 {
     qint32 rate = 0;
-    const Status status = session.search(rate);
+    std::optional<Reading> values;
+    const Status status = session.search(rate, values);
     if (status != Status::Done)
         return status;
     Output output(o.json);
     const QString rateText = QString::number(rate);
     output.add({QStringLiteral("baud"), rateText, rateText});
-    // Blank when the reply that ended the search held no values to show (an exception reply).
-    const QString address = view.text(TextField::fhGPRSaddr).trimmed();
-    if (!address.isEmpty())
+    // None when the reply that ended the search held no values to show (an exception reply).
+    if (values) {
+        const QString address = QString::number(values->stationAddress);
         output.add({QStringLiteral("address"), address, address});
-    // The search shows the error value with a space in front; here it stands as elsewhere.
-    const QString temp = view.text(TextField::TC).trimmed();
-    if (!temp.isEmpty())
-        output.add({QStringLiteral("temp"), temp,
-                    temp == temperatureErrorText() ? QStringLiteral("null") : temp});
+        output.add(shownTemperature(QStringLiteral("temp"), values->temperatures[0]));
+    }
     output.finish();
     return Status::Done;
 }
@@ -127,22 +128,21 @@ int runCli(const CliOptions &o)
     }
     // Signals end the command between requests; the port closes as the session goes.
     const TerminationSignals termination(TerminationSignals::Action::NotifyOnly);
-    ConsoleView view(o.monitor);
-    view.setText(TextField::addr, QString::number(o.address));
-    Session session(o, view, termination);
+    Console console(o.monitor);
+    Session session(o, console, termination);
 
     Status status = Status::Done;
     if (o.command == QLatin1String("search")) {
-        status = search(o, session, view);
+        status = search(o, session);
     } else {
         status = session.open();
         if (status == Status::Done) {
             if (o.command == QLatin1String("read"))
-                status = readSettings(o, session, view);
+                status = readSettings(o, session);
             else if (o.command == QLatin1String("set"))
-                status = writeSetting(o, session, view);
+                status = writeSetting(o, session);
             else
-                status = watch(o, session, view);
+                status = watch(o, session);
         }
     }
     session.finish();

@@ -2,21 +2,17 @@
 
 #include "baudtable.h"
 #include "climessages.h"
-#include "consoleview.h"
-#include "decoders.h"
+#include "eventwait.h"
 #include "framecodec.h"
 #include "output.h"
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 namespace {
-
-constexpr quint8 ReadFunction = 3;
 
 bool isException(const QByteArray &reply)
 {
@@ -30,33 +26,12 @@ bool isEcho(const QByteArray &reply, const QByteArray &request)
     return reply.size() == request.size() && reply.mid(1, 5) == request.mid(1, 5);
 }
 
-// Processes events, blocking between them, until `done` says so or `ms` have passed.
-template <typename Done> void processEventsUntil(qint64 ms, Done done)
-{
-    // A negative time would make a deadline that never expires.
-    const QDeadlineTimer deadline(qMax<qint64>(ms, 0), Qt::PreciseTimer);
-    // A precise timer wakes the blocked pass; re-armed for what remains, as it may fire early.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    while (!done()) {
-        // One reading of the clock decides both whether to wait and for how long.
-        const qint64 left = deadline.remainingTime();
-        if (left <= 0)
-            break;
-        wake.start(int(left));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
 } // namespace
 
-Session::Session(const CliOptions &options, ConsoleView &view,
-                 const TerminationSignals &termination)
-    : m_options(options), m_view(view), m_termination(termination), m_link(view)
+Session::Session(const CliOptions &options, Console &console, const TerminationSignals &termination)
+    : m_options(options), m_console(console), m_termination(termination), m_link(console)
 {
-    registerDeviceDecoders(m_link, view, m_replyValue);
-    m_timer2.setInterval(AutoSearch::TickMs);
+    m_searchState.Timer2.setInterval(AutoSearch::TickMs);
 }
 
 bool Session::interrupted() const
@@ -76,7 +51,7 @@ void Session::openAt(qint32 rate)
 Session::Status Session::open()
 {
     openAt(m_options.rate);
-    return m_link.portOpen() ? Status::Done : Status::PortFailed;
+    return m_link.PortOpen() ? Status::Done : Status::PortFailed;
 }
 
 Session::Status Session::lost()
@@ -98,8 +73,8 @@ void Session::settle()
     sinceLast.start();
     const QMetaObject::Connection arrivals = connect(&m_link.port(), &SerialAdapter::OnComm, this,
                                                      [&sinceLast] { sinceLast.restart(); });
-    processEventsUntil((m_options.retries + 2) * timeout, [&] {
-        return interrupted() || !m_link.portOpen() || sinceLast.elapsed() >= quiet;
+    processEventsUntil(TickDeadline((m_options.retries + 2) * timeout), [&] {
+        return interrupted() || !m_link.PortOpen() || sinceLast.elapsed() >= quiet;
     });
     disconnect(arrivals);
     m_unsettled = false;
@@ -107,75 +82,75 @@ void Session::settle()
 
 void Session::finish()
 {
-    if (m_unsettled && !interrupted() && m_link.portOpen())
+    if (m_unsettled && !interrupted() && m_link.PortOpen())
         settle();
 }
 
-Session::Status Session::exchange(const CommandRow &row, const QString &what)
+Session::Status Session::exchange(const CommandRow &row, quint16 value, const QString &what,
+                                  Reading *reading)
 {
     using namespace CliMessages;
-    const PreparedRequest request = prepareRequest(row, m_view);
-    if (!request.ok()) {
-        // The command line has checked every value: this is the window's refusal all the same.
-        m_view.showMessage(request.refusal);
-        return Status::NoValidReply;
-    }
+    const QByteArray request = buildRequest(row, m_options.address, value);
     if (m_unsettled)
         settle();
 
     const int attempts = m_options.retries + 1;
-    const bool write = row.function != ReadFunction;
     QString last;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (interrupted())
-            return interruptedAfter(attempt, write, what);
-        if (!m_link.portOpen())
+            return interruptedAfter(attempt, row, what);
+        if (!m_link.PortOpen())
             return lost();
-        runCommand(row, m_link, m_view, m_options.timeout());
-        if (!m_link.portOpen())
+        sendRequest(row, request, m_link, m_options.timeout());
+        if (!m_link.PortOpen())
             return lost();
         const QByteArray got = m_link.RevData();
+        // A reply that fits the read, the echo for a write.
+        std::optional<Reading> values;
+        if (m_link.ReplyReceived() && row.isRead())
+            values = readReply(row.kind, got);
         const bool answered =
-            m_link.ReplyReceived() &&
-            (write ? isEcho(got, request.frame) : fitsRead(got, registersRead(row.kind)));
+            m_link.ReplyReceived() && (row.isRead() ? values.has_value() : isEcho(got, request));
         // A signal ends the wait at once; only a reply that has come counts then.
         if (!answered && interrupted())
-            return interruptedAfter(attempt + 1, write, what);
+            return interruptedAfter(attempt + 1, row, what);
         if (!m_link.ReplyReceived()) {
             last = got.isEmpty() ? noReply(m_options.timeout()) : failedCheck(got);
             m_unsettled = true;
             continue;
         }
-        // What the decoders take for a read (they have written the view), the echo for a write.
-        if (answered)
+        if (answered) {
+            if (values && reading)
+                *reading = *values;
             return Status::Done;
+        }
         if (isException(got)) {
             // The transmitter has said no; asking again gets the same answer.
             writeErr(line(failed(what, refused(got, quint8(got[2])))));
             return Status::NoValidReply;
         }
-        last = row.function == ReadFunction ? notForThisRead(got) : notTheEcho(got);
+        last = row.isRead() ? notForThisRead(got) : notTheEcho(got);
         m_unsettled = true;
     }
     writeErr(line(noValidReply(what, attempts, last)));
     return Status::NoValidReply;
 }
 
-Session::Status Session::interruptedAfter(int sent, bool write, const QString &what)
+Session::Status Session::interruptedAfter(int sent, const CommandRow &row, const QString &what)
 {
     // Whether a write that went out was carried out, only the transmitter knows.
-    if (sent > 0 && write)
+    if (sent > 0 && !row.isRead())
         writeErr(CliMessages::line(CliMessages::writeMayHaveArrived(what)));
     return Status::Interrupted;
 }
 
 bool Session::pause(qint64 ms)
 {
-    processEventsUntil(ms, [this] { return interrupted(); });
+    processEventsUntil(TickDeadline(ms), [this] { return interrupted(); });
     return !interrupted();
 }
 
-Session::Status Session::search(qint32 &foundRate)
+Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &values)
 {
     BaudTable = initArr_Long(QString::fromLatin1(BaudTableRates));
     m_openFailed = false;
@@ -195,6 +170,7 @@ Session::Status Session::search(qint32 &foundRate)
     if (!found && !m_openFailed && !interrupted())
         m_searchLoop.exec();
     m_search.stop();
+    values = m_searchValues;
     disconnect(end);
     disconnect(signal);
     if (m_openFailed)
@@ -207,7 +183,7 @@ Session::Status Session::search(qint32 &foundRate)
 void Session::openForSearch(qint32 rate)
 {
     openAt(rate);
-    if (m_link.portOpen())
+    if (m_link.PortOpen())
         return;
     // One port for every rate: where it does not open at one, it opens at none.
     m_openFailed = true;

@@ -5,10 +5,9 @@
 
 #include <QString>
 
-// Operator-facing texts of the serial link and of the numbers the operator types. Typed text is
-// shown cut short (shownInput, quotedText), so that a pasted screenful still fits a message box;
-// port texts and paths, which may come from a command line or a port map's link, are shown
-// escaped, so that none can forge a line or drive a terminal.
+// Operator-facing texts of the serial link. Port texts and paths, which may come from a command
+// line or a port map's link, are shown escaped and cut short (quotedText), so that none can forge
+// a line or drive a terminal, and a pasted screenful still fits a message box.
 namespace LinkMessages {
 
 // Port texts are cut as the typed numbers are.
@@ -143,31 +142,6 @@ inline QString portNumberOutOfRange(const QString &portText)
 {
     // The text names the numbers that can work; 0 and below are refused later, naming no port.
     return quotedText(portText, LongestPortText) + QStringLiteral(": 串口号超出范围（1 到 32767）");
-}
-
-// A number field the operator left empty, filled with what is no number, or with a number
-// outside what it takes; `text` is what the field holds.
-inline QString numberMissing()
-{
-    return QStringLiteral("未填写");
-}
-
-inline QString notANumber(const QString &text)
-{
-    return QStringLiteral("“%1”不是数字").arg(shownInput(text));
-}
-
-inline QString numberOutOfRange(const QString &text)
-{
-    return QStringLiteral("“%1”超出范围").arg(shownInput(text.trimmed()));
-}
-
-inline QString invalidNumber(const QString &field, const QString &reason, qint64 min, qint64 max)
-{
-    return QStringLiteral("%1输入有误：%2\r\n请输入 %3 到 %4 之间的十进制数")
-        .arg(field, reason)
-        .arg(min)
-        .arg(max);
 }
 
 } // namespace LinkMessages

@@ -252,7 +252,7 @@ private slots:
               SerialLink::MostNestedWaits, double(stack.rlim_cur) / 1024);
         if (stack.rlim_cur != RLIM_INFINITY)
             QVERIFY(held < stack.rlim_cur / 4);
-        QVERIFY(d.w.link().portOpen());
+        QVERIFY(d.w.link().PortOpen());
 
         peer.readAvailable();
         QTimer::singleShot(20, [&peer] { peer.write(TemperatureReply); });
@@ -315,7 +315,7 @@ private slots:
         storm.running = false;
         QCOMPARE(depthUnderTheBox, SerialLink::MostNestedWaits);
         QVERIFY(closedByOperator);
-        QVERIFY(d.w.link().portOpen());
+        QVERIFY(d.w.link().PortOpen());
     }
 
     // SIGTERM, SIGINT, SIGHUP or SIGQUIT while the port is open: the program leaves its event loop
@@ -380,12 +380,12 @@ private slots:
         first.setText("addr", QStringLiteral("1"));
         first.combo("ComboPort")->setEditText(QStringLiteral("COM1"));
         first.click("cmdOpenPort");
-        QVERIFY(first.w.link().portOpen());
+        QVERIFY(first.w.link().PortOpen());
         QVERIFY(QFile::exists(serialLockFilePath(peer.slavePath())));
 
         second.combo("ComboPort")->setEditText(QStringLiteral("COM9"));
         second.click("cmdOpenPort");
-        QVERIFY(!second.w.link().portOpen());
+        QVERIFY(!second.w.link().PortOpen());
         QCOMPARE(
             second.messages,
             QStringList{
@@ -473,7 +473,7 @@ private slots:
         QTRY_COMPARE(sim.stat("replies"), qint64(sent));
         d.click("Command12");
         QTRY_COMPARE(d.text("zhsj"), QStringLiteral("10"));
-        QVERIFY(d.w.link().portOpen());
+        QVERIFY(d.w.link().PortOpen());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "bytes.h"
+#include "eventwait.h"
 #include "framecodec.h"
 #include "linkview.h"
 #include "monitorlines.h"
@@ -90,7 +91,7 @@ private:
         bool open()
         {
             link.OpenPort(QStringLiteral("COM3"), 9600);
-            return link.portOpen() && view.messages.isEmpty();
+            return link.PortOpen() && view.messages.isEmpty();
         }
         void send(QByteArray frame, quint8 kind = 3, qint16 timeout = 100)
         {
@@ -115,6 +116,33 @@ private:
     }
 
 private slots:
+    // The deadline counts on the 32-bit counter across its wrap, and a wait whose condition holds
+    // or whose deadline has come returns without blocking.
+    void deadlineOnTheWrappingCounter()
+    {
+        quint32 now = 0xFFFFFFF0u;
+        const TickSource ticks = [&now] { return now; };
+        const TickDeadline deadline(100, ticks);
+        QCOMPARE(deadline.remaining(), 100);
+        now += 50; // past the wrap
+        QCOMPARE(deadline.remaining(), 50);
+        now += 50;
+        QCOMPARE(deadline.remaining(), 0);
+        now += 0x80000000u;
+        QCOMPARE(deadline.remaining(), 0);
+        QCOMPARE(TickDeadline(-5, ticks).remaining(), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        processEventsUntil(TickDeadline(60000), [] { return true; });
+        processEventsUntil(TickDeadline(0), [] { return false; });
+        QVERIFY(clock.elapsed() < 30000);
+        int asked = 0;
+        QTimer::singleShot(0, [&asked] { asked = 100; });
+        processEventsUntil(TickDeadline(60000), [&asked] { return ++asked > 100; });
+        QVERIFY(asked > 100); // the pending event ended it, not the deadline
+    }
+
     void portClosedFrameGetsCrcAndNothingElseHappens()
     {
         Line line;
@@ -240,7 +268,7 @@ private slots:
         QVERIFY(line.open());
         line.link.OpenPort(QStringLiteral("COM3"), 9600); // refused: already open
         QCOMPARE(line.view.messages.size(), 1);
-        QVERIFY(line.link.portOpen());
+        QVERIFY(line.link.PortOpen());
         QVERIFY(!line.link.AllowMonitor());
         line.answer({IntervalReply});
         line.send(IntervalRequest);
@@ -343,7 +371,7 @@ private slots:
         } else {
             line.peer.hangUp();
         }
-        QTRY_VERIFY(!line.link.portOpen());
+        QTRY_VERIFY(!line.link.PortOpen());
         QTest::qWait(50);
         QCOMPARE(line.view.messages.size(), 1);
         QVERIFY(
@@ -353,7 +381,7 @@ private slots:
         PtyPeer back; // the device is back
         line.ports.map(3, back.slavePath());
         line.link.OpenPort(QStringLiteral("COM3"), 9600);
-        QVERIFY(line.link.portOpen());
+        QVERIFY(line.link.PortOpen());
         QByteArray frame = IntervalRequest;
         line.link.SendFrame(frame, 8, 0);
         QCOMPARE(back.readBytes(8), frame);
@@ -368,7 +396,7 @@ private slots:
         for (int i = 0; i < Requests; ++i)
             line.send(IntervalRequest, 3, 0);
         QTest::qWait(50);
-        QVERIFY(line.link.portOpen());
+        QVERIFY(line.link.PortOpen());
         QVERIFY(line.view.messages.isEmpty());
         const QByteArray all = line.peer.readBytes(Requests * 8, 20000);
         QCOMPARE(all.size(), Requests * 8);
@@ -477,7 +505,7 @@ private slots:
         }
         if (pid != 0)
             QFile::remove(lock);
-        QVERIFY(!line.link.portOpen());
+        QVERIFY(!line.link.PortOpen());
         QCOMPARE(line.view.messages,
                  QStringList{QStringLiteral("打开串口出错\r\n串口号：COM3\r\n\r\n") + reason});
     }

@@ -80,7 +80,7 @@ ProgramRun runProgram(const QStringList &arguments)
 
 } // namespace
 
-class TestCommandLine : public QObject
+class TestWindowOptions : public QObject
 {
     Q_OBJECT
 
@@ -312,5 +312,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCommandLine)
-#include "tst_commandline.moc"
+QTEST_GUILESS_MAIN(TestWindowOptions)
+#include "tst_windowoptions.moc"

@@ -1,4 +1,4 @@
-#include "commandline.h"
+#include "windowoptions.h"
 
 #include "portlisting.h"
 
@@ -41,7 +41,7 @@ int printResult(const QString &text)
 
 } // namespace
 
-std::optional<int> runCommandLine(int argc, char *argv[])
+std::optional<int> runWindowOptions(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("taven9"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVEN9_VERSION));
