@@ -10,6 +10,8 @@
 #include "networkmessages.h"
 #include "numbers.h"
 #include "portmap.h"
+#include "quotedtext.h"
+#include "terminationsignals.h"
 
 #include <QThread>
 #include <memory>
@@ -110,9 +112,10 @@ QString SerialLink::rateFixedReason(const QString &portText)
     const NetworkAddress line = lineAddress(portText);
     if (!line.ok() || line.rateFollowsProgram())
         return {};
-    return LinkMessages::onDevice(shownInput(portText), line.kind == NetworkAddress::Kind::ModbusTcp
-                                                            ? NetworkMessages::rateNotOnGateway()
-                                                            : NetworkMessages::rateFixedOnServer());
+    return LinkMessages::onDevice(quotedText(portText, LinkMessages::LongestPortText),
+                                  line.kind == NetworkAddress::Kind::ModbusTcp
+                                      ? NetworkMessages::rateNotOnGateway()
+                                      : NetworkMessages::rateFixedOnServer());
 }
 
 void SerialLink::ClosePort()
@@ -151,7 +154,10 @@ void SerialLink::WaitReply(qint32 timeout)
     if (timeout <= 0)
         return;
     const WaitNesting nesting(m_startsTransmission);
-    processEventsUntil(TickDeadline(timeout, m_ticks), [this] { return m_replyReceived; });
+    // A signal that ends the program ends the wait at once.
+    processEventsUntil(TickDeadline(timeout, m_ticks), [this] {
+        return m_replyReceived || TerminationSignals::receivedByAny() != 0;
+    });
 }
 
 int SerialLink::waitDepth()

@@ -1,10 +1,11 @@
 #include "bytes.h"
+#include "linkmessages.h"
 #include "linkview.h"
 #include "modbustcp.h"
 #include "networkaddress.h"
 #include "networkline.h"
 #include "networkmessages.h"
-#include "numbers.h"
+#include "quotedtext.h"
 #include "seriallink.h"
 #include "telnetcodec.h"
 
@@ -326,8 +327,9 @@ private slots:
         flood.reset();
         QVERIFY(!link.PortOpen());
         QCOMPARE(view.messages.size(), 1);
-        QCOMPARE(view.messages[0], QStringLiteral("打开串口出错\r\n串口号：%1\r\n\r\n%2: %3")
-                                       .arg(shownInput(url), url, reason));
+        QCOMPARE(view.messages[0],
+                 QStringLiteral("打开串口出错\r\n串口号：%1\r\n\r\n%2: %3")
+                     .arg(quotedText(url, LinkMessages::LongestPortText), url, reason));
         QVERIFY(!link.AllowMonitor());
     }
 
