@@ -347,6 +347,12 @@ private slots:
                      QStringLiteral("\nCOM5 +socket://%1 +network +entry com5 -> socket://%1\n")
                          .arg(QRegularExpression::escape(address)))),
                  qPrintable(listing.out));
+        const ProgramRun json = runCli(args("--json ports"));
+        const QString entry = QStringLiteral("{\"device\":\"socket://%1\",\"entry\":\"com5\","
+                                             "\"exists\":false,\"network\":true,\"port\":"
+                                             "\"COM5\",\"target\":\"socket://%1\"}")
+                                  .arg(address);
+        QVERIFY2(json.out.contains(entry), qPrintable(json.out));
     }
 
     // The simulator's own listeners: raw RTU for taven9-cli, Modbus TCP for mbpoll and for
