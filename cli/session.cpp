@@ -89,8 +89,24 @@ void Session::settle()
     const qint64 quiet = 2 * timeout;
     QElapsedTimer sinceLast;
     sinceLast.start();
-    const QMetaObject::Connection arrivals = connect(&m_link.port(), &SerialAdapter::OnComm, this,
-                                                     [&sinceLast] { sinceLast.restart(); });
+    // Wakes the blocked wait when the line has been quiet long enough; without it the wait
+    // would sleep on to its cap. Re-armed for what remains, as a timer may fire a little early.
+    QTimer quietReached;
+    quietReached.setSingleShot(true);
+    quietReached.setTimerType(Qt::PreciseTimer);
+    const auto armForQuiet = [&] {
+        quietReached.start(int(qMax<qint64>(quiet - sinceLast.elapsed(), 1)));
+    };
+    connect(&quietReached, &QTimer::timeout, this, [&] {
+        if (sinceLast.elapsed() < quiet)
+            armForQuiet();
+    });
+    const QMetaObject::Connection arrivals =
+        connect(&m_link.port(), &SerialAdapter::OnComm, this, [&] {
+            sinceLast.restart();
+            armForQuiet();
+        });
+    armForQuiet();
     processEventsUntil((m_options.retries + 2) * timeout, [&] {
         return interrupted() || !m_link.portOpen() || sinceLast.elapsed() >= quiet;
     });

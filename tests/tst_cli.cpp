@@ -8,6 +8,7 @@
 #include "simprocess.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -352,6 +353,57 @@ private slots:
             const Run late = onSim(sim, args("--timeout 100 --retries 4 read interval address"));
             QCOMPARE(late.out, QStringLiteral("interval 10\naddress 1\n"));
             QCOMPARE(late.status, 0);
+        }
+    }
+
+    // Before the next request, and before the program ends, replies still owed are let come: the
+    // wait ends once the line has been quiet for twice the time-out, not at its longer cap. Told
+    // from the attempts the transmitter side sees, in units of their spacing (about one
+    // time-out), so a loaded machine stretches both alike.
+    void settleEndsWhenTheLineIsQuiet()
+    {
+        constexpr int Timeout = 150;
+        const QByteArray interval = withCrc(hex("01 03 02 00 0A"));
+        const QByteArray address = withCrc(hex("01 03 02 00 01"));
+        QByteArray damaged = interval;
+        damaged[damaged.size() - 1] = char(damaged.back() ^ 0x5A);
+        // A silent line: three attempts, then the quiet time, then the end.
+        // A damaged reply: its retry is answered; the next read waits only the quiet time.
+        for (const bool silent : {true, false}) {
+            PtyPeer peer;
+            QElapsedTimer clock;
+            clock.start();
+            qint64 ended = -1;
+            QProcess cli;
+            connect(&cli, &QProcess::finished, [&] { ended = clock.elapsed(); });
+            cli.start(cliPath(),
+                      QStringList{QStringLiteral("--port"), peer.slavePath()} +
+                          args(silent ? "--timeout 150 --retries 2 read interval"
+                                      : "--timeout 150 --retries 2 read interval address"));
+            QList<qint64> requests;
+            const QList<QByteArray> replies = {damaged, interval, address};
+            QDeadlineTimer deadline(20000);
+            while (ended < 0 && !deadline.hasExpired()) {
+                if (peer.readBytes(8, 20).size() != 8)
+                    continue;
+                requests << clock.elapsed();
+                if (!silent && requests.size() <= replies.size())
+                    peer.write(replies[requests.size() - 1]);
+            }
+            QVERIFY(ended >= 0);
+            QCOMPARE(requests.size(), 3);
+            const qint64 spacing =
+                silent ? (requests[2] - requests[0]) / 2 : requests[1] - requests[0];
+            QVERIFY2(spacing >= Timeout - 5, qPrintable(QString::number(spacing)));
+            // Silent: the last attempt's time-out and the quiet time. Damaged: the quiet time
+            // after the retry's reply.
+            const qint64 rule = silent ? 3 * Timeout : 2 * Timeout;
+            const qint64 took = silent ? ended - requests[2] : requests[2] - requests[1];
+            const QString figures = QStringLiteral("%1 ms, spacing %2 ms").arg(took).arg(spacing);
+            QVERIFY2(took >= rule - 10, qPrintable(figures));
+            // The cap would be two time-outs more.
+            QVERIFY2(took < rule + spacing, qPrintable(figures));
+            QCOMPARE(cli.exitCode(), silent ? 1 : 0);
         }
     }
 
