@@ -5,6 +5,9 @@
 #include "consoleview.h"
 #include "decoders.h"
 #include "framecodec.h"
+#include "linetiming.h"
+#include "monitorlines.h"
+#include "replykind.h"
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
@@ -12,10 +15,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <optional>
 
 namespace {
 
 constexpr quint8 ReadFunction = 3;
+// The request frame, the probe's included.
+constexpr qint64 ProbeBytes = 8;
 
 bool isException(const QByteArray &reply)
 {
@@ -172,39 +178,66 @@ bool Session::pause(qint64 ms)
 
 Session::Status Session::search(qint32 &foundRate)
 {
-    BaudTable = initArr_Long(QString::fromLatin1(BaudTableRates));
-    m_openFailed = false;
-    std::optional<bool> found;
+    bool found = false;
     const QMetaObject::Connection end =
-        connect(&m_search, &AutoSearch::ended, this, [this, &found, &foundRate](bool f) {
-            if (!found) {
-                found = f;
-                foundRate = m_link.port().rate();
+        connect(&m_search, &AutoSearch::ended, this, [&found](bool f) { found = found || f; });
+    QElapsedTimer clock;
+    clock.start();
+    // When the last probe's bytes will have left the line, on `clock`.
+    std::optional<qint64> lastProbeOut;
+    Status status = Status::NoValidReply;
+    for (const qint32 rate : m_options.searchRates) {
+        if (interrupted()) {
+            status = Status::Interrupted;
+            break;
+        }
+        if (m_link.portOpen())
+            m_link.ClosePort();
+        // A transmitter at this rate has heard the earlier probes as noise: it takes the next
+        // frame only after a silence of three and a half characters at its own rate.
+        if (lastProbeOut) {
+            const qint64 quietFrom = *lastProbeOut + LineTiming::frameGapMs(rate);
+            if (clock.elapsed() < quietFrom && !pause(quietFrom - clock.elapsed())) {
+                status = Status::Interrupted;
+                break;
             }
-            m_searchLoop.quit();
-        });
-    const QMetaObject::Connection signal = connect(
-        &m_termination, &TerminationSignals::signalReceived, &m_searchLoop, &QEventLoop::quit);
-    m_search.start();
-    // The first attempt may have ended it already, and a quit before exec() would be lost.
-    if (!found && !m_openFailed && !interrupted())
-        m_searchLoop.exec();
-    m_search.stop();
+        }
+        openForSearch(rate);
+        if (!m_link.portOpen()) {
+            status = Status::PortFailed;
+            break;
+        }
+        lastProbeOut = clock.elapsed() + LineTiming::bytesMs(ProbeBytes, rate);
+        runCommand(probeCommand(), m_link, m_view, probeWindowMs(rate));
+        m_view.appendMonitorLine(searchLineText(rate));
+        if (!m_link.portOpen()) {
+            status = lost();
+            break;
+        }
+        if (found) {
+            foundRate = rate;
+            status = Status::Done;
+            break;
+        }
+    }
     disconnect(end);
-    disconnect(signal);
-    if (m_openFailed)
-        return Status::PortFailed;
-    if (found)
-        return *found ? Status::Done : Status::NoValidReply;
-    return Status::Interrupted;
+    if (status == Status::NoValidReply)
+        m_view.showMessage(searchNotFoundText());
+    return status;
+}
+
+qint16 Session::probeWindowMs(qint32 rate) const
+{
+    const qint64 replyBytes = 5 + 2 * registersRead(ReplyKind::Probe);
+    const qint64 window =
+        m_options.timeoutMs
+            ? LineTiming::replyWindowMs(rate, ProbeBytes, replyBytes, *m_options.timeoutMs)
+            : LineTiming::replyWindowMs(rate, ProbeBytes, replyBytes);
+    return qint16(qMin<qint64>(window, 32767));
 }
 
 void Session::openForSearch(qint32 rate)
 {
-    openAt(rate);
-    if (m_link.portOpen())
-        return;
     // One port for every rate: where it does not open at one, it opens at none.
-    m_openFailed = true;
-    m_searchLoop.quit();
+    openAt(rate);
 }

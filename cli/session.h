@@ -6,7 +6,6 @@
 #include "consoleview.h"
 #include "seriallink.h"
 
-#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -42,7 +41,9 @@ public:
     // Processes events for `ms` milliseconds; false when a signal came meanwhile.
     bool pause(qint64 ms);
 
-    // The window's search. When found, the port stays open at `foundRate`.
+    // The search: the window's probe at each of the chosen rates, each given the time that the
+    // probe and its reply take on the line and a margin. When found, the port stays open at
+    // `foundRate`.
     Status search(qint32 &foundRate);
 
     bool interrupted() const;
@@ -56,6 +57,8 @@ private:
     void settle();
     void openAt(qint32 rate);
     void openForSearch(qint32 rate);
+    // How long the probe at `rate` waits for its reply.
+    qint16 probeWindowMs(qint32 rate) const;
 
     const CliOptions &m_options;
     ConsoleView &m_view;
@@ -65,11 +68,10 @@ private:
     // An earlier request went unanswered: its reply may still come.
     bool m_unsettled = false;
 
-    // The search's state, as the window keeps it.
+    // The search's state, as the window keeps it. The command line runs its own schedule: the
+    // timer never runs; the probe and its decoder are the window's.
     QTimer m_timer2;
     quint8 m_searchIndex = 0;
     AutoSearch m_search{{m_link, m_view, m_view, [this](qint32 rate) { openForSearch(rate); },
                          m_timer2, m_searchIndex, m_replyValue}};
-    QEventLoop m_searchLoop;
-    bool m_openFailed = false;
 };

@@ -20,6 +20,11 @@ constexpr quint8 LastIndex = 10;
 
 } // namespace
 
+QString searchNotFoundText()
+{
+    return NotFound;
+}
+
 AutoSearch::AutoSearch(Window window, QObject *parent) : QObject(parent), m_w(std::move(window))
 {
     connect(&m_w.Timer2, &QTimer::timeout, this, &AutoSearch::tick);

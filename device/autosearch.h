@@ -9,6 +9,9 @@ class LinkView;
 class QTimer;
 class SerialLink;
 
+// What the search says when no rate got an answer.
+QString searchNotFoundText();
+
 // The baud-rate search: one rate of BaudTable per tick of Timer2, at each the probe (the device's
 // probeCommand); the first reply that passes the check ends it. Its whole state is Timer2
 // (running or not) and SearchIndex, which the program that runs it owns: the window, or the

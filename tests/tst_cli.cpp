@@ -213,6 +213,16 @@ private slots:
         row("read temps --count 3", "--count 只用于 watch");
         row("--json ports", "--json 不能用于 ports");
         row("search now", "search 不带更多参数：“now”");
+        const char *const rates = "--rates 取 300、600、1200、2400、4800、9600、19200、38400、"
+                                  "56000、57600、115200 中的一种或几种，以逗号分隔，每种一次，";
+        QTest::newRow("--rates 43000") << args("--rates 43000 search")
+                                       << QString::fromUtf8(rates) + QStringLiteral("不是“43000”");
+        QTest::newRow("--rates twice")
+            << args("--rates 9600,9600 search")
+            << QString::fromUtf8(rates) + QStringLiteral("不是“9600,9600”");
+        QTest::newRow("--rates empty") << args("search --rates 9600,")
+                                       << QString::fromUtf8(rates) + QStringLiteral("不是“9600,”");
+        row("--rates 9600 read temps", "--rates 只用于 search");
     }
     void usageErrors()
     {
@@ -455,6 +465,40 @@ private slots:
 
         const Run json = onSim(sim, args("--json search"));
         QCOMPARE(json.out, QStringLiteral("{\"baud\":19200,\"address\":1,\"temp\":25}\n"));
+    }
+
+    // Each rate gets the time its probe and reply take on the line, so the slowest rates are
+    // found as well; --rates chooses the rates and their order.
+    void searchAtTheChosenRates_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("rates");
+        QTest::addColumn<QList<int>>("tried");
+        QTest::newRow("300, after a faster rate")
+            << 300 << "--rates 9600,300" << QList<int>{9600, 300};
+        QTest::newRow("600, after a slower rate")
+            << 600 << "--rates 300,600" << QList<int>{300, 600};
+        QTest::newRow("115200 first") << 115200 << "--rates 115200,300" << QList<int>{115200};
+    }
+    void searchAtTheChosenRates()
+    {
+        QFETCH(int, rate);
+        QFETCH(QString, rates);
+        QFETCH(QList<int>, tried);
+        SimProcess sim;
+        QVERIFY(sim.start(QStringList{QStringLiteral("--baud"), QString::number(rate),
+                                      QStringLiteral("--line-timing")} +
+                          FixedTemps));
+        const Run run = onSim(sim, args("--monitor search") + rates.split(QLatin1Char(' ')));
+        QCOMPARE(run.out, QStringLiteral("baud %1\naddress 1\ntemp 25\n").arg(rate));
+        QCOMPARE(run.status, 0);
+        QString attempts;
+        for (int i = 0; i + 1 < tried.size(); ++i)
+            attempts += ProbeLine + searchLineText(tried[i]);
+        QVERIFY2(run.err.startsWith(attempts + ProbeLine + QStringLiteral("接收:")),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.endsWith(searchLineText(rate)), qPrintable(run.err));
+        QCOMPARE(sim.stat("replies"), 1);
     }
 
     void searchWithoutAnswer()
