@@ -57,6 +57,8 @@ Session::Session(const CliOptions &options, ConsoleView &view,
 {
     registerDeviceDecoders(m_link, view, m_replyValue);
     m_timer2.setInterval(AutoSearch::TickMs);
+    m_lineActive.start();
+    connect(&m_link.port(), &SerialAdapter::OnComm, this, [this] { m_lineActive.restart(); });
 }
 
 bool Session::interrupted() const
@@ -90,31 +92,27 @@ void Session::settle()
     // A request that went unanswered may be answered yet, and a late reply to one read fits any
     // read of as many registers: such replies are let come and go before the next request goes
     // out. They come about one time-out apart, as their requests went, and there are no more of
-    // them than there were retries.
+    // them than there were retries. The line counts as quiet from the last byte heard or the
+    // last request's end, so a pause between readings already counts.
     const qint64 timeout = m_options.timeout();
     const qint64 quiet = 2 * timeout;
-    QElapsedTimer sinceLast;
-    sinceLast.start();
     // Wakes the blocked wait when the line has been quiet long enough; without it the wait
     // would sleep on to its cap. Re-armed for what remains, as a timer may fire a little early.
     QTimer quietReached;
     quietReached.setSingleShot(true);
     quietReached.setTimerType(Qt::PreciseTimer);
     const auto armForQuiet = [&] {
-        quietReached.start(int(qMax<qint64>(quiet - sinceLast.elapsed(), 1)));
+        quietReached.start(int(qMax<qint64>(quiet - m_lineActive.elapsed(), 1)));
     };
     connect(&quietReached, &QTimer::timeout, this, [&] {
-        if (sinceLast.elapsed() < quiet)
+        if (m_lineActive.elapsed() < quiet)
             armForQuiet();
     });
     const QMetaObject::Connection arrivals =
-        connect(&m_link.port(), &SerialAdapter::OnComm, this, [&] {
-            sinceLast.restart();
-            armForQuiet();
-        });
+        connect(&m_link.port(), &SerialAdapter::OnComm, this, armForQuiet);
     armForQuiet();
     processEventsUntil((m_options.retries + 2) * timeout, [&] {
-        return interrupted() || !m_link.portOpen() || sinceLast.elapsed() >= quiet;
+        return interrupted() || !m_link.portOpen() || m_lineActive.elapsed() >= quiet;
     });
     disconnect(arrivals);
     m_unsettled = false;
@@ -146,6 +144,7 @@ Session::Status Session::exchange(const CommandRow &row, const QString &what)
         if (!m_link.portOpen())
             return lost();
         runCommand(row, m_link, m_view, m_options.timeout());
+        m_lineActive.restart();
         if (!m_link.portOpen())
             return lost();
         const QByteArray got = m_link.RevData();

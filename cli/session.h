@@ -6,6 +6,7 @@
 #include "consoleview.h"
 #include "seriallink.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -67,6 +68,8 @@ private:
     float m_replyValue = 0;
     // An earlier request went unanswered: its reply may still come.
     bool m_unsettled = false;
+    // Since the last byte heard or the last request's end.
+    QElapsedTimer m_lineActive;
 
     // The search's state, as the window keeps it. The command line runs its own schedule: the
     // timer never runs; the probe and its decoder are the window's.

@@ -367,54 +367,67 @@ private slots:
     }
 
     // Before the next request, and before the program ends, replies still owed are let come: the
-    // wait ends once the line has been quiet for twice the time-out, not at its longer cap. Told
-    // from the attempts the transmitter side sees, in units of their spacing (about one
-    // time-out), so a loaded machine stretches both alike.
-    void settleEndsWhenTheLineIsQuiet()
+    // wait ends once the line has been quiet for twice the time-out (counted from the last byte
+    // heard or the last request's end), not at its longer cap, which is two time-outs more. Told
+    // from the requests the transmitter side sees, in units of their spacing (one time-out
+    // after a damaged reply or none), so a loaded machine stretches both alike.
+    void settleEndsWhenTheLineIsQuiet_data()
     {
-        constexpr int Timeout = 150;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QList<QByteArray>>("replies"); // none: a silent line
+        QTest::addColumn<int>("from");                  // the request the time is counted from
+        QTest::addColumn<int>("to");                    // the request it ends at; -1: the end
+        QTest::addColumn<int>("rule");                  // ms
+        QTest::addColumn<int>("status");
         const QByteArray interval = withCrc(hex("01 03 02 00 0A"));
         const QByteArray address = withCrc(hex("01 03 02 00 01"));
+        const QByteArray temps = withCrc(hex("01 03 06 00 FB FF FB F8 00"));
         QByteArray damaged = interval;
         damaged[damaged.size() - 1] = char(damaged.back() ^ 0x5A);
-        // A silent line: three attempts, then the quiet time, then the end.
-        // A damaged reply: its retry is answered; the next read waits only the quiet time.
-        for (const bool silent : {true, false}) {
-            PtyPeer peer;
-            QElapsedTimer clock;
-            clock.start();
-            qint64 ended = -1;
-            QProcess cli;
-            connect(&cli, &QProcess::finished, [&] { ended = clock.elapsed(); });
-            cli.start(cliPath(),
-                      QStringList{QStringLiteral("--port"), peer.slavePath()} +
-                          args(silent ? "--timeout 150 --retries 2 read interval"
-                                      : "--timeout 150 --retries 2 read interval address"));
-            QList<qint64> requests;
-            const QList<QByteArray> replies = {damaged, interval, address};
-            QDeadlineTimer deadline(20000);
-            while (ended < 0 && !deadline.hasExpired()) {
-                if (peer.readBytes(8, 20).size() != 8)
-                    continue;
-                requests << clock.elapsed();
-                if (!silent && requests.size() <= replies.size())
-                    peer.write(replies[requests.size() - 1]);
-            }
-            QVERIFY(ended >= 0);
-            QCOMPARE(requests.size(), 3);
-            const qint64 spacing =
-                silent ? (requests[2] - requests[0]) / 2 : requests[1] - requests[0];
-            QVERIFY2(spacing >= Timeout - 5, qPrintable(QString::number(spacing)));
-            // Silent: the last attempt's time-out and the quiet time. Damaged: the quiet time
-            // after the retry's reply.
-            const qint64 rule = silent ? 3 * Timeout : 2 * Timeout;
-            const qint64 took = silent ? ended - requests[2] : requests[2] - requests[1];
-            const QString figures = QStringLiteral("%1 ms, spacing %2 ms").arg(took).arg(spacing);
-            QVERIFY2(took >= rule - 10, qPrintable(figures));
-            // The cap would be two time-outs more.
-            QVERIFY2(took < rule + spacing, qPrintable(figures));
-            QCOMPARE(cli.exitCode(), silent ? 1 : 0);
+        QTest::newRow("silent: the last time-out and the quiet time, then the end")
+            << args("--timeout 150 --retries 2 read interval") << QList<QByteArray>() << 2 << -1
+            << 3 * 150 << 1;
+        QTest::newRow("damaged, then answered: the next read after the quiet time")
+            << args("--timeout 150 --retries 2 read interval address")
+            << QList<QByteArray>{damaged, interval, address} << 1 << 2 << 2 * 150 << 0;
+        QTest::newRow("damaged in a watch: the pause counts as quiet")
+            << args("--timeout 150 --retries 2 watch --every 0.5 --count 2")
+            << QList<QByteArray>{damaged, temps, temps} << 0 << 2 << 500 << 0;
+    }
+    void settleEndsWhenTheLineIsQuiet()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, rule);
+        QFETCH(int, status);
+        PtyPeer peer;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 ended = -1;
+        QProcess cli;
+        connect(&cli, &QProcess::finished, [&] { ended = clock.elapsed(); });
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), peer.slavePath()} + arguments);
+        QList<qint64> requests;
+        QDeadlineTimer deadline(20000);
+        while (ended < 0 && !deadline.hasExpired()) {
+            if (peer.readBytes(8, 20).size() != 8)
+                continue;
+            requests << clock.elapsed();
+            if (requests.size() <= replies.size())
+                peer.write(replies[requests.size() - 1]);
         }
+        QVERIFY(ended >= 0);
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(cli.exitCode(), status);
+        const qint64 spacing =
+            replies.isEmpty() ? (requests[2] - requests[0]) / 2 : requests[1] - requests[0];
+        QVERIFY2(spacing >= 145, qPrintable(QString::number(spacing)));
+        const qint64 took = (to < 0 ? ended : requests[to]) - requests[from];
+        const QString figures = QStringLiteral("%1 ms, spacing %2 ms").arg(took).arg(spacing);
+        QVERIFY2(took >= rule - 10, qPrintable(figures));
+        QVERIFY2(took < rule + spacing, qPrintable(figures));
     }
 
     void watchPrintsALineEachTime()
