@@ -60,7 +60,6 @@ public:
     QTimer Timer2{this};
 
 private:
-    void applyFonts();
     void applyKeyboardRules();
     void setUpComboBoxes();
     void connectPortButtons();
