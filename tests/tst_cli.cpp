@@ -589,6 +589,7 @@ private slots:
                                  "--monitor",
                                  "--every",
                                  "--count",
+                                 "--rates",
                                  "read",
                                  "set",
                                  "watch",
