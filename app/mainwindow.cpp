@@ -53,6 +53,10 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     connectPortButtons();
     connectDeviceCommands();
     connectSearchButtons();
+    // Deep in nested waits only these presses are dropped; typing, "停止" and the port buttons
+    // always work.
+    m_link.setStartsTransmission(
+        [this](const QObject *control) { return m_sendingButtons.contains(control); });
 
     // Ready to use: the search's rate table, then the port controls as the (closed) port is.
     BaudTable = initArr_Long(QString::fromLatin1(BaudTableRates));
@@ -130,6 +134,7 @@ void MainWindow::connectDeviceCommands()
         Q_ASSERT(button);
         connect(button, &QPushButton::clicked, this,
                 [this, &row] { runCommand(row, m_link, *this); });
+        m_sendingButtons.insert(button);
     }
     registerDeviceDecoders(m_link, *this, ReplyValue);
 }
@@ -140,6 +145,7 @@ void MainWindow::connectSearchButtons()
     connect(Command4, &QPushButton::clicked, &m_search, &AutoSearch::stop);
     // Never visible, so never pressed: each attempt of the search sends the same probe itself.
     connect(Command5, &QPushButton::clicked, &m_search, &AutoSearch::probe);
+    m_sendingButtons.insert(Command1);
 }
 
 void MainWindow::cmdOpenPort_Click()

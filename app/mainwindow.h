@@ -6,6 +6,7 @@
 #include "seriallink.h"
 #include "ui_mainwindow.h"
 
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -77,5 +78,7 @@ private:
                          [this](qint32 rate) { m_link.OpenPort(ComboPort->currentText(), rate); },
                          Timer2, SearchIndex, ReplyValue}};
     std::function<void(const QString &)> m_messageSink;
+    // The buttons whose press puts a request on the line: the commands' and "自动查找".
+    QSet<const QObject *> m_sendingButtons;
     bool m_centreWhenFramed = false;
 };

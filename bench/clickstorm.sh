@@ -2,8 +2,9 @@
 # A click storm on the real program: the window on a virtual X screen, COM1 mapped to a virtual
 # transmitter that never answers (taven9-sim --silent), and an auto-clicker on the live
 # temperatures' "读取" (xdotool click --repeat N --delay 0). Prints how fast the clicks were
-# handled, how many requests reached the line, the window's peak memory before and after, and
-# how long the next click then takes to reach the line.
+# handled, how many requests reached the line, the window's peak memory and the main thread's
+# stack before and after (the stack never shrinks, so the growth is what the deepest waits held),
+# and how long the next click then takes to reach the line.
 #   bench/clickstorm.sh [clicks [program]]   (default 20000 clicks, build/bin/taven9)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,7 +50,7 @@ heard() {
 # "读取" at (144, 24) in it, 57 x 25.
 xdotool mousemove --window "$win" 131 107 click 1
 sleep 0.5
-hwm0=$(kib VmHWM)
+hwm0=$(kib VmHWM) stk0=$(kib VmStk)
 heard0=$(heard)
 xdotool mousemove --window "$win" 188 180
 start=$(now)
@@ -67,7 +68,7 @@ if ! kill -0 $app 2>/dev/null; then
     echo "the program ended during the storm (exit status $status)"
     exit 1
 fi
-hwm1=$(kib VmHWM) rss1=$(kib VmRSS)
+hwm1=$(kib VmHWM) rss1=$(kib VmRSS) stk1=$(kib VmStk)
 heard1=$(heard)
 click=$(now)
 xdotool click 1
@@ -76,11 +77,12 @@ for _ in $(seq 1 400); do
 done
 answered=$(now)
 awk -v n="$clicks" -v s="$start" -v x="$sent" -v e="$lastchange" -v h0="$hwm0" -v h1="$hwm1" \
-    -v r1="$rss1" -v b0="$heard0" -v b1="$heard1" -v c="$click" -v a="$answered" "BEGIN {
+    -v r1="$rss1" -v k0="$stk0" -v k1="$stk1" -v b0="$heard0" -v b1="$heard1" -v c="$click" -v a="$answered" "BEGIN {
     printf \"clicks sent                 %d in %.2f s (%.0f a second)\n\", n, x - s, n / (x - s)
     printf \"clicks handled              %d in %.2f s (%.0f a second)\n\", n, e - s, n / (e - s)
     printf \"requests on the line        %d\n\", (b1 - b0) / 8
     printf \"peak RSS before, after      %d KiB, %d KiB (VmHWM; RSS after: %d KiB)\n\", h0, h1, r1
+    printf \"main stack before, after    %d KiB, %d KiB (VmStk)\n\", k0, k1
     printf \"next click on the line after %.0f ms\n\", (a - c) * 1000
 }"
 kill $app

@@ -83,9 +83,10 @@ void AutoSearch::probe()
 
 void AutoSearch::DecodeProbeReply(const QByteArray &reply)
 {
-    // A reply that does not fit the probe (an exception reply, a late answer to another read)
-    // still proves that a transmitter answers at this rate: the search ends there, but there are
-    // no values to show.
+    // Any reply that passes the check while the probe is in force ends the search: it proves
+    // that a transmitter answers at this rate. One that fits the probe's five registers (a late
+    // one to an earlier probe too) fills the boxes; an exception reply or a late answer to a
+    // read of another size leaves them as they are.
     if (fitsRead(reply, registersRead(ReplyKind::Probe))) {
         const auto byte = [&reply](int i) { return quint8(reply[i]); };
         m_w.view.setText(TextField::TC,

@@ -24,8 +24,9 @@ inline QString temperatureErrorText()
 }
 
 // How one kind of reply is shown. Only a reply that fits the read of its kind (fitsRead, with
-// the register count of that read's button) is decoded: a late answer to another read, an
-// exception reply or a short one changes nothing.
+// the register count of that read's button) is decoded: an exception reply, a short one or a
+// late answer to a read of another size changes nothing. A late answer to a read of the same
+// size fits: a one-register reply to an earlier read lands in the field of the read in force.
 struct DecoderRow
 {
     ReplyKind kind;

@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-InputGate::InputGate(std::function<bool()> closed) : m_closed(std::move(closed))
+InputGate::InputGate(std::function<bool(const QObject *target)> closed)
+    : m_closed(std::move(closed))
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
@@ -15,7 +16,7 @@ InputGate::~InputGate()
         app->removeEventFilter(this);
 }
 
-bool InputGate::eventFilter(QObject *, QEvent *event)
+bool InputGate::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -27,7 +28,7 @@ bool InputGate::eventFilter(QObject *, QEvent *event)
     case QEvent::Wheel:
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
-        return !m_closed || m_closed();
+        return !m_closed || m_closed(watched);
     default:
         return false;
     }

@@ -18,20 +18,23 @@ namespace {
 int nestedWaits = 0;
 
 // One wait on the stack. The one that reaches the deepest allowed level drops the operator's new
-// presses while it runs. Dropped rather than held: each held click would get a wait of its own
-// once the waits below return, so a storm of them would keep the window busy long after it
-// ends. An event loop started inside the wait (a message box) runs one level up and takes its
-// input as usual, or the box could never be closed.
+// presses on the controls that start a transmission while it runs; typing, choosing and the
+// controls that send nothing work as ever. Dropped rather than held: each held click would get
+// a wait of its own once the waits below return, so a storm of them would keep the window busy
+// long after it ends. An event loop started inside the wait (a message box) runs one level up
+// and takes its input as usual.
 class WaitNesting
 {
 public:
-    WaitNesting()
+    explicit WaitNesting(const std::function<bool(const QObject *)> &startsTransmission)
     {
         if (++nestedWaits != SerialLink::MostNestedWaits)
             return;
         const int level = QThread::currentThread()->loopLevel();
-        m_gate = std::make_unique<InputGate>(
-            [level] { return QThread::currentThread()->loopLevel() == level; });
+        m_gate = std::make_unique<InputGate>([level, startsTransmission](const QObject *target) {
+            return QThread::currentThread()->loopLevel() == level &&
+                   (!startsTransmission || startsTransmission(target));
+        });
     }
     ~WaitNesting() { --nestedWaits; }
     WaitNesting(const WaitNesting &) = delete;
@@ -118,7 +121,7 @@ void SerialLink::WaitReply(qint32 timeout)
 {
     if (timeout <= 0)
         return;
-    const WaitNesting nesting;
+    const WaitNesting nesting(m_startsTransmission);
     const quint32 start = m_ticks();
     const quint32 limit = quint32(timeout);
     // A precise single-shot timer wakes the blocked pass at the deadline; it is re-armed for

@@ -41,10 +41,19 @@ public:
     void WaitReply(qint32 timeout);
 
     // Each wait processes events, so a click during one starts another wait inside it. The
-    // innermost wait at this depth takes no new presses of the operator: they are dropped.
-    static constexpr int MostNestedWaits = 4;
+    // innermost wait at this depth drops the operator's presses on the controls that would start
+    // another transmission; every other input still works. Far above what a hand can click into
+    // waits of 100 ms; a nested wait takes 4 to 7 KiB of stack (the sanitizer build included),
+    // so these hold under a fifth of the main thread's usual 8 MiB.
+    static constexpr int MostNestedWaits = 200;
     // How many waits are running on this thread now, one inside the other.
     static int waitDepth();
+    // The operator's controls whose press starts a transmission (the window's request buttons).
+    // Without it, the innermost wait drops every press.
+    void setStartsTransmission(std::function<bool(const QObject *control)> startsTransmission)
+    {
+        m_startsTransmission = std::move(startsTransmission);
+    }
 
     // The decoder for replies that pass the check while `kind` is in force. Kind 0 has none.
     void registerDecoder(quint8 kind, Decoder decoder);
@@ -68,6 +77,7 @@ private:
     FrameCollector m_collected;
     std::array<Decoder, 256> m_decoders;
     TickSource m_ticks = monotonicTicks;
+    std::function<bool(const QObject *control)> m_startsTransmission;
     QString m_openPortText;
     quint8 m_requestKind = 0;
     bool m_allowMonitor = false;

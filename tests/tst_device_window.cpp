@@ -245,16 +245,35 @@ private slots:
     }
 
     // Replies the simulator would not give, from a scripted far end.
-    // The temperatures' reply comes late, after the interval's read has gone out: it is shown
-    // in the monitor but not taken for the interval, whose box keeps its own value.
-    void lateReplyToAnotherReadChangesNoField()
+    // The reply to a first read comes late, after the update interval's read has gone out: it is
+    // shown in the monitor, and it is taken for the interval only when it has the same size.
+    void lateReplyToAnotherRead_data()
     {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("late");
+        QTest::addColumn<QStringList>("shows"); // zhsj, fhGPRSaddr, TC afterwards
+        QTest::newRow("the temperatures' three registers: refused")
+            << QStringLiteral("Command8") << hex("010300280003")
+            << withCrc(hex("01030600FB00C9FFFB"))
+            << QStringList{QStringLiteral("zhsj=?"), QStringLiteral("fhGPRSaddr=1"),
+                           QStringLiteral("TC= ")};
+        QTest::newRow("the station address's one register: shown as the interval")
+            << QStringLiteral("Command20") << hex("010300010001") << withCrc(hex("0103020007"))
+            << QStringList{QStringLiteral("zhsj=7"), QStringLiteral("fhGPRSaddr=1"),
+                           QStringLiteral("TC=当前温度")};
+    }
+    void lateReplyToAnotherRead()
+    {
+        QFETCH(QString, first);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, late);
+        QFETCH(QStringList, shows);
         PtyPeer peer;
         Window window;
         QVERIFY(window.open(peer.slavePath()));
         window.set(QStringLiteral("addr"), QStringLiteral("1"));
         window.spoil(QStringLiteral("zhsj"));
-        const QByteArray temperatures = withCrc(hex("01030600FB00C9FFFB"));
         // The far end answers the first read only once the second is out.
         QByteArray heard;
         QTimer farEnd;
@@ -262,18 +281,19 @@ private slots:
             heard += peer.readAvailable();
             if (heard.size() < 16)
                 return;
-            peer.write(temperatures);
+            peer.write(late);
             farEnd.stop();
         });
         farEnd.start(2);
         QTimer::singleShot(30, [&window] { window.click(QStringLiteral("Command12")); });
-        window.click(QStringLiteral("Command8"));
+        window.click(first);
         QTRY_VERIFY(window.w.link().ReplyReceived());
-        QCOMPARE(heard.left(8), hex("01030028000385C3"));
-        QCOMPARE(window.w.monitorText(),
-                 sendLineText(hex("01030002000125CA"), 8) + receiveLineText(temperatures));
-        QCOMPARE(window.shown(QStringLiteral("zhsj")), QStringLiteral("zhsj=?"));
-        QCOMPARE(window.shown(QStringLiteral("TC")), QStringLiteral("TC= "));
+        const QByteArray interval = withCrc(hex("010300020001"));
+        QCOMPARE(heard, withCrc(request) + interval);
+        QCOMPARE(window.w.monitorText(), sendLineText(interval, 8) + receiveLineText(late));
+        QCOMPARE(window.shown(
+                     {QStringLiteral("zhsj"), QStringLiteral("fhGPRSaddr"), QStringLiteral("TC")}),
+                 shows);
         QVERIFY(window.messages.isEmpty());
     }
 

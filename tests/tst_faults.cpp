@@ -14,7 +14,9 @@
 #include <QWindow>
 #include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,7 +61,14 @@ struct ClickStorm
     {
         if (!running)
             return;
-        deepest = qMax(deepest, SerialLink::waitDepth());
+        const int depth = SerialLink::waitDepth();
+        deepest = qMax(deepest, depth);
+        // Where the click's frame stands at each depth: the stack that the waits below it hold.
+        const auto frame = quintptr(__builtin_frame_address(0));
+        if (depth >= int(frameAt.size()))
+            frameAt.resize(depth + 1, 0);
+        if (frameAt[depth] == 0 || frame < frameAt[depth])
+            frameAt[depth] = frame;
         if (++done == clicks)
             running = false;
         else
@@ -83,6 +92,7 @@ struct ClickStorm
     bool running = true;
     int done = 0;
     int deepest = 0;
+    std::vector<quintptr> frameAt;
     static inline unsigned timestamp = 0;
 };
 
@@ -231,6 +241,16 @@ private slots:
         QCOMPARE(storm.deepest, SerialLink::MostNestedWaits);
         QCOMPARE(SerialLink::waitDepth(), 0);
         QVERIFY(d.messages.isEmpty());
+        // The deepest waits hold a small part of the main thread's stack, so that whatever runs
+        // in the innermost one (a message box, a decoder, painting) has room.
+        const quintptr held = storm.frameAt.front() - storm.frameAt.back();
+        rlimit stack{};
+        QCOMPARE(getrlimit(RLIMIT_STACK, &stack), 0);
+        qInfo("stack: %.1f KiB a nested wait, %.0f KiB for %d; the main thread's limit %.0f KiB",
+              held / 1024.0 / SerialLink::MostNestedWaits, held / 1024.0,
+              SerialLink::MostNestedWaits, double(stack.rlim_cur) / 1024);
+        if (stack.rlim_cur != RLIM_INFINITY)
+            QVERIFY(held < stack.rlim_cur / 4);
         QVERIFY(d.w.link().portOpen());
 
         peer.readAvailable();

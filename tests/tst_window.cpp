@@ -3,6 +3,8 @@
 #include "expected.h"
 #include "mainwindow.h"
 #include "pty.h"
+#include "seriallink.h"
+#include "simprocess.h"
 #include "windowdriver.h"
 
 #include <QAbstractButton>
@@ -23,8 +25,10 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -867,6 +871,119 @@ private slots:
         QCOMPARE(boxesUp, 1);
         QTRY_VERIFY(win.w.SearchIndex > 0);
         win.click("Command4");
+    }
+
+    // Clicks that come faster than the waits end start their requests inside the waits of those
+    // before them; every one goes out. Each click sets the next on a precise timer before it
+    // clicks, so the next comes inside the wait that this one starts, as a hand's clicks do.
+    void clicksFasterThanTheWaitsEnd_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<int>("spacingMs");
+        QTest::addColumn<int>("answerAfterMs"); // 0: nothing answers
+        QTest::newRow("5 clicks 80 ms apart, nothing answers") << 5 << 80 << 0;
+        QTest::newRow("30 clicks 30 ms apart, answers after 150 ms") << 30 << 30 << 150;
+    }
+    void clicksFasterThanTheWaitsEnd()
+    {
+        QFETCH(int, clicks);
+        QFETCH(int, spacingMs);
+        QFETCH(int, answerAfterMs);
+        PtyPeer pty;
+        SimProcess sim;
+        WindowDriver win;
+        win.setText("addr", QStringLiteral("1"));
+        if (answerAfterMs == 0) {
+            QVERIFY(win.open(pty.slavePath()));
+        } else {
+            QVERIFY(sim.start({QStringLiteral("--baud"), QStringLiteral("115200"),
+                               QStringLiteral("--delay"), QString::number(answerAfterMs)}));
+            QVERIFY(win.open(sim.slavePath(), 115200));
+        }
+        QList<int> depths;
+        int returned = 0;
+        std::function<void()> click = [&] {
+            if (depths.size() + 1 < clicks)
+                QTimer::singleShot(spacingMs, Qt::PreciseTimer, &win.w, click);
+            depths << SerialLink::waitDepth();
+            win.clickOnScreen(QStringLiteral("Command8"));
+            ++returned;
+        };
+        QTimer::singleShot(0, &win.w, click);
+        QTRY_COMPARE_WITH_TIMEOUT(returned, clicks, 30000);
+        qInfo() << "wait depth at each click:" << depths;
+        QVERIFY(*std::max_element(depths.begin(), depths.end()) > 0);
+        if (answerAfterMs == 0) {
+            QByteArray heard;
+            QTRY_COMPARE((heard += pty.readAvailable()).size(), clicks * 8);
+            QCOMPARE(heard, QByteArray::fromHex("01030028000385C3").repeated(clicks));
+        } else {
+            QTRY_COMPARE(sim.stat("replies"), qint64(clicks));
+            QCOMPARE(sim.stat("requests"), qint64(clicks));
+        }
+        QVERIFY(win.messages.isEmpty());
+    }
+
+    // Deep in nested waits, the innermost drops only the presses that would send: a request
+    // button's and "自动查找". Typing, choosing, "停止" and the port buttons work there as ever.
+    void inputInTheDeepestWait()
+    {
+        PtyPeer pty; // nothing answers
+        WindowDriver win;
+        win.ports.map(3, pty.slavePath());
+        win.setText("addr", QStringLiteral("1"));
+        win.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
+        auto *zhsj = win.get<QLineEdit>("zhsj");
+        QByteArray heard;
+        int deepest = 0;
+        bool acted = false;
+        bool closedThere = false;
+        // Clicks on "读取" of the live temperatures, each inside the wait of the one before,
+        // until the waits are at their deepest; there the operator does the rest.
+        std::function<void()> click = [&] {
+            heard += pty.readAvailable();
+            const int depth = SerialLink::waitDepth();
+            deepest = qMax(deepest, depth);
+            if (depth < SerialLink::MostNestedWaits) {
+                QTimer::singleShot(0, Qt::PreciseTimer, &win.w, click);
+                win.clickOnScreen(QStringLiteral("Command8"));
+                return;
+            }
+            acted = true;
+            win.clickOnScreen(QStringLiteral("Command12"));
+            win.clickOnScreen(QStringLiteral("Command1"));
+            win.button(QStringLiteral("Command20"))->setFocus();
+            QTest::keyClick(win.w.windowHandle(), Qt::Key_Return);
+            QTest::keyClick(win.w.windowHandle(), Qt::Key_Space);
+            zhsj->setFocus();
+            zhsj->selectAll();
+            for (char key : {'2', '3', '4'})
+                QTest::keyClick(win.w.windowHandle(), key);
+            win.pick(win.combo(QStringLiteral("protocol")), 1);
+            win.clickOnScreen(QStringLiteral("Command4"));
+            win.clickOnScreen(QStringLiteral("cmdClosePort"));
+            closedThere = !win.w.link().portOpen();
+            win.clickOnScreen(QStringLiteral("cmdOpenPort"));
+        };
+        // The storm runs inside the search's first probe.
+        QTimer::singleShot(0, Qt::PreciseTimer, &win.w, click);
+        win.clickOnScreen(QStringLiteral("Command1"));
+        QTRY_VERIFY_WITH_TIMEOUT(acted && SerialLink::waitDepth() == 0, 30000);
+        heard += pty.readAvailable();
+        QCOMPARE(deepest, SerialLink::MostNestedWaits);
+        QCOMPARE(zhsj->text(), QStringLiteral("234"));
+        QCOMPARE(win.combo("protocol")->currentIndex(), 1);
+        QVERIFY(!win.w.Timer2.isActive());
+        QVERIFY(closedThere);
+        QVERIFY(win.w.link().portOpen());
+        QCOMPARE(win.portControls(), OpenedPort);
+        QVERIFY(win.messages.isEmpty());
+        // One probe, one request a click below the deepest wait, and nothing from the presses
+        // in it.
+        const QByteArray probe = QByteArray::fromHex("0003000000058418");
+        const QByteArray temperatures = QByteArray::fromHex("01030028000385C3");
+        QCOMPARE(heard.size() / 8, qsizetype(SerialLink::MostNestedWaits));
+        QCOMPARE(heard, probe + temperatures.repeated(SerialLink::MostNestedWaits - 1));
     }
 
     // The monitor is read and written with CR LF line ends; an append adds exactly the line.

@@ -36,6 +36,13 @@ struct WindowDriver
     QComboBox *combo(const QString &name) { return get<QComboBox>(name); }
     QPushButton *button(const QString &name) { return get<QPushButton>(name); }
     void click(const QString &name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    // A click as the mouse makes it, through the window system: the window has the press first.
+    void clickOnScreen(const QString &name)
+    {
+        QPushButton *target = button(name);
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
+                          target->mapTo(&w, target->rect().center()));
+    }
     QString text(const QString &name) { return get<QLineEdit>(name)->text(); }
     void setText(const QString &name, const QString &text) { get<QLineEdit>(name)->setText(text); }
 
