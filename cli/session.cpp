@@ -195,8 +195,9 @@ Session::Status Session::search(qint32 &foundRate)
         // A transmitter at this rate has heard the earlier probes as noise: it takes the next
         // frame only after a silence of three and a half characters at its own rate.
         if (lastProbeOut) {
-            const qint64 quietFrom = *lastProbeOut + LineTiming::frameGapMs(rate);
-            if (clock.elapsed() < quietFrom && !pause(quietFrom - clock.elapsed())) {
+            // One reading of the clock, so the pause is never below zero.
+            const qint64 left = *lastProbeOut + LineTiming::frameGapMs(rate) - clock.elapsed();
+            if (left > 0 && !pause(left)) {
                 status = Status::Interrupted;
                 break;
             }
