@@ -122,14 +122,23 @@ int main(int argc, char *argv[])
         QStringList stations;
         for (int i = 0; i < reads; ++i)
             stations << QStringLiteral("1");
-        return QStringList{QStringLiteral("mbpoll"), QStringLiteral("-m"), QStringLiteral("rtu"),
-                           QStringLiteral("-b"),     QStringLiteral("115200"),
-                           QStringLiteral("-P"),     QStringLiteral("none"),
-                           QStringLiteral("-a"),     stations.join(QLatin1Char(',')),
-                           QStringLiteral("-r"),     QStringLiteral("41"),
-                           QStringLiteral("-c"),     QStringLiteral("3"),
-                           QStringLiteral("-o"),     QStringLiteral("0.1"),
-                           QStringLiteral("-1"),     slave};
+        return QStringList{QStringLiteral("mbpoll"),
+                           QStringLiteral("-m"),
+                           QStringLiteral("rtu"),
+                           QStringLiteral("-b"),
+                           QStringLiteral("115200"),
+                           QStringLiteral("-P"),
+                           QStringLiteral("none"),
+                           QStringLiteral("-a"),
+                           stations.join(QLatin1Char(',')),
+                           QStringLiteral("-r"),
+                           QStringLiteral("41"),
+                           QStringLiteral("-c"),
+                           QStringLiteral("3"),
+                           QStringLiteral("-o"),
+                           QStringLiteral("0.1"),
+                           QStringLiteral("-1"),
+                           slave};
     };
     const auto watch = [&ours](int reads) {
         return ours + QStringList{QStringLiteral("watch"), QStringLiteral("--every"),
@@ -142,8 +151,8 @@ int main(int argc, char *argv[])
 
     // One read, the whole process.
     std::vector<Series> one = {
-        {QStringLiteral("`taven9-cli read temps`"), ours + QStringList{QStringLiteral("read"),
-                                                                       QStringLiteral("temps")}},
+        {QStringLiteral("`taven9-cli read temps`"),
+         ours + QStringList{QStringLiteral("read"), QStringLiteral("temps")}},
         {QStringLiteral("mbpoll"), mbpoll(1)},
         {QStringLiteral("pymodbus script"),
          {QStringLiteral("/usr/bin/python3"), script, slave, QStringLiteral("115200")}},
@@ -163,13 +172,13 @@ int main(int argc, char *argv[])
         Series once, many;
     };
     std::vector<Loop> loops = {
-        {{QStringLiteral("`taven9-cli watch --every 0`"), watch(1)},
-         {QString(), watch(1 + Reads)}},
+        {{QStringLiteral("`taven9-cli watch --every 0`"), watch(1)}, {QString(), watch(1 + Reads)}},
         {{QStringLiteral("libmodbus loop (`bench/libmodbus_loop.cpp`)"), libmodbus(1)},
          {QString(), libmodbus(1 + Reads)}},
         {{QStringLiteral("mbpoll, station list"), mbpoll(1)}, {QString(), mbpoll(1 + Reads)}},
     };
-    progress(QStringLiteral("process: %1 reads in one process, %2 runs each").arg(Reads).arg(LoopRuns));
+    progress(
+        QStringLiteral("process: %1 reads in one process, %2 runs each").arg(Reads).arg(LoopRuns));
     for (int i = 0; i < LoopRuns; ++i)
         for (Loop &l : loops) {
             l.once.run();
@@ -190,9 +199,9 @@ int main(int argc, char *argv[])
                .arg(slave)
                .arg(OneReadRuns));
     report();
-    MarkdownTable oneTable({QStringLiteral("one read, whole process (ms)"), QStringLiteral("median"),
-                            QStringLiteral("slowest"), QStringLiteral("/ ours (median)"),
-                            QStringLiteral("failed runs")});
+    MarkdownTable oneTable({QStringLiteral("one read, whole process (ms)"),
+                            QStringLiteral("median"), QStringLiteral("slowest"),
+                            QStringLiteral("/ ours (median)"), QStringLiteral("failed runs")});
     const double oursOne = median(one[0].ms);
     for (const Series &s : one)
         oneTable.addRow({s.name, number(median(s.ms), 1), number(percentile(s.ms, 100), 1),
