@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int Exchanges = 1000;
+constexpr int Exchanges = 5000;
 constexpr int Block = 50;
 constexpr int WarmUp = 5;
 
