@@ -1,12 +1,12 @@
-#include "commandline.h"
 #include "mainwindow.h"
 #include "terminationsignals.h"
+#include "windowoptions.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    if (const std::optional<int> status = runCommandLine(argc, argv))
+    if (const std::optional<int> status = runWindowOptions(argc, argv))
         return *status;
     QApplication app(argc, argv);
     // Desktops match the window to its menu entry and icon by this name.

@@ -2,9 +2,10 @@
 
 #include "baudtable.h"
 #include "commands.h"
-#include "decoders.h"
 #include "framestyle.h"
 #include "numbers.h"
+#include "readings.h"
+#include "showreading.h"
 #include "windowfonts.h"
 
 #include <QApplication>
@@ -47,8 +48,9 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     // The first control of the tab order has the focus when the window opens.
     txtMonitor->setFocus();
 
-    Timer2.setObjectName(QStringLiteral("Timer2"));
-    Timer2.setInterval(AutoSearch::TickMs);
+    search.Timer2.setParent(this);
+    search.Timer2.setObjectName(QStringLiteral("Timer2"));
+    search.Timer2.setInterval(AutoSearch::TickMs);
 
     connectPortButtons();
     connectDeviceCommands();
@@ -117,7 +119,7 @@ void MainWindow::keep43000Away()
 {
     // The transmitter's rate list holds 43000 at code 8, which the tool does not support.
     if (bt->currentIndex() == UnsupportedRateCode)
-        bt->setCurrentIndex(5);
+        bt->setCurrentIndex(Rate9600Index);
 }
 
 void MainWindow::connectPortButtons()
@@ -130,13 +132,15 @@ void MainWindow::connectPortButtons()
 void MainWindow::connectDeviceCommands()
 {
     for (const CommandRow &row : deviceCommands()) {
+        if (row.request == Request::Probe)
+            continue; // the search sends it, connected below
         QPushButton *button = findChild<QPushButton *>(QLatin1String(row.button));
         Q_ASSERT(button);
         connect(button, &QPushButton::clicked, this,
                 [this, &row] { runCommand(row, m_link, *this); });
         m_sendingButtons.insert(button);
     }
-    registerDeviceDecoders(m_link, *this, ReplyValue);
+    registerReadings(m_link, [this](const Reading &reading) { showReading(reading); });
 }
 
 void MainWindow::connectSearchButtons()
@@ -148,9 +152,21 @@ void MainWindow::connectSearchButtons()
     m_sendingButtons.insert(Command1);
 }
 
+void MainWindow::showReading(const Reading &reading)
+{
+    ::showReading(reading, *this, ReplyValue);
+}
+
+void MainWindow::clearForSearch()
+{
+    TC->setText(QStringLiteral(" "));
+    select(ChoiceField::bt, 0);
+    fhGPRSaddr->setText(QStringLiteral(" "));
+}
+
 void MainWindow::cmdOpenPort_Click()
 {
-    SearchIndex = 5;
+    search.SearchIndex = Rate9600Index;
     const QString portText = ComboPort->currentText();
     const QString rateText = Combt->currentText();
     constexpr qint64 min = std::numeric_limits<qint32>::min();
@@ -167,9 +183,9 @@ void MainWindow::cmdOpenPort_Click()
 
 void MainWindow::SetButtonState()
 {
-    ComboPort->setEnabled(!m_link.portOpen());
-    cmdOpenPort->setEnabled(!m_link.portOpen());
-    cmdClosePort->setEnabled(m_link.portOpen());
+    ComboPort->setEnabled(!m_link.PortOpen());
+    cmdOpenPort->setEnabled(!m_link.PortOpen());
+    cmdClosePort->setEnabled(m_link.PortOpen());
 }
 
 void MainWindow::clearMonitor()

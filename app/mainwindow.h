@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLineEdit;
+struct Reading;
 
 // The one window: its controls keep their designer names. It is the view of the serial link
 // and of the transmitter's commands and replies, and owns the port for the whole run.
@@ -53,12 +54,13 @@ public:
     // before the window is shown, it centres it again once the frame has come.
     void centreOnScreen();
 
-    // The rate being tried by the auto-search, an index into BaudTable.
-    quint8 SearchIndex = 0;
+    // Shows a reading of the transmitter's values in the fields.
+    void showReading(const Reading &reading);
+
+    // The auto-search's tick (Timer2, stopped until a search starts) and the rate it tries.
+    SearchState search;
     // The last temperature decoded from a reply.
     float ReplyValue = 0;
-    // The auto-search tick; stopped until a search starts.
-    QTimer Timer2{this};
 
 private:
     void applyKeyboardRules();
@@ -68,15 +70,17 @@ private:
     void connectSearchButtons();
     void keep43000Away();
     void cmdOpenPort_Click();
+    void clearForSearch();
     QLineEdit *textBox(TextField field) const;
     QComboBox *choiceBox(ChoiceField field) const;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
 
     SerialLink m_link{*this};
-    AutoSearch m_search{{m_link, *this, *this,
-                         [this](qint32 rate) { m_link.OpenPort(ComboPort->currentText(), rate); },
-                         Timer2, SearchIndex, ReplyValue}};
+    AutoSearch m_search{
+        {m_link, *this, [this](qint32 rate) { m_link.OpenPort(ComboPort->currentText(), rate); },
+         [this] { clearForSearch(); }, [this](const Reading &reading) { showReading(reading); }},
+        search};
     std::function<void(const QString &)> m_messageSink;
     // The buttons whose press puts a request on the line: the commands' and "自动查找".
     QSet<const QObject *> m_sendingButtons;

@@ -71,7 +71,7 @@ public:
     OurReceiver(PathClock &clock)
     {
         link.OpenPort(QStringLiteral("COM3"), 115200);
-        if (!link.portOpen())
+        if (!link.PortOpen())
             fail(QStringLiteral("COM3 did not open"));
         // Connected after the link's own handler, so it runs when that has finished.
         QObject::connect(&link.port(), &SerialAdapter::OnComm, &link,

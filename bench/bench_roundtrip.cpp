@@ -7,10 +7,10 @@
 //   bench_roundtrip PATH-OF-taven9-sim
 //   bench_roundtrip --profile ours|libmodbus SLAVE-PATH EXCHANGES
 #include "benchsupport.h"
-#include "decoders.h"
-#include "deviceview.h"
+#include "commands.h"
 #include "monitorlines.h"
 #include "pty.h"
+#include "readings.h"
 #include "replykind.h"
 #include "seriallink.h"
 
@@ -34,33 +34,31 @@ constexpr int Exchanges = 5000;
 constexpr int Block = 50;
 constexpr int WarmUp = 5;
 
-class TemperatureView : public DeviceView
+// The three temperature texts, as the window makes them.
+struct Temperatures
 {
-public:
-    QString text(TextField field) const override { return texts[int(field)]; }
-    void setText(TextField field, const QString &text) override
-    {
-        texts[int(field)] = text;
-        if (field == TextField::TC3)
-            ++decoded;
-    }
-    int selectedIndex(ChoiceField) const override { return -1; }
-    void select(ChoiceField, int) override {}
-    void setLampColor(quint32) override {}
-    void showMessage(const QString &text) override { fail(text); }
-
-    QString texts[7];
+    QString texts[3];
     qint64 decoded = 0;
 };
 
 class OurMaster
 {
 public:
-    OurMaster() { registerDeviceDecoders(link, device, replyValue); }
+    OurMaster()
+    {
+        registerReadings(link, [this](const Reading &reading) {
+            for (int i = 0; i < 3; ++i) {
+                const Temperature t = reading.temperatures[std::size_t(i)];
+                device.texts[i] =
+                    temperatureText(t.high(), t.low(), temperatureErrorText(), replyValue);
+            }
+            ++device.decoded;
+        });
+    }
     void open()
     {
         link.OpenPort(QStringLiteral("COM5"), 115200);
-        if (!link.portOpen())
+        if (!link.PortOpen())
             fail(QStringLiteral("COM5 did not open"));
     }
     void close() { link.ClosePort(); }
@@ -68,10 +66,8 @@ public:
     bool exchange()
     {
         const qint64 before = device.decoded;
-        device.setText(TextField::TC, QStringLiteral(" "));
-        device.setText(TextField::TC2, QStringLiteral(" "));
-        device.setText(TextField::TC3, QStringLiteral(" "));
-        device.decoded = before;
+        for (QString &text : device.texts)
+            text = QStringLiteral(" ");
         QByteArray frame = QByteArray::fromHex("0103002800030000");
         setRequestKind(link, ReplyKind::LiveTemperatures);
         link.SendFrame(frame, 8, 100);
@@ -79,7 +75,7 @@ public:
     }
 
     BenchView view;
-    TemperatureView device;
+    Temperatures device;
     float replyValue = 0;
     SerialLink link{view};
 };

@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
     BenchView view;
     SerialLink link(view);
     link.OpenPort(QStringLiteral("COM3"), 115200);
-    if (!link.portOpen())
+    if (!link.PortOpen())
         fail(QStringLiteral("COM3 did not open"));
 
     // The live-temperature request; nobody answers it.

@@ -1,9 +1,10 @@
 #include "clicommands.h"
 
 #include "clioptions.h"
-#include "consoleview.h"
-#include "decoders.h"
+#include "console.h"
+#include "output.h"
 #include "portlisting.h"
+#include "readings.h"
 #include "session.h"
 #include "settings.h"
 #include "terminationsignals.h"
@@ -40,26 +41,27 @@ private:
     QStringList m_members;
 };
 
-Status readSettings(const CliOptions &o, Session &session, const ConsoleView &view)
+Status readSettings(const CliOptions &o, Session &session)
 {
     Output output(o.json);
     for (const QString &name : o.names) {
         const Setting &setting = *findSetting(name);
-        const Status status = session.exchange(readRow(setting), QStringLiteral("read ") + name);
+        Reading reading;
+        const Status status =
+            session.exchange(readRow(setting), 0, QStringLiteral("read ") + name, &reading);
         if (status != Status::Done)
             return status;
-        output.add(shownValue(setting, view));
+        output.add(shownValue(setting, reading));
     }
     output.finish();
     return Status::Done;
 }
 
-Status writeSetting(const CliOptions &o, Session &session, ConsoleView &view)
+Status writeSetting(const CliOptions &o, Session &session)
 {
     const WriteRequest write = writeRequest(o.setName, o.setValue);
-    write.fill(view);
-    const Status status =
-        session.exchange(*write.row, QStringLiteral("set %1 %2").arg(o.setName, o.setValue));
+    const Status status = session.exchange(*write.row, write.value,
+                                           QStringLiteral("set %1 %2").arg(o.setName, o.setValue));
     if (status == Status::Done) {
         Output output(o.json);
         output.add(write.shown);
@@ -68,7 +70,7 @@ Status writeSetting(const CliOptions &o, Session &session, ConsoleView &view)
     return status;
 }
 
-Status watch(const CliOptions &o, Session &session, const ConsoleView &view)
+Status watch(const CliOptions &o, Session &session)
 {
     const Setting &temps = *findSetting(QStringLiteral("temps"));
     QElapsedTimer clock;
@@ -77,38 +79,40 @@ Status watch(const CliOptions &o, Session &session, const ConsoleView &view)
     for (qint64 n = 0; !o.count || n < *o.count; ++n) {
         if (n > 0) {
             // Each reading starts one period after the one before, or at once when it is late.
-            next = qMax(next + o.everyMs, clock.elapsed());
-            if (!session.pause(next - clock.elapsed()))
+            // One reading of the clock: a tick between two would make the pause negative.
+            const qint64 now = clock.elapsed();
+            next = qMax(next + o.everyMs, now);
+            if (!session.pause(next - now))
                 return Status::Interrupted;
         }
-        const Status status = session.exchange(readRow(temps), QStringLiteral("watch"));
+        Reading reading;
+        const Status status =
+            session.exchange(readRow(temps), 0, QStringLiteral("watch"), &reading);
         if (status != Status::Done)
             return status;
         Output output(o.json);
-        output.add(shownValue(temps, view));
+        output.add(shownValue(temps, reading));
         output.finish();
     }
     return Status::Done;
 }
 
-Status search(const CliOptions &o, Session &session, const ConsoleView &view)
+Status search(const CliOptions &o, Session &session)
 {
     qint32 rate = 0;
-    const Status status = session.search(rate);
+    std::optional<Reading> values;
+    const Status status = session.search(rate, values);
     if (status != Status::Done)
         return status;
     Output output(o.json);
     const QString rateText = QString::number(rate);
     output.add({QStringLiteral("baud"), rateText, rateText});
-    // Blank when the reply that ended the search held no values to show (an exception reply).
-    const QString address = view.text(TextField::fhGPRSaddr).trimmed();
-    if (!address.isEmpty())
+    // None when the reply that ended the search held no values to show (an exception reply).
+    if (values) {
+        const QString address = QString::number(values->stationAddress);
         output.add({QStringLiteral("address"), address, address});
-    // The search shows the error value with a space in front; here it stands as elsewhere.
-    const QString temp = view.text(TextField::TC).trimmed();
-    if (!temp.isEmpty())
-        output.add({QStringLiteral("temp"), temp,
-                    temp == temperatureErrorText() ? QStringLiteral("null") : temp});
+        output.add(shownTemperature(QStringLiteral("temp"), values->temperatures[0]));
+    }
     output.finish();
     return Status::Done;
 }
@@ -118,39 +122,41 @@ Status search(const CliOptions &o, Session &session, const ConsoleView &view)
 int runCli(const CliOptions &o)
 {
     if (o.command == QLatin1String("ports")) {
-        writeOut(portListing(systemSerialDevices()));
-        return 0;
+        writeOut(o.json ? portListingJson(systemSerialDevices())
+                        : portListing(systemSerialDevices()));
+        return statusAfterOutput(0);
     }
     // Signals end the command between requests; the port closes as the session goes.
     const TerminationSignals termination(TerminationSignals::Action::NotifyOnly);
-    ConsoleView view(o.monitor);
-    view.setText(TextField::addr, QString::number(o.address));
-    Session session(o, view, termination);
+    Console console(o.monitor);
+    Session session(o, console, termination);
 
     Status status = Status::Done;
     if (o.command == QLatin1String("search")) {
-        status = search(o, session, view);
+        status = search(o, session);
     } else {
         status = session.open();
         if (status == Status::Done) {
             if (o.command == QLatin1String("read"))
-                status = readSettings(o, session, view);
+                status = readSettings(o, session);
             else if (o.command == QLatin1String("set"))
-                status = writeSetting(o, session, view);
+                status = writeSetting(o, session);
             else
-                status = watch(o, session, view);
+                status = watch(o, session);
         }
     }
     session.finish();
+    // A signal decides, whenever it came; then output that could not be written.
+    if (termination.received() != 0)
+        return TerminationSignals::exitStatus(termination.received());
     switch (status) {
     case Status::Done:
-        return 0;
-    case Status::NoValidReply:
-        return 1;
-    case Status::PortFailed:
-        return 3;
     case Status::Interrupted:
-        break;
+        return statusAfterOutput(0);
+    case Status::NoValidReply:
+        return statusAfterOutput(1);
+    case Status::PortFailed:
+        return statusAfterOutput(3);
     }
-    return TerminationSignals::exitStatus(termination.received());
+    Q_UNREACHABLE();
 }

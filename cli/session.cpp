@@ -2,16 +2,14 @@
 
 #include "baudtable.h"
 #include "climessages.h"
-#include "consoleview.h"
-#include "decoders.h"
+#include "eventwait.h"
 #include "framecodec.h"
 #include "linetiming.h"
 #include "monitorlines.h"
-#include "replykind.h"
+#include "output.h"
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -19,7 +17,6 @@
 
 namespace {
 
-constexpr quint8 ReadFunction = 3;
 // The request frame, the probe's included.
 constexpr qint64 ProbeBytes = 8;
 
@@ -35,35 +32,20 @@ bool isEcho(const QByteArray &reply, const QByteArray &request)
     return reply.size() == request.size() && reply.mid(1, 5) == request.mid(1, 5);
 }
 
-// Processes events, blocking between them, until `done` says so or `ms` have passed.
-template <typename Done> void processEventsUntil(qint64 ms, Done done)
-{
-    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    // A precise timer wakes the blocked pass; re-armed for what remains, as it may fire early.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    while (!done() && !deadline.hasExpired()) {
-        wake.start(int(qMax<qint64>(deadline.remainingTime(), 0)));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
 } // namespace
 
-Session::Session(const CliOptions &options, ConsoleView &view,
-                 const TerminationSignals &termination)
-    : m_options(options), m_view(view), m_termination(termination), m_link(view)
+Session::Session(const CliOptions &options, Console &console, const TerminationSignals &termination)
+    : m_options(options), m_console(console), m_termination(termination), m_link(console)
 {
-    registerDeviceDecoders(m_link, view, m_replyValue);
-    m_timer2.setInterval(AutoSearch::TickMs);
+    m_searchState.Timer2.setInterval(AutoSearch::TickMs);
     m_lineActive.start();
     connect(&m_link.port(), &SerialAdapter::OnComm, this, [this] { m_lineActive.restart(); });
 }
 
 bool Session::interrupted() const
 {
-    return m_termination.received() != 0;
+    // Output that cannot be written ends the command as a signal does.
+    return m_termination.received() != 0 || outputError() != 0;
 }
 
 void Session::openAt(qint32 rate)
@@ -77,7 +59,7 @@ void Session::openAt(qint32 rate)
 Session::Status Session::open()
 {
     openAt(m_options.rate);
-    return m_link.portOpen() ? Status::Done : Status::PortFailed;
+    return m_link.PortOpen() ? Status::Done : Status::PortFailed;
 }
 
 Session::Status Session::lost()
@@ -111,8 +93,8 @@ void Session::settle()
     const QMetaObject::Connection arrivals =
         connect(&m_link.port(), &SerialAdapter::OnComm, this, armForQuiet);
     armForQuiet();
-    processEventsUntil((m_options.retries + 2) * timeout, [&] {
-        return interrupted() || !m_link.portOpen() || m_lineActive.elapsed() >= quiet;
+    processEventsUntil(TickDeadline((m_options.retries + 2) * timeout), [&] {
+        return interrupted() || !m_link.PortOpen() || m_lineActive.elapsed() >= quiet;
     });
     disconnect(arrivals);
     m_unsettled = false;
@@ -120,19 +102,15 @@ void Session::settle()
 
 void Session::finish()
 {
-    if (m_unsettled && !interrupted() && m_link.portOpen())
+    if (m_unsettled && !interrupted() && m_link.PortOpen())
         settle();
 }
 
-Session::Status Session::exchange(const CommandRow &row, const QString &what)
+Session::Status Session::exchange(const CommandRow &row, quint16 value, const QString &what,
+                                  Reading *reading)
 {
     using namespace CliMessages;
-    const PreparedRequest request = prepareRequest(row, m_view);
-    if (!request.ok()) {
-        // The command line has checked every value: this is the window's refusal all the same.
-        m_view.showMessage(request.refusal);
-        return Status::NoValidReply;
-    }
+    const QByteArray request = buildRequest(row, m_options.address, value);
     if (m_unsettled)
         settle();
 
@@ -140,43 +118,62 @@ Session::Status Session::exchange(const CommandRow &row, const QString &what)
     QString last;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (interrupted())
-            return Status::Interrupted;
-        if (!m_link.portOpen())
+            return interruptedAfter(attempt, row, what);
+        if (!m_link.PortOpen())
             return lost();
-        runCommand(row, m_link, m_view, m_options.timeout());
+        sendRequest(row, request, m_link, m_options.timeout());
         m_lineActive.restart();
-        if (!m_link.portOpen())
+        if (!m_link.PortOpen())
             return lost();
         const QByteArray got = m_link.RevData();
+        // A reply that fits the read, the echo for a write.
+        std::optional<Reading> values;
+        if (m_link.ReplyReceived() && row.isRead())
+            values = readReply(row.kind, got);
+        const bool answered =
+            m_link.ReplyReceived() && (row.isRead() ? values.has_value() : isEcho(got, request));
+        // A signal ends the wait at once; only a reply that has come counts then.
+        if (!answered && interrupted())
+            return interruptedAfter(attempt + 1, row, what);
         if (!m_link.ReplyReceived()) {
             last = got.isEmpty() ? noReply(m_options.timeout()) : failedCheck(got);
             m_unsettled = true;
             continue;
         }
-        // What the decoders take for a read (they have written the view), the echo for a write.
-        if (row.function == ReadFunction ? fitsRead(got, registersRead(row.kind))
-                                         : isEcho(got, request.frame))
+        if (answered) {
+            if (values && reading)
+                *reading = *values;
             return Status::Done;
+        }
         if (isException(got)) {
             // The transmitter has said no; asking again gets the same answer.
             writeErr(line(failed(what, refused(got, quint8(got[2])))));
             return Status::NoValidReply;
         }
-        last = row.function == ReadFunction ? notForThisRead(got) : notTheEcho(got);
+        last = row.isRead() ? notForThisRead(got) : notTheEcho(got);
         m_unsettled = true;
     }
     writeErr(line(noValidReply(what, attempts, last)));
     return Status::NoValidReply;
 }
 
+Session::Status Session::interruptedAfter(int sent, const CommandRow &row, const QString &what)
+{
+    // Whether a write that went out was carried out, only the transmitter knows.
+    if (sent > 0 && !row.isRead())
+        writeErr(CliMessages::line(CliMessages::writeMayHaveArrived(what)));
+    return Status::Interrupted;
+}
+
 bool Session::pause(qint64 ms)
 {
-    processEventsUntil(ms, [this] { return interrupted(); });
+    processEventsUntil(TickDeadline(ms), [this] { return interrupted(); });
     return !interrupted();
 }
 
-Session::Status Session::search(qint32 &foundRate)
+Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &values)
 {
+    m_searchValues.reset();
     bool found = false;
     const QMetaObject::Connection end =
         connect(&m_search, &AutoSearch::ended, this, [&found](bool f) { found = found || f; });
@@ -190,7 +187,7 @@ Session::Status Session::search(qint32 &foundRate)
             status = Status::Interrupted;
             break;
         }
-        if (m_link.portOpen())
+        if (m_link.PortOpen())
             m_link.ClosePort();
         // A transmitter at this rate has heard the earlier probes as noise: it takes the next
         // frame only after a silence of three and a half characters at its own rate.
@@ -203,14 +200,15 @@ Session::Status Session::search(qint32 &foundRate)
             }
         }
         openForSearch(rate);
-        if (!m_link.portOpen()) {
+        if (!m_link.PortOpen()) {
             status = Status::PortFailed;
             break;
         }
         lastProbeOut = clock.elapsed() + LineTiming::bytesMs(ProbeBytes, rate);
-        runCommand(probeCommand(), m_link, m_view, probeWindowMs(rate));
-        m_view.appendMonitorLine(searchLineText(rate));
-        if (!m_link.portOpen()) {
+        const CommandRow &probe = commandRow(Request::Probe);
+        sendRequest(probe, buildRequest(probe, 0), m_link, probeWindowMs(rate));
+        m_console.appendMonitorLine(searchLineText(rate));
+        if (!m_link.PortOpen()) {
             status = lost();
             break;
         }
@@ -219,10 +217,16 @@ Session::Status Session::search(qint32 &foundRate)
             status = Status::Done;
             break;
         }
+        // A signal ends the probe's wait at once; without a reply the search ends there.
+        if (interrupted()) {
+            status = Status::Interrupted;
+            break;
+        }
     }
+    values = m_searchValues;
     disconnect(end);
     if (status == Status::NoValidReply)
-        m_view.showMessage(searchNotFoundText());
+        m_console.showMessage(searchNotFoundText());
     return status;
 }
 
@@ -238,6 +242,6 @@ qint16 Session::probeWindowMs(qint32 rate) const
 
 void Session::openForSearch(qint32 rate)
 {
-    // One port for every rate: where it does not open at one, it opens at none.
+    // One port for every rate: where it does not open at one, the search ends there.
     openAt(rate);
 }

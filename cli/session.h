@@ -3,20 +3,22 @@
 #include "autosearch.h"
 #include "clioptions.h"
 #include "commands.h"
-#include "consoleview.h"
+#include "console.h"
+#include "readings.h"
 #include "seriallink.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 class TerminationSignals;
 
 // The command line's conversation with one transmitter: the port, every request with its time-out
 // and its retries, the pauses of `watch`, and the window's baud-rate search. Requests go out as
-// the window sends them, through the same link and commands, and the reply decoders write the
-// values into the console view.
+// the window sends them, through the same link and requests, and each reply that fits becomes a
+// reading.
 class Session : public QObject
 {
     Q_OBJECT
@@ -30,22 +32,24 @@ public:
         Interrupted,
     };
 
-    Session(const CliOptions &options, ConsoleView &view, const TerminationSignals &termination);
+    Session(const CliOptions &options, Console &console, const TerminationSignals &termination);
 
-    // Opens the port at the chosen rate; the view has been told why when it fails.
+    // Opens the port at the chosen rate; the console has been told why when it fails.
     Status open();
 
-    // Sends the request of `row` as the window's button would, with what the view holds now,
-    // until a valid reply comes or the retries are used up. `what` names the command in messages.
-    Status exchange(const CommandRow &row, const QString &what);
+    // Sends the request of `row` with `value` to the chosen station until a valid reply comes or
+    // the retries are used up: for a read, one that fits it, whose reading is left in `reading`;
+    // for a write, its echo. `what` names the command in messages.
+    Status exchange(const CommandRow &row, quint16 value, const QString &what,
+                    Reading *reading = nullptr);
 
     // Processes events for `ms` milliseconds; false when a signal came meanwhile.
     bool pause(qint64 ms);
 
     // The search: the window's probe at each of the chosen rates, each given the time that the
     // probe and its reply take on the line and a margin. When found, the port stays open at
-    // `foundRate`.
-    Status search(qint32 &foundRate);
+    // `foundRate`, and `values` holds what the probe's reply held, if it fitted the probe.
+    Status search(qint32 &foundRate, std::optional<Reading> &values);
 
     bool interrupted() const;
 
@@ -55,6 +59,8 @@ public:
 
 private:
     Status lost();
+    // Ends an exchange that a signal cut short after `sent` requests had gone out.
+    Status interruptedAfter(int sent, const CommandRow &row, const QString &what);
     void settle();
     void openAt(qint32 rate);
     void openForSearch(qint32 rate);
@@ -62,19 +68,21 @@ private:
     qint16 probeWindowMs(qint32 rate) const;
 
     const CliOptions &m_options;
-    ConsoleView &m_view;
+    Console &m_console;
     const TerminationSignals &m_termination;
     SerialLink m_link;
-    float m_replyValue = 0;
     // An earlier request went unanswered: its reply may still come.
     bool m_unsettled = false;
     // Since the last byte heard or the last request's end.
     QElapsedTimer m_lineActive;
 
-    // The search's state, as the window keeps it. The command line runs its own schedule: the
-    // timer never runs; the probe and its decoder are the window's.
-    QTimer m_timer2;
-    quint8 m_searchIndex = 0;
-    AutoSearch m_search{{m_link, m_view, m_view, [this](qint32 rate) { openForSearch(rate); },
-                         m_timer2, m_searchIndex, m_replyValue}};
+    // The search's state, as the window keeps it, and the values of the reply that ended it.
+    // The command line runs its own schedule: Timer2 never runs; the probe's decoder is the
+    // window's.
+    SearchState m_searchState;
+    std::optional<Reading> m_searchValues;
+    AutoSearch m_search{{m_link, m_console, [this](qint32 rate) { openForSearch(rate); },
+                         [this] { m_searchValues.reset(); },
+                         [this](const Reading &reading) { m_searchValues = reading; }},
+                        m_searchState};
 };

@@ -2,42 +2,32 @@
 
 #include "baudtable.h"
 #include "climessages.h"
-#include "consoleview.h"
-#include "decoders.h"
+#include "readings.h"
 
 #include <array>
 
 namespace {
 
-const CommandRow &button(const char *name)
-{
-    return *findCommand(QLatin1String(name));
-}
+const Setting Settings[] = {
+    {"temps", ReplyKind::LiveTemperatures},         {"address", ReplyKind::StationAddress},
+    {"interval", ReplyKind::UpdateInterval},        {"baud", ReplyKind::BaudRateCode},
+    {"autosend", ReplyKind::AutoSendState},         {"protocol", ReplyKind::ProtocolCode},
+    {"send-interval", ReplyKind::AutoSendInterval},
+};
 
-const std::array<Setting, 7> Settings = {{
-    {"temps", "Command8"},
-    {"address", "Command20"},
-    {"interval", "Command12"},
-    {"baud", "Command7"},
-    {"autosend", "Command23"},
-    {"protocol", "Command24"},
-    {"send-interval", "Command26"},
-}};
-
-// The settings written from a number typed into a field, as the window's operator types it:
-// the field that the write button's request reads.
+// The settings written as a number: the request that writes one takes its register value.
 struct TypedSetting
 {
     const char *name;
-    const char *writeButton;
+    Request write;
 
-    TextField field() const { return button(writeButton).text; }
+    FieldRange range() const { return valueRange(commandRow(write)); }
 };
 
 const TypedSetting TypedSettings[] = {
-    {"address", "Command21"},
-    {"interval", "Command16"},
-    {"send-interval", "Command27"},
+    {"address", Request::WriteStationAddress},
+    {"interval", Request::WriteUpdateInterval},
+    {"send-interval", Request::WriteSendInterval},
 };
 
 const TypedSetting *findTyped(const QString &name)
@@ -63,9 +53,14 @@ ShownValue number(const QString &key, const QString &digits)
     return {key, digits, digits};
 }
 
+ShownValue number(const QString &key, int value)
+{
+    return number(key, QString::number(value));
+}
+
 ShownValue code(const QString &key, int value)
 {
-    return number(key + QStringLiteral("-code"), QString::number(value));
+    return number(key + QStringLiteral("-code"), value);
 }
 
 ShownValue autoSend(bool on)
@@ -74,15 +69,14 @@ ShownValue autoSend(bool on)
             on ? QStringLiteral("true") : QStringLiteral("false")};
 }
 
-ShownValue temperatures(const ConsoleView &view)
+ShownValue temperatures(const Reading &reading)
 {
     QStringList texts;
     QStringList json;
-    for (TextField box : {TextField::TC, TextField::TC2, TextField::TC3}) {
-        const QString text = view.text(box);
-        texts << text;
-        // The window's text of a temperature is already a JSON number.
-        json << (text == temperatureErrorText() ? QStringLiteral("null") : text);
+    for (const Temperature temperature : reading.temperatures) {
+        const ShownValue shown = shownTemperature(QString(), temperature);
+        texts << shown.text;
+        json << shown.json;
     }
     return {QStringLiteral("temps"), texts.join(QLatin1Char(' ')),
             QLatin1Char('[') + json.join(QLatin1Char(',')) + QLatin1Char(']')};
@@ -95,20 +89,15 @@ WriteRequest refuse(const QString &name, const QString &value)
     return request;
 }
 
-// A number typed into the field that the setting's button reads.
 WriteRequest typedNumber(const TypedSetting &typed, const QString &value)
 {
     const QString name = QLatin1String(typed.name);
-    const TextField field = typed.field();
-    const FieldRange range = fieldRange(field);
+    const FieldRange range = typed.range();
     const std::optional<qint64> number = readWholeNumber(value, range.min, range.max);
     if (!number)
         return refuse(name, value);
-    const QString digits = QString::number(*number);
-    return {&button(typed.writeButton),
-            [field, digits](DeviceView &view) { view.setText(field, digits); },
-            ::number(name, digits),
-            {}};
+    return {
+        &commandRow(typed.write), quint16(*number), ::number(name, QString::number(*number)), {}};
 }
 
 } // namespace
@@ -116,6 +105,9 @@ WriteRequest typedNumber(const TypedSetting &typed, const QString &value)
 std::optional<qint64> readWholeNumber(const QString &text, qint64 min, qint64 max)
 {
     const bool negative = text.startsWith(QLatin1Char('-'));
+    // Where no number below 0 is allowed, a sign is not either: -0 is a mistake, not 0.
+    if (negative && min >= 0)
+        return std::nullopt;
     const QString digits = negative ? text.mid(1) : text;
     // 18 digits cannot overflow a 64-bit number.
     if (digits.isEmpty() || digits.size() > 18)
@@ -135,7 +127,9 @@ std::optional<qint64> readWholeNumber(const QString &text, qint64 min, qint64 ma
 
 const CommandRow &readRow(const Setting &setting)
 {
-    return button(setting.readButton);
+    const CommandRow *row = readCommand(setting.kind);
+    Q_ASSERT(row);
+    return *row;
 }
 
 const Setting *findSetting(const QString &name)
@@ -162,7 +156,7 @@ QStringList writableNames()
 QString whatItTakes(const QString &name)
 {
     if (const TypedSetting *typed = findTyped(name)) {
-        const FieldRange range = fieldRange(typed->field());
+        const FieldRange range = typed->range();
         return CliMessages::wholeNumber(range.min, range.max);
     }
     if (name == QLatin1String("baud"))
@@ -174,36 +168,43 @@ QString whatItTakes(const QString &name)
     return {};
 }
 
-ShownValue shownValue(const Setting &setting, const ConsoleView &view)
+ShownValue shownTemperature(const QString &key, Temperature temperature)
+{
+    const QString text = temperatureText(temperature, temperatureErrorText());
+    // The text of a temperature is already a JSON number.
+    return {key, text, temperature.isError() ? QStringLiteral("null") : text};
+}
+
+ShownValue shownValue(const Setting &setting, const Reading &reading)
 {
     const QString key = QLatin1String(setting.name);
-    switch (readRow(setting).kind) {
+    switch (setting.kind) {
     case ReplyKind::LiveTemperatures:
-        return temperatures(view);
+        return temperatures(reading);
     case ReplyKind::StationAddress:
-        return number(key, view.text(TextField::fhGPRSaddr));
+        return number(key, reading.stationAddress);
     case ReplyKind::UpdateInterval:
-        return number(key, view.text(TextField::zhsj));
+        return number(key, reading.updateInterval);
     case ReplyKind::AutoSendInterval:
-        return number(key, view.text(TextField::SNEDTIME));
+        return number(key, reading.autoSendInterval);
     case ReplyKind::BaudRateCode: {
-        const int index = view.selectedIndex(ChoiceField::bt);
-        if (index >= 0 && index < int(TransmitterRates.size()))
-            return number(key, QString::number(TransmitterRates[std::size_t(index)]));
-        return code(key, index);
+        const std::size_t index = reading.baudRateCode;
+        if (index < TransmitterRates.size())
+            return number(key, TransmitterRates[index]);
+        return code(key, reading.baudRateCode);
     }
     case ReplyKind::AutoSendState: {
-        // The lamp shows the state's byte times 255: black for 0 (off), red for 1 (on).
-        const int state = int(view.lampColor().value_or(0) / 255);
+        // 0 is off, 1 on; any other code is shown as it came.
+        const int state = reading.autoSendCode;
         if (state == 0 || state == 1)
             return autoSend(state == 1);
         return code(key, state);
     }
     case ReplyKind::ProtocolCode: {
-        // The protocol list holds 协议1 and 协议2 at codes 0 and 1.
-        const int index = view.selectedIndex(ChoiceField::protocol);
+        // Codes 0 and 1 are protocols 1 and 2.
+        const int index = reading.protocolCode;
         if (index == 0 || index == 1)
-            return number(key, QString::number(index + 1));
+            return number(key, index + 1);
         return code(key, index);
     }
     case ReplyKind::None:
@@ -225,8 +226,8 @@ WriteRequest writeRequest(const QString &name, const QString &value)
                 code = int(i);
         if (code < 0)
             return refuse(name, value);
-        return {&button("Command6"),
-                [code](DeviceView &view) { view.select(ChoiceField::bt, code); },
+        return {&commandRow(Request::WriteBaudRate),
+                quint16(code),
                 number(name, QString::number(*rate)),
                 {}};
     }
@@ -234,16 +235,13 @@ WriteRequest writeRequest(const QString &name, const QString &value)
         if (value != QLatin1String("on") && value != QLatin1String("off"))
             return refuse(name, value);
         const bool on = value == QLatin1String("on");
-        return {&button(on ? "Command19" : "Command22"), [](DeviceView &) {}, autoSend(on), {}};
+        return {&commandRow(on ? Request::AutoSendOn : Request::AutoSendOff), 0, autoSend(on), {}};
     }
     if (name == QLatin1String("protocol")) {
         if (value != QLatin1String("1") && value != QLatin1String("2"))
             return refuse(name, value);
         const int index = value == QLatin1String("1") ? 0 : 1;
-        return {&button("Command25"),
-                [index](DeviceView &view) { view.select(ChoiceField::protocol, index); },
-                number(name, value),
-                {}};
+        return {&commandRow(Request::WriteProtocol), quint16(index), number(name, value), {}};
     }
     WriteRequest unknown;
     unknown.error = CliMessages::takes(QStringLiteral("set 的参数名"),

@@ -4,24 +4,24 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
-class ConsoleView;
+struct Reading;
+struct Temperature;
 
-// A whole decimal number as typed on a command line: an optional minus sign and ASCII digits,
-// nothing else; nothing when it is not one or lies outside `min` to `max`.
+// A whole decimal number as typed on a command line: a minus sign where `min` is below 0, and
+// ASCII digits, nothing else; nothing when it is not one or lies outside `min` to `max`.
 std::optional<qint64> readWholeNumber(const QString &text, qint64 min, qint64 max);
 
-// A setting of the transmitter by the name the command line gives it, and the button whose
-// request reads it.
+// A setting of the transmitter by the name the command line gives it, and the kind of reading
+// that holds it.
 struct Setting
 {
     const char *name;
-    const char *readButton;
+    ReplyKind kind;
 };
 
-// The window's button row that reads `setting`.
+// The request that reads `setting`.
 const CommandRow &readRow(const Setting &setting);
 
 const Setting *findSetting(const QString &name);
@@ -39,20 +39,22 @@ struct ShownValue
     QString json;
 };
 
-// The value of `setting` as the reply decoders left it in the view.
-ShownValue shownValue(const Setting &setting, const ConsoleView &view);
+// The value of `setting` in a reading of its read.
+ShownValue shownValue(const Setting &setting, const Reading &reading);
 
-// A write that `set NAME VALUE` asks for: the button whose request makes it, once `fill` has put
-// the value where that button reads it, and the value as shown when it is done. Without a row,
-// `error` says what the name or the value must be.
+// A temperature as the command line shows it, as text and as JSON (null for the error value).
+ShownValue shownTemperature(const QString &key, Temperature temperature);
+
+// A write that `set NAME VALUE` asks for: the request that makes it, the value it carries and the
+// value as shown when it is done. Without a row, `error` says what the name or the value must be.
 struct WriteRequest
 {
     const CommandRow *row = nullptr;
-    std::function<void(DeviceView &view)> fill;
+    quint16 value = 0;
     ShownValue shown;
     QString error;
 };
 WriteRequest writeRequest(const QString &name, const QString &value);
 
-// The station address the window's address field takes.
-constexpr qint64 MaxStation = fieldRange(TextField::addr).max;
+// The station addresses a request goes to.
+constexpr qint64 MaxStation = StationRange.max;

@@ -1,42 +1,48 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
+#include <QTimer>
 #include <functional>
 
-class DeviceView;
 class LinkView;
-class QTimer;
 class SerialLink;
+struct Reading;
+
+// The baud-rate search's whole state, which the program that runs it owns: Timer2 (running or
+// not) and SearchIndex, the index into BaudTable of the rate being tried.
+struct SearchState
+{
+    QTimer Timer2;
+    quint8 SearchIndex = 0;
+};
 
 // What the search says when no rate got an answer.
 QString searchNotFoundText();
 
-// The baud-rate search: one rate of BaudTable per tick of Timer2, at each the probe (the device's
-// probeCommand); the first reply that passes the check ends it. Its whole state is Timer2
-// (running or not) and SearchIndex, which the program that runs it owns: the window, or the
-// command line.
+// The baud-rate search: one rate of BaudTable per tick of Timer2, at each the probe; the first
+// reply that passes the check ends it.
 class AutoSearch : public QObject
 {
     Q_OBJECT
 
 public:
-    struct Window
+    // What the program that runs the search (the window, or the command line) gives it.
+    struct Host
     {
         SerialLink &link;
         LinkView &monitor;
-        DeviceView &view;
         // Opens the chosen port at `rate`; a failure is shown as the link shows it.
-        std::function<void(qint32 rate)> openPort;
-        QTimer &Timer2;
-        quint8 &SearchIndex;
-        float &ReplyValue;
+        std::function<void(qint32 rate)> openChosenPort;
+        // A search starts: the values of an earlier one are cleared.
+        std::function<void()> clear;
+        // The reading of a probe reply that fits the probe.
+        std::function<void(const Reading &reading)> show;
     };
 
     // Timer2's interval: one rate tried per tick.
     static constexpr int TickMs = 300;
 
-    explicit AutoSearch(Window window, QObject *parent = nullptr);
+    AutoSearch(Host host, SearchState &state, QObject *parent = nullptr);
 
     void start(); // "自动查找"
     void stop();  // "停止"
@@ -51,6 +57,7 @@ private:
     void tick();
     void attempt(quint8 index);
 
-    Window m_w;
+    Host m_host;
+    SearchState &m_state;
     bool m_attempting = false;
 };

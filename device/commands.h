@@ -1,49 +1,79 @@
 #pragma once
 
 #include "deviceview.h"
+#include "framecodec.h"
 #include "replykind.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <functional>
 
 class SerialLink;
+struct Reading;
+
+// Every request the tool makes, as the program refers to it.
+enum class Request : quint8
+{
+    ReadTemperatures,
+    ReadStationAddress,
+    WriteStationAddress,
+    ReadUpdateInterval,
+    WriteUpdateInterval,
+    ReadBaudRate,
+    WriteBaudRate,
+    ReadAutoSend,
+    AutoSendOn,
+    AutoSendOff,
+    ReadSendInterval,
+    WriteSendInterval,
+    ReadProtocol,
+    WriteProtocol,
+    Probe,
+};
+inline constexpr std::size_t RequestCount = std::size_t(Request::Probe) + 1;
 
 // Where bytes 4 and 5 of a request come from.
 enum class ValueSource
 {
     Fixed,     // `value` itself: a register count or a fixed setting
-    Word,      // a text box read as 0 to 65535, high byte first
-    Byte,      // a text box read as 0 to 255, high byte 0
-    Selection, // the selected entry of a combo box, high byte 0; no selection refuses
+    Word,      // a register value, 0 to 65535, high byte first (the window reads it from `text`)
+    Byte,      // a register value, 0 to 255, high byte 0 (from `text`)
+    Selection, // a code, high byte 0 (the selected entry of `choice`; no selection refuses)
 };
 
-// One request: the button that sends it, what it asks the transmitter and which reply it then
-// expects.
+// One request: what it asks the transmitter, the window's button that sends it and, for a read,
+// which reply it then expects and what that reply's registers mean.
 struct CommandRow
 {
+    Request request;
     const char *button; // the designer name of the button
     ReplyKind kind;     // RequestKind while the reply is awaited; None for a write
-    quint8 function;    // 3 reads holding registers, 6 writes one
+    quint8 function;    // ReadHoldingRegisters or WriteSingleRegister
     quint16 reg;
     ValueSource source;
-    quint16 value = 0;                    // Fixed
+    quint16 value = 0;                    // Fixed; for a read, the number of registers read
     TextField text = TextField::addr;     // Word, Byte
     ChoiceField choice = ChoiceField::bt; // Selection
     bool blanksTemperatures = false;      // the live temperatures are cleared before asking
-    bool everyStation = false;            // sent to station 0, whatever addr holds
+    bool everyStation = false;            // sent to station 0, whatever the station asked for
+    // A read: puts what the `value` registers of `reply`, a reply that fits the read, mean into
+    // the reading.
+    void (*decode)(const QByteArray &reply, Reading &reading) = nullptr;
+
+    bool isRead() const { return function == ReadHoldingRegisters; }
 };
 
-// The fourteen buttons the operator presses.
-const std::array<CommandRow, 14> &deviceCommands();
+// The fourteen buttons the operator presses, then the baud-rate search's probe (the hidden button
+// Command5): a read of registers 0x0000 to 0x0004 from station 0, which every transmitter
+// answers. In the order of Request.
+const std::array<CommandRow, RequestCount> &deviceCommands();
+const CommandRow &commandRow(Request request);
+// The read that sets `kind`, or nullptr when none does.
+const CommandRow *readCommand(ReplyKind kind);
 // The row of the button with designer name `button`, or nullptr.
 const CommandRow *findCommand(const QString &button);
-
-// The baud-rate search's probe, the hidden button Command5: a read of registers 0x0000 to 0x0004
-// (temperature, station address, update interval, baud-rate code, automatic send) from station
-// 0, which every transmitter answers.
-const CommandRow &probeCommand();
 
 // How many registers the read that sets `kind` asks for (bytes 4 and 5 of its request); 0 for a
 // kind that no read sets.
@@ -64,6 +94,17 @@ constexpr FieldRange fieldRange(TextField field)
     return field == TextField::fhGPRSaddr || field == TextField::zhsj ? FieldRange{0, 65535}
                                                                       : FieldRange{0, 255};
 }
+inline constexpr FieldRange StationRange = fieldRange(TextField::addr);
+// The values that a row taking a register value (Word or Byte) takes.
+inline FieldRange valueRange(const CommandRow &row)
+{
+    return fieldRange(row.text);
+}
+
+// The request of `row` to `station`, with `value` in bytes 4 and 5 where the row takes one (a
+// register value, or a code in the low byte), and bytes 6 and 7 left 0 for the CRC. A row that
+// goes to every station ignores `station`; a fixed row ignores `value`.
+QByteArray buildRequest(const CommandRow &row, quint8 station, quint16 value = 0);
 
 // The request a button makes of the window as it stands: the frame with bytes 6 and 7 left 0
 // for the CRC, or the message that stops it. Reads the view and changes nothing.
@@ -79,11 +120,18 @@ PreparedRequest prepareRequest(const CommandRow &row, const DeviceView &view);
 // How long the window waits for each reply, in milliseconds.
 constexpr qint16 WindowReplyTimeout = 100;
 
-// The press of a request button, or the search's probe. Bad input is reported and changes
-// nothing; otherwise the temperatures are blanked if the row says so, RequestKind is set and the
-// frame goes out, and its reply is waited for up to `timeout` ms.
+// Sets RequestKind to the row's kind, sends `frame` and waits up to `timeout` ms for its reply.
+void sendRequest(const CommandRow &row, QByteArray frame, SerialLink &link, qint16 timeout);
+
+// The press of a request button. Bad input is reported and changes nothing; otherwise the
+// temperatures are blanked if the row says so and the request goes out (sendRequest).
 void runCommand(const CommandRow &row, SerialLink &link, DeviceView &view,
                 qint16 timeout = WindowReplyTimeout);
+
+// Puts a decoder for every read but the probe (the search's own) into the link's dispatch: a
+// reply that fits the read in force goes to `show` as its reading, any other changes nothing.
+// `show` must outlive the link's use of it.
+void registerReadings(SerialLink &link, std::function<void(const Reading &reading)> show);
 
 namespace DeviceMessages {
 inline QString chooseFirst()

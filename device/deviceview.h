@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-// The window's controls that the request commands read and the reply decoders write.
+// The window's controls that the requests read and that readings are shown in.
 enum class TextField
 {
     addr,

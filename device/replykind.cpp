@@ -7,7 +7,7 @@ void setRequestKind(SerialLink &link, ReplyKind kind)
     link.setRequestKind(quint8(kind));
 }
 
-ReplyKind requestKind(const SerialLink &link)
+ReplyKind replyKindInForce(const SerialLink &link)
 {
     return ReplyKind(link.RequestKind());
 }

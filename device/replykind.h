@@ -23,7 +23,7 @@ enum class ReplyKind : quint8
 };
 
 void setRequestKind(SerialLink &link, ReplyKind kind);
-ReplyKind requestKind(const SerialLink &link);
+ReplyKind replyKindInForce(const SerialLink &link);
 // The decoder for replies that pass the check while `kind` is in force; None has none.
 void registerDecoder(SerialLink &link, ReplyKind kind,
                      std::function<void(const QByteArray &reply)> decoder);

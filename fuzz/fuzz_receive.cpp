@@ -8,12 +8,12 @@
 //   h < 0xF0: the next h + 1 bytes, written at once;
 //   h >= 0xF0: a run of (next two bytes, high first) copies of the byte after them, written at
 //              once, which can take the collection past its capacity.
-#include "decoders.h"
-#include "deviceview.h"
+#include "commands.h"
 #include "framecodec.h"
 #include "framecollector.h"
 #include "linkview.h"
 #include "pty.h"
+#include "readings.h"
 #include "seriallink.h"
 
 #include <QCoreApplication>
@@ -50,28 +50,12 @@ public:
     int messages = 0;
 };
 
-class FuzzDeviceView : public DeviceView
-{
-public:
-    QString text(TextField field) const override { return texts[int(field)]; }
-    void setText(TextField field, const QString &text) override { texts[int(field)] = text; }
-    int selectedIndex(ChoiceField field) const override { return selected[int(field)]; }
-    void select(ChoiceField field, int index) override { selected[int(field)] = index; }
-    void setLampColor(quint32 bgr) override { lamp = bgr; }
-    void showMessage(const QString &) override {}
-
-    QString texts[7];
-    int selected[2] = {-1, -1};
-    quint32 lamp = 0;
-};
-
 struct Harness
 {
     PortsDirectory ports;
     PtyPeer peer;
     FuzzLinkView linkView;
-    FuzzDeviceView deviceView;
-    float replyValue = 0;
+    qint64 readings = 0;
     SerialLink link{linkView};
     QTimer guard;
     // A second descriptor on the slave side, never read: it tells how many received bytes the
@@ -89,17 +73,15 @@ struct Harness
             broken("no pseudo-terminal");
         ports.map(3, peer.slavePath());
         link.OpenPort(QStringLiteral("COM3"), 115200);
-        if (!link.portOpen())
+        if (!link.PortOpen())
             broken("COM3 did not open");
         slaveProbe =
             ::open(peer.slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-        registerDeviceDecoders(link, deviceView, replyValue);
-        // Kinds without a decoder of the device's get one that checks what it is handed.
+        registerReadings(link, [this](const Reading &) { ++readings; });
+        // Kinds without a read of the device's (the probe's is the search's) get a decoder that
+        // checks what it is handed.
         for (int kind = 1; kind < 256; ++kind) {
-            bool device = false;
-            for (const DecoderRow &row : deviceDecoders())
-                device = device || row.kind == ReplyKind(kind);
-            if (!device)
+            if (!readCommand(ReplyKind(kind)) || ReplyKind(kind) == ReplyKind::Probe)
                 link.registerDecoder(quint8(kind), [this](const QByteArray &reply) {
                     if (reply != link.RevData())
                         broken("the decoder was handed something else than the collection");
@@ -156,7 +138,7 @@ struct Harness
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (deadline.hasExpired())
                 broken("received bytes went missing");
-            if (!link.portOpen())
+            if (!link.PortOpen())
                 broken("the port closed");
         }
         if (written.size() <= FrameCollector::Capacity)

@@ -1,16 +1,15 @@
 #include "seriallink.h"
 
+#include "eventwait.h"
 #include "framecodec.h"
 #include "inputgate.h"
 #include "linkmessages.h"
 #include "linkview.h"
 #include "monitorlines.h"
 #include "numbers.h"
+#include "terminationsignals.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 #include <memory>
 
 namespace {
@@ -122,24 +121,10 @@ void SerialLink::WaitReply(qint32 timeout)
     if (timeout <= 0)
         return;
     const WaitNesting nesting(m_startsTransmission);
-    const quint32 start = m_ticks();
-    const quint32 limit = quint32(timeout);
-    // A precise single-shot timer wakes the blocked pass at the deadline; it is re-armed for
-    // what remains, since a timer can fire a little early.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    for (;;) {
-        const quint32 elapsed = m_ticks() - start;
-        if (elapsed < limit) {
-            wake.start(int(limit - elapsed));
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        } else {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        }
-        if (m_replyReceived || quint32(m_ticks() - start) >= limit)
-            break;
-    }
+    // A signal that ends the program ends the wait at once.
+    processEventsUntil(TickDeadline(timeout, m_ticks), [this] {
+        return m_replyReceived || TerminationSignals::receivedByAny() != 0;
+    });
 }
 
 int SerialLink::waitDepth()

@@ -25,7 +25,7 @@ public:
     explicit SerialLink(LinkView &view, QObject *parent = nullptr);
 
     SerialAdapter &port() { return m_port; }
-    bool portOpen() const { return m_port.PortOpen(); }
+    bool PortOpen() const { return m_port.PortOpen(); }
 
     // Port number from the fourth character of `portText` on; failures are shown in a box.
     void OpenPort(const QString &portText, qint32 rate);

@@ -20,7 +20,7 @@ constexpr std::array<quint16, 256> Table = makeTable();
 
 } // namespace
 
-quint16 crc16Update(quint16 crc, const char *data, qsizetype size)
+quint16 crc16Modbus(quint16 crc, const char *data, qsizetype size)
 {
     for (qsizetype i = 0; i < size; ++i)
         crc = quint16((crc >> 8) ^ Table[(crc ^ quint8(data[i])) & 0xFF]);
@@ -29,7 +29,7 @@ quint16 crc16Update(quint16 crc, const char *data, qsizetype size)
 
 void putCrc(char *frame, qsizetype size)
 {
-    const quint16 crc = crc16Update(Crc16Initial, frame, size);
+    const quint16 crc = crc16Modbus(Crc16Initial, frame, size);
     // the CRC goes out low byte first
     frame[size] = char(crc & 0xFF);
     frame[size + 1] = char(crc >> 8);
@@ -51,7 +51,7 @@ void CalcCrc16(const QByteArray &buffer, qint16 count, quint8 &low, quint8 &high
 {
     Q_ASSERT(count <= buffer.size());
     const quint16 crc =
-        count > 0 ? crc16Update(Crc16Initial, buffer.constData(), count) : Crc16Initial;
+        count > 0 ? crc16Modbus(Crc16Initial, buffer.constData(), count) : Crc16Initial;
     low = quint8(crc & 0xFF);
     high = quint8(crc >> 8);
 }
@@ -72,6 +72,6 @@ bool fitsRead(const QByteArray &reply, int registers)
     constexpr int Header = 3; // station, function, byte count
     constexpr int CrcBytes = 2;
     const int count = 2 * registers;
-    return registers > 0 && reply.size() >= Header + count + CrcBytes && quint8(reply[1]) == 3 &&
-           quint8(reply[2]) == count;
+    return registers > 0 && reply.size() >= Header + count + CrcBytes &&
+           quint8(reply[1]) == ReadHoldingRegisters && quint8(reply[2]) == count;
 }

@@ -8,13 +8,13 @@
 
 constexpr quint16 Crc16Initial = 0xFFFF;
 
-// Continues a CRC over further bytes, so a collection can be checked as it grows.
-quint16 crc16Update(quint16 crc, const char *data, qsizetype size);
+// The two functions the tool uses.
+constexpr quint8 ReadHoldingRegisters = 3;
+constexpr quint8 WriteSingleRegister = 6;
 
-inline quint16 crc16(const QByteArray &bytes)
-{
-    return crc16Update(Crc16Initial, bytes.constData(), bytes.size());
-}
+// The one CRC computation: continues a CRC-16/MODBUS `crc` over further bytes (start from
+// Crc16Initial), so a collection can be checked as it grows.
+quint16 crc16Modbus(quint16 crc, const char *data, qsizetype size);
 
 // Writes the CRC of the `size` bytes at `frame` into the two bytes behind them, low byte first.
 void putCrc(char *frame, qsizetype size);

@@ -21,6 +21,6 @@ void FrameCollector::append(const QByteArray &bytes)
     const qsizetype kept = qMin(room, bytes.size());
     if (kept < bytes.size())
         m_overflowed = true;
-    m_crc = crc16Update(m_crc, bytes.constData(), kept);
+    m_crc = crc16Modbus(m_crc, bytes.constData(), kept);
     m_data.append(bytes.constData(), kept);
 }

@@ -16,7 +16,7 @@ constexpr std::uint16_t MaxReadCount = 125;
 
 quint16 crcOf(const std::uint8_t *data, std::size_t size)
 {
-    return crc16Update(Crc16Initial, reinterpret_cast<const char *>(data), qsizetype(size));
+    return crc16Modbus(Crc16Initial, reinterpret_cast<const char *>(data), qsizetype(size));
 }
 
 std::uint16_t word(const Bytes &frame, std::size_t at)
@@ -52,7 +52,7 @@ bool validValue(std::uint16_t reg, std::uint16_t value)
 
 } // namespace
 
-void appendCrc(Bytes &frame)
+void appendFrameCrc(Bytes &frame)
 {
     const std::size_t size = frame.size();
     frame.resize(size + 2);
@@ -119,7 +119,7 @@ std::optional<std::uint16_t> Transmitter::readRegister(std::uint16_t reg, double
 Bytes Transmitter::exceptionReply(std::uint8_t function, std::uint8_t code) const
 {
     Bytes reply{address(), std::uint8_t(function | 0x80), code};
-    appendCrc(reply);
+    appendFrameCrc(reply);
     return reply;
 }
 
@@ -152,7 +152,7 @@ std::optional<Transmitter::Answer> Transmitter::answer(const Bytes &frame, doubl
                 return fail(IllegalAddress);
             appendWord(reply, *value);
         }
-        appendCrc(reply);
+        appendFrameCrc(reply);
         answer.reply = std::move(reply);
         return answer;
     }
@@ -178,6 +178,6 @@ Bytes Transmitter::autoSendFrame(double seconds) const
     Bytes frame{address(), ReadHolding, 6};
     for (int channel = 1; channel <= 3; ++channel)
         appendWord(frame, std::uint16_t(temperature(channel, seconds)));
-    appendCrc(frame);
+    appendFrameCrc(frame);
     return frame;
 }

@@ -8,7 +8,7 @@
 using Bytes = std::vector<std::uint8_t>;
 
 // Appends the CRC of the frame, low byte first, as the frame codec writes it.
-void appendCrc(Bytes &frame);
+void appendFrameCrc(Bytes &frame);
 // True when the last two bytes are the CRC of the bytes before them.
 bool crcMatches(const Bytes &frame);
 

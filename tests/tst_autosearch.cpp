@@ -32,7 +32,7 @@ const QList<int> AllRates{300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000,
 // its search line in the monitor), not by the timer's ticks.
 struct Bench : WindowDriver
 {
-    QSignalSpy ticks{&w.Timer2, &QTimer::timeout};
+    QSignalSpy ticks{&w.search.Timer2, &QTimer::timeout};
     QList<int> attempts; // the rates of the search lines shown, in order
 
     Bench()
@@ -53,7 +53,7 @@ struct Bench : WindowDriver
     }
 
     int bt() { return get<QComboBox>("bt")->currentIndex(); }
-    bool searching() { return w.Timer2.isActive(); }
+    bool searching() { return w.search.Timer2.isActive(); }
     qint32 portRate() { return w.link().port().rate(); }
 
     // A whole search, from the click, against a virtual transmitter started with `arguments`
@@ -94,12 +94,12 @@ private slots:
         QVERIFY(b.searchTransmitter(sim, {QStringLiteral("--baud"), QString::number(rate),
                                           QStringLiteral("--temps"),
                                           QStringLiteral("25.0,20.0,20.0,20.0")}));
-        QCOMPARE(b.w.SearchIndex, quint8(index));
+        QCOMPARE(b.w.search.SearchIndex, quint8(index));
         QCOMPARE(b.attempts, AllRates.mid(0, index + 1)); // the click made the first attempt
         QCOMPARE(b.text("TC"), QStringLiteral("25"));
         QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral("1"));
         QCOMPARE(b.bt(), code);
-        QVERIFY(b.w.link().portOpen());
+        QVERIFY(b.w.link().PortOpen());
         QCOMPARE(b.portRate(), rate);
         QVERIFY(b.messages.isEmpty());
         // The reply to the probe: 25.0, station 1, interval 10, the rate's code, no automatic send.
@@ -116,10 +116,10 @@ private slots:
         QTest::qWait(700); // no further tick
         QCOMPARE(b.ticks.size(), ticksAtTheEnd);
         QCOMPARE(b.attempts.size(), index + 1);
-        QVERIFY(b.w.link().portOpen());
+        QVERIFY(b.w.link().PortOpen());
     }
 
-    void theWorkedExampleAt9600()
+    void foundAt9600MonitorShowsProbeReplyAndRate()
     {
         SimProcess sim;
         Bench b;
@@ -147,7 +147,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
         QCOMPARE(b.attempts, AllRates);
         QCOMPARE(b.messages, QStringList{NotFound});
-        QVERIFY(b.w.link().portOpen());
+        QVERIFY(b.w.link().PortOpen());
         QCOMPARE(silent.baudRate(), 115200u);
         QCOMPARE(b.text("TC"), QStringLiteral(" "));
         QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral(" "));
@@ -173,7 +173,7 @@ private slots:
         for (int rate : AllRates)
             expected += searchLine(rate);
         QCOMPARE(b.w.monitorText(), expected);
-        QVERIFY(!b.w.link().portOpen());
+        QVERIFY(!b.w.link().PortOpen());
     }
 
     void stopEndsTheSearch()
@@ -186,9 +186,9 @@ private slots:
         b.click("Command4");
         QVERIFY(!b.searching());
         QTest::qWait(700);
-        QCOMPARE(b.w.SearchIndex, quint8(2));
+        QCOMPARE(b.w.search.SearchIndex, quint8(2));
         QVERIFY(b.messages.isEmpty());
-        QVERIFY(b.w.link().portOpen());
+        QVERIFY(b.w.link().PortOpen());
         QCOMPARE(silent.baudRate(), 1200u);
     }
 
@@ -201,7 +201,7 @@ private slots:
         b.click("Command1");
         QTRY_COMPARE_WITH_TIMEOUT(b.attempts.size(), 3, SearchTimeoutMs);
         // the attempt at 1200 has gone out; the port is open
-        QTRY_VERIFY(b.w.link().portOpen() && b.portRate() == 1200);
+        QTRY_VERIFY(b.w.link().PortOpen() && b.portRate() == 1200);
         b.click("Command1");
         // The first open of the new search fails: the port is open, at 1200 still.
         QCOMPARE(b.messages.size(), 1);
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(b.portRate(), 1200);
         QCOMPARE(b.w.monitorText(), searchLine(300)); // probe went out unshown, monitor emptied
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
-        QCOMPARE(b.w.SearchIndex, quint8(5));
+        QCOMPARE(b.w.search.SearchIndex, quint8(5));
         QCOMPARE(b.bt(), 5);
     }
 
@@ -221,13 +221,13 @@ private slots:
         b.ports.map(1, silent.slavePath());
         b.click("Command1");
         QTRY_COMPARE_WITH_TIMEOUT(b.attempts.size(), 2, SearchTimeoutMs);
-        QTRY_VERIFY(b.w.link().portOpen() && silent.baudRate() == 600u); // the attempt at 600
+        QTRY_VERIFY(b.w.link().PortOpen() && silent.baudRate() == 600u); // the attempt at 600
         b.click("cmdClosePort");
         b.click("cmdOpenPort");
-        QCOMPARE(b.w.SearchIndex, quint8(5));
+        QCOMPARE(b.w.search.SearchIndex, quint8(5));
         QTRY_COMPARE_WITH_TIMEOUT(b.attempts.size(), 3, SearchTimeoutMs);
-        QTRY_VERIFY(b.w.link().portOpen() && silent.baudRate() != 9600u); // the next attempt
-        QCOMPARE(b.w.SearchIndex, quint8(6));
+        QTRY_VERIFY(b.w.link().PortOpen() && silent.baudRate() != 9600u); // the next attempt
+        QCOMPARE(b.w.search.SearchIndex, quint8(6));
         QCOMPARE(silent.baudRate(), 19200u);
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
         QCOMPARE(b.attempts, (QList<int>{300, 600, 19200, 38400, 56000, 57600, 115200}));
@@ -249,11 +249,11 @@ private slots:
         answer.start(2);
         b.click("Command1");
         QTRY_VERIFY_WITH_TIMEOUT(!b.searching(), SearchTimeoutMs);
-        QCOMPARE(b.w.SearchIndex, quint8(4));
+        QCOMPARE(b.w.search.SearchIndex, quint8(4));
         QCOMPARE(b.text("TC"), QStringLiteral(" "));
         QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral(" "));
         QCOMPARE(b.bt(), 0);
-        QVERIFY(b.w.link().portOpen());
+        QVERIFY(b.w.link().PortOpen());
         QVERIFY(b.messages.isEmpty());
     }
 };

@@ -1,10 +1,11 @@
 #include "bytes.h"
 #include "commands.h"
-#include "decoders.h"
 #include "linkview.h"
 #include "pty.h"
+#include "readings.h"
 #include "replykind.h"
 #include "seriallink.h"
+#include "showreading.h"
 
 #include <QTest>
 #include <QTimer>
@@ -127,12 +128,13 @@ private:
         Line()
         {
             ports.map(3, peer.slavePath());
-            registerDeviceDecoders(link, window, ReplyValue);
+            registerReadings(
+                link, [this](const Reading &reading) { showReading(reading, window, ReplyValue); });
         }
         bool open()
         {
             link.OpenPort(QStringLiteral("COM3"), 9600);
-            return link.portOpen() && linkView.messages.isEmpty();
+            return link.PortOpen() && linkView.messages.isEmpty();
         }
         void click(const QString &button) { runCommand(command(button), link, window); }
     };
@@ -148,14 +150,50 @@ private slots:
     {
         QSet<QString> buttons;
         for (const CommandRow &row : deviceCommands())
-            buttons << QLatin1String(row.button);
+            if (row.request != Request::Probe)
+                buttons << QLatin1String(row.button);
         QCOMPARE(buttons.size(), 14);
+        QCOMPARE(commandRow(Request::Probe).button, "Command5");
+        for (std::size_t i = 0; i < RequestCount; ++i)
+            QCOMPARE(deviceCommands()[i].request, Request(i));
         for (int n : {6, 7, 8, 12, 16, 19, 20, 21, 22, 23, 24, 25, 26, 27})
             QVERIFY2(buttons.contains(QStringLiteral("Command%1").arg(n)),
                      qPrintable(QString::number(n)));
     }
 
     // The frames as the far end receives them; CRCs from an independent calculation.
+    // A request from a row and a value: a fixed row keeps its own value, the probe goes to
+    // station 0, a byte-wide value or a code keeps its low byte.
+    void requestFromValues_data()
+    {
+        QTest::addColumn<int>("request");
+        QTest::addColumn<int>("station");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QByteArray>("frame");
+        const auto row = [](const char *name, Request request, int station, int value,
+                            const char *frame) {
+            QTest::newRow(name) << int(request) << station << value << hex(frame);
+        };
+        row("temperatures", Request::ReadTemperatures, 1, 99, "01 03 00 28 00 03 00 00");
+        row("probe", Request::Probe, 7, 0, "00 03 00 00 00 05 00 00");
+        row("address 65535", Request::WriteStationAddress, 255, 65535, "FF 06 00 01 FF FF 00 00");
+        row("interval 300", Request::WriteUpdateInterval, 0, 300, "00 06 00 02 01 2C 00 00");
+        row("baud code 11", Request::WriteBaudRate, 1, 11, "01 06 00 03 00 0B 00 00");
+        row("send interval 255", Request::WriteSendInterval, 1, 255, "01 06 00 05 00 FF 00 00");
+        row("automatic send on", Request::AutoSendOn, 1, 0, "01 06 00 04 00 01 00 00");
+        row("automatic send off", Request::AutoSendOff, 1, 1, "01 06 00 04 00 00 00 00");
+        row("protocol code 1", Request::WriteProtocol, 1, 1, "01 06 00 06 00 01 00 00");
+    }
+    void requestFromValues()
+    {
+        QFETCH(int, request);
+        QFETCH(int, station);
+        QFETCH(int, value);
+        QFETCH(QByteArray, frame);
+        QCOMPARE(buildRequest(commandRow(Request(request)), quint8(station), quint16(value)),
+                 frame);
+    }
+
     void frameOnTheLine_data()
     {
         QTest::addColumn<QString>("button");
@@ -218,7 +256,7 @@ private slots:
 
         line.click(button);
         QCOMPARE(line.peer.readBytes(8), frame);
-        QCOMPARE(requestKind(line.link), kind);
+        QCOMPARE(replyKindInForce(line.link), kind);
         QVERIFY(line.window.messages.isEmpty());
         const QStringList blanked = {QStringLiteral("TC= "), QStringLiteral("TC2= "),
                                      QStringLiteral("TC3= ")};
@@ -249,7 +287,7 @@ private slots:
 
         line.click(button);
         QCOMPARE(line.window.messages, QStringList{QStringLiteral("请先选择\r\n")});
-        QCOMPARE(requestKind(line.link), ReplyKind::AutoSendInterval);
+        QCOMPARE(replyKindInForce(line.link), ReplyKind::AutoSendInterval);
         QVERIFY(line.window.log.isEmpty());
         line.window.texts[TextField::addr] = QStringLiteral("1");
         line.click(QStringLiteral("Command19"));
@@ -275,7 +313,7 @@ private slots:
         Line line;
         line.link.setRequestKind(7); // a byte that no request sets
         line.click(button);
-        QCOMPARE(requestKind(line.link), kind);
+        QCOMPARE(replyKindInForce(line.link), kind);
         QCOMPARE(line.window.log, log);
         QVERIFY(line.window.messages.isEmpty());
         QVERIFY(line.linkView.messages.isEmpty());
@@ -363,7 +401,7 @@ private slots:
         QVERIFY(line.window.messages.first().contains(fieldCaption(bad)));
         QVERIFY(line.window.messages.first().contains(QStringLiteral("0 到 %1").arg(max)));
         QVERIFY(line.window.messages.first().size() < 120); // a pasted screenful is cut short
-        QCOMPARE(requestKind(line.link), ReplyKind::AutoSendInterval);
+        QCOMPARE(replyKindInForce(line.link), ReplyKind::AutoSendInterval);
         QVERIFY(line.window.log.isEmpty());
         QCOMPARE(line.window.texts[TextField::TC], QStringLiteral("当前温度"));
 
@@ -447,6 +485,64 @@ private slots:
         }
     }
 
+    // What the registers of each read mean; every member is shown, so a value in the wrong one
+    // shows.
+    void readings_data()
+    {
+        QTest::addColumn<ReplyKind>("kind");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("reading");
+        const auto row = [](const char *name, ReplyKind kind, const char *reply,
+                            const char *reading) {
+            QTest::newRow(name) << kind << withCrc(hex(reply)) << QString::fromLatin1(reading);
+        };
+        using K = ReplyKind;
+        row("temperatures, the error value marked", K::LiveTemperatures,
+            "01 03 06 00 FA FF FB F8 00", "t=250,-5,E a=0 i=0 b=0 s=0 p=0 n=0");
+        row("temperature extremes", K::LiveTemperatures, "01 03 06 7F FF 80 00 F8 01",
+            "t=32767,-32768,-2047 a=0 i=0 b=0 s=0 p=0 n=0");
+        row("station address, unsigned", K::StationAddress, "01 03 02 FF FF",
+            "t=0,0,0 a=65535 i=0 b=0 s=0 p=0 n=0");
+        row("update interval", K::UpdateInterval, "01 03 02 01 2C",
+            "t=0,0,0 a=0 i=300 b=0 s=0 p=0 n=0");
+        row("baud-rate code, low byte", K::BaudRateCode, "01 03 02 FF 05",
+            "t=0,0,0 a=0 i=0 b=5 s=0 p=0 n=0");
+        row("baud-rate code 43000 as it came", K::BaudRateCode, "01 03 02 00 08",
+            "t=0,0,0 a=0 i=0 b=8 s=0 p=0 n=0");
+        row("baud-rate code outside the list", K::BaudRateCode, "01 03 02 00 0C",
+            "t=0,0,0 a=0 i=0 b=12 s=0 p=0 n=0");
+        row("automatic send, unknown code", K::AutoSendState, "01 03 02 01 02",
+            "t=0,0,0 a=0 i=0 b=0 s=2 p=0 n=0");
+        row("protocol code", K::ProtocolCode, "01 03 02 00 01", "t=0,0,0 a=0 i=0 b=0 s=0 p=1 n=0");
+        row("automatic-send interval, low byte", K::AutoSendInterval, "01 03 02 01 05",
+            "t=0,0,0 a=0 i=0 b=0 s=0 p=0 n=5");
+        row("probe: its five registers", K::Probe, "00 03 0A 00 FA 00 01 00 0A 00 05 00 01",
+            "t=250,0,0 a=1 i=10 b=5 s=1 p=0 n=0");
+        row("probe: codes from the low bytes", K::Probe, "07 03 0A F8 00 01 2C FF FF 01 08 02 03",
+            "t=E,0,0 a=300 i=65535 b=8 s=3 p=0 n=0");
+    }
+    void readings()
+    {
+        QFETCH(ReplyKind, kind);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, reading);
+        const std::optional<Reading> r = readReply(kind, reply);
+        QVERIFY(r);
+        QCOMPARE(r->kind, kind);
+        QStringList temperatures;
+        for (const Temperature t : r->temperatures)
+            temperatures << (t.isError() ? QStringLiteral("E") : QString::number(t.tenths));
+        QCOMPARE(QStringLiteral("t=%1 a=%2 i=%3 b=%4 s=%5 p=%6 n=%7")
+                     .arg(temperatures.join(QLatin1Char(',')))
+                     .arg(r->stationAddress)
+                     .arg(r->updateInterval)
+                     .arg(r->baudRateCode)
+                     .arg(r->autoSendCode)
+                     .arg(r->protocolCode)
+                     .arg(r->autoSendInterval),
+                 reading);
+    }
+
     void decoders_data()
     {
         QTest::addColumn<ReplyKind>("kind");
@@ -507,7 +603,8 @@ private slots:
         QFETCH(QStringList, log);
         FakeWindow window;
         float ReplyValue = 0;
-        decodeReply(kind, reply, window, ReplyValue);
+        if (const std::optional<Reading> reading = readReply(kind, reply))
+            showReading(*reading, window, ReplyValue);
         QCOMPARE(window.log, log);
         QVERIFY(window.messages.isEmpty());
     }
@@ -540,30 +637,29 @@ private slots:
         FakeWindow window;
         window.select(ChoiceField(choice), 1); // a stale selection must not survive
         float ReplyValue = 0;
-        decodeReply(kind, reply, window, ReplyValue);
+        showReading(readReply(kind, reply).value(), window, ReplyValue);
         QCOMPARE(window.selectedIndex(ChoiceField(choice)), index);
         QCOMPARE(window.choices[ChoiceField(choice)].text, text);
     }
 
     // Every prefix of the reply that fits each read, and the same reply with a byte behind it:
-    // decoded once the register bytes and the CRC are all there, never before.
+    // read once the register bytes and the CRC are all there, never before.
     void shortRepliesReadNothing()
     {
-        for (const DecoderRow &row : deviceDecoders()) {
+        for (const CommandRow &row : deviceCommands()) {
+            if (!row.isRead())
+                continue;
             const int registers = registersRead(row.kind);
-            QVERIFY(registers > 0);
+            QCOMPARE(registers, int(row.value));
             QByteArray full = hex("01 03");
             full.append(char(2 * registers));
             for (int r = 0; r < registers; ++r)
                 full.append(hex("00 FA"));
             full = withCrc(full);
             for (int length = 0; length <= full.size() + 1; ++length) {
-                FakeWindow window;
-                float ReplyValue = 0;
                 // built on the heap at its exact size, so a read past it is a fault to a sanitizer
                 const QByteArray reply((full + hex("00")).constData(), length);
-                decodeReply(row.kind, reply, window, ReplyValue);
-                QCOMPARE(window.log.isEmpty(), length < full.size());
+                QCOMPARE(readReply(row.kind, reply).has_value(), length >= full.size());
             }
         }
     }

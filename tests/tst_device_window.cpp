@@ -237,7 +237,7 @@ private slots:
         QTRY_VERIFY(window.w.link().ReplyReceived());
 
         window.reopen(19200);
-        QVERIFY(window.w.link().portOpen());
+        QVERIFY(window.w.link().PortOpen());
         window.spoil(QStringLiteral("bt"));
         window.click(QStringLiteral("Command7"));
         QTRY_COMPARE(window.shown(QStringLiteral("bt")), QStringLiteral("bt=6 19200"));
@@ -361,7 +361,7 @@ private slots:
         QCOMPARE(window.messages, QStringList{message});
         QCOMPARE(window.shown(QStringLiteral("TC")), QStringLiteral("TC=当前温度"));
         QCOMPARE(window.w.monitorText(), monitor);
-        QCOMPARE(requestKind(window.w.link()), ReplyKind::None);
+        QCOMPARE(replyKindInForce(window.w.link()), ReplyKind::None);
         QVERIFY(peer.readAvailable().isEmpty());
     }
 };

@@ -7,6 +7,7 @@
 #include "windowdriver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRandomGenerator>
@@ -251,7 +252,7 @@ private slots:
               SerialLink::MostNestedWaits, double(stack.rlim_cur) / 1024);
         if (stack.rlim_cur != RLIM_INFINITY)
             QVERIFY(held < stack.rlim_cur / 4);
-        QVERIFY(d.w.link().portOpen());
+        QVERIFY(d.w.link().PortOpen());
 
         peer.readAvailable();
         QTimer::singleShot(20, [&peer] { peer.write(TemperatureReply); });
@@ -314,11 +315,11 @@ private slots:
         storm.running = false;
         QCOMPARE(depthUnderTheBox, SerialLink::MostNestedWaits);
         QVERIFY(closedByOperator);
-        QVERIFY(d.w.link().portOpen());
+        QVERIFY(d.w.link().PortOpen());
     }
 
-    // SIGTERM, SIGINT or SIGHUP while the port is open: the program leaves its event loop as it
-    // does when the window is closed, also from inside a wait or under a box, and the window
+    // SIGTERM, SIGINT, SIGHUP or SIGQUIT while the port is open: the program leaves its event loop
+    // as it does when the window is closed, also from inside a wait or under a box, and the window
     // takes the port and its lock file with it.
     void signalReleasesThePort_data()
     {
@@ -327,6 +328,7 @@ private slots:
         QTest::newRow("SIGTERM while idle") << int(SIGTERM) << "idle";
         QTest::newRow("SIGINT during a wait") << int(SIGINT) << "wait";
         QTest::newRow("SIGHUP under a box") << int(SIGHUP) << "box";
+        QTest::newRow("SIGQUIT during a wait") << int(SIGQUIT) << "wait";
     }
     void signalReleasesThePort()
     {
@@ -378,17 +380,20 @@ private slots:
         first.setText("addr", QStringLiteral("1"));
         first.combo("ComboPort")->setEditText(QStringLiteral("COM1"));
         first.click("cmdOpenPort");
-        QVERIFY(first.w.link().portOpen());
+        QVERIFY(first.w.link().PortOpen());
         QVERIFY(QFile::exists(serialLockFilePath(peer.slavePath())));
 
         second.combo("ComboPort")->setEditText(QStringLiteral("COM9"));
         second.click("cmdOpenPort");
-        QVERIFY(!second.w.link().portOpen());
-        QCOMPARE(second.messages,
-                 QStringList{QStringLiteral("打开串口出错\r\n串口号：COM9\r\n\r\n") +
-                             peer.slavePath() +
-                             QStringLiteral(": 串口已被其他程序占用（进程号 %1）")
-                                 .arg(QCoreApplication::applicationPid())});
+        QVERIFY(!second.w.link().PortOpen());
+        QCOMPARE(
+            second.messages,
+            QStringList{
+                QStringLiteral("打开串口出错\r\n串口号：COM9\r\n\r\n") + peer.slavePath() +
+                QStringLiteral(": 串口已被其他程序占用（进程号 %1，程序 %2）")
+                    .arg(QCoreApplication::applicationPid())
+                    // the name the system keeps of a process: 15 bytes at most
+                    .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15))});
 
         // The first window keeps the line.
         const QByteArray interval = withCrc(hex("010302000A"));
@@ -468,7 +473,7 @@ private slots:
         QTRY_COMPARE(sim.stat("replies"), qint64(sent));
         d.click("Command12");
         QTRY_COMPARE(d.text("zhsj"), QStringLiteral("10"));
-        QVERIFY(d.w.link().portOpen());
+        QVERIFY(d.w.link().PortOpen());
     }
 };
 

@@ -41,7 +41,7 @@ private slots:
         CalcCrc16(bytes, qint16(bytes.size()), low, high);
         QCOMPARE(low, quint8(crc & 0xFF));
         QCOMPARE(high, quint8(crc >> 8));
-        QCOMPARE(crc16(bytes), crc);
+        QCOMPARE(crc16Modbus(Crc16Initial, bytes.constData(), bytes.size()), crc);
         QByteArray framed = bytes;
         appendCrc(framed);
         QCOMPARE(framed, bytes + char(crc & 0xFF) + char(crc >> 8));
@@ -68,7 +68,7 @@ private slots:
         QTest::newRow("same + 00") << hex("010302000A384300") << true;
         QTest::newRow("CRC bytes swapped") << hex("010302000A4338") << false;
         QTest::newRow("one byte of noise in front") << hex("00010302000A3843") << false;
-        QTest::newRow("probe reply of the worked example")
+        QTest::newRow("probe reply 01 03 0A 00 FA ... C6 D2")
             << hex("01030A00FA0001000A00050000C6D2") << true;
     }
     void checkFrame()

@@ -1,4 +1,5 @@
 #include "bytes.h"
+#include "eventwait.h"
 #include "framecodec.h"
 #include "linkview.h"
 #include "monitorlines.h"
@@ -14,7 +15,9 @@
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -88,7 +91,7 @@ private:
         bool open()
         {
             link.OpenPort(QStringLiteral("COM3"), 9600);
-            return link.portOpen() && view.messages.isEmpty();
+            return link.PortOpen() && view.messages.isEmpty();
         }
         void send(QByteArray frame, quint8 kind = 3, qint16 timeout = 100)
         {
@@ -113,6 +116,33 @@ private:
     }
 
 private slots:
+    // The deadline counts on the 32-bit counter across its wrap, and a wait whose condition holds
+    // or whose deadline has come returns without blocking.
+    void deadlineOnTheWrappingCounter()
+    {
+        quint32 now = 0xFFFFFFF0u;
+        const TickSource ticks = [&now] { return now; };
+        const TickDeadline deadline(100, ticks);
+        QCOMPARE(deadline.remaining(), 100);
+        now += 50; // past the wrap
+        QCOMPARE(deadline.remaining(), 50);
+        now += 50;
+        QCOMPARE(deadline.remaining(), 0);
+        now += 0x80000000u;
+        QCOMPARE(deadline.remaining(), 0);
+        QCOMPARE(TickDeadline(-5, ticks).remaining(), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        processEventsUntil(TickDeadline(60000), [] { return true; });
+        processEventsUntil(TickDeadline(0), [] { return false; });
+        QVERIFY(clock.elapsed() < 30000);
+        int asked = 0;
+        QTimer::singleShot(0, [&asked] { asked = 100; });
+        processEventsUntil(TickDeadline(60000), [&asked] { return ++asked > 100; });
+        QVERIFY(asked > 100); // the pending event ended it, not the deadline
+    }
+
     void portClosedFrameGetsCrcAndNothingElseHappens()
     {
         Line line;
@@ -238,7 +268,7 @@ private slots:
         QVERIFY(line.open());
         line.link.OpenPort(QStringLiteral("COM3"), 9600); // refused: already open
         QCOMPARE(line.view.messages.size(), 1);
-        QVERIFY(line.link.portOpen());
+        QVERIFY(line.link.PortOpen());
         QVERIFY(!line.link.AllowMonitor());
         line.answer({IntervalReply});
         line.send(IntervalRequest);
@@ -341,7 +371,7 @@ private slots:
         } else {
             line.peer.hangUp();
         }
-        QTRY_VERIFY(!line.link.portOpen());
+        QTRY_VERIFY(!line.link.PortOpen());
         QTest::qWait(50);
         QCOMPARE(line.view.messages.size(), 1);
         QVERIFY(
@@ -351,7 +381,7 @@ private slots:
         PtyPeer back; // the device is back
         line.ports.map(3, back.slavePath());
         line.link.OpenPort(QStringLiteral("COM3"), 9600);
-        QVERIFY(line.link.portOpen());
+        QVERIFY(line.link.PortOpen());
         QByteArray frame = IntervalRequest;
         line.link.SendFrame(frame, 8, 0);
         QCOMPARE(back.readBytes(8), frame);
@@ -366,7 +396,7 @@ private slots:
         for (int i = 0; i < Requests; ++i)
             line.send(IntervalRequest, 3, 0);
         QTest::qWait(50);
-        QVERIFY(line.link.portOpen());
+        QVERIFY(line.link.PortOpen());
         QVERIFY(line.view.messages.isEmpty());
         const QByteArray all = line.peer.readBytes(Requests * 8, 20000);
         QCOMPARE(all.size(), Requests * 8);
@@ -389,9 +419,26 @@ private slots:
                                      << "@: 不是串口设备（" + qt_error_string(EISDIR) + "）";
         QTest::newRow("/dev/null") << "/dev/null"
                                    << "/dev/null: 不是串口设备（" + qt_error_string(ENOTTY) + "）";
-        QTest::newRow("mode 000")
+        // Only the owner or a new rule helps where the group may not use it either; where it
+        // may, joining that group does.
+        const QString owner =
+            QStringLiteral("%pts: 没有权限使用该串口（设备属于用户 root，组 %group，"
+                           "权限 %1；请以用户 root 使用，或请管理员用 udev "
+                           "规则给它一个可读写的组，如 GROUP=\"dialout\", "
+                           "MODE=\"0660\"）");
+        QTest::newRow("mode 000") << "%pts" << owner.arg(QStringLiteral("0000"));
+        QTest::newRow("another user's terminal") << "%pts" << owner.arg(QStringLiteral("0620"));
+        QTest::newRow("a group the user is not in")
             << "%pts"
-            << "%pts: 没有权限使用该串口（请把当前用户加入 dialout 组，然后重新登录）";
+            << "%pts: 没有权限使用该串口（请把当前用户加入 dialout 组：sudo adduser $USER "
+               "dialout，然后重新登录）";
+        QTest::newRow("a device that is no terminal")
+            << "/dev/urandom"
+            << "/dev/urandom: 不是串口设备：该设备不是终端设备，不能设置波特率（请选择 "
+               "/dev/ttyS*、/dev/ttyUSB* 或 /dev/ttyACM* 之类的串口）";
+        QTest::newRow("a link loop") << "@/loop"
+                                     << "%entry: 符号链接构成循环或层数过多，找不到设备（请用 ls "
+                                        "-l 检查并改正这些链接）";
         QTest::newRow("locked by an ended process of another user")
             << "%pts"
             << "%pts: 串口已被其他程序占用（锁文件 %lock，进程号 %pid 已不在运行）";
@@ -415,6 +462,16 @@ private slots:
         qint64 pid = 0;
         if (tag == QLatin1String("mode 000")) {
             QVERIFY(QFile::setPermissions(pts, {}));
+        } else if (tag == QLatin1String("another user's terminal")) {
+            QVERIFY(::chmod(QFile::encodeName(pts).constData(), 0620) == 0);
+        } else if (tag == QLatin1String("a group the user is not in")) {
+            const group *dialout = ::getgrnam("dialout");
+            if (!dialout || ::chown(QFile::encodeName(pts).constData(), 0, dialout->gr_gid) != 0)
+                QSKIP("no group dialout to give the terminal to");
+            QVERIFY(::chmod(QFile::encodeName(pts).constData(), 0660) == 0);
+        } else if (tag == QLatin1String("a link loop")) {
+            QVERIFY(QFile::link(dir + QStringLiteral("/loop2"), dir + QStringLiteral("/loop")));
+            QVERIFY(QFile::link(dir + QStringLiteral("/loop"), dir + QStringLiteral("/loop2")));
         } else if (tag.startsWith(QLatin1String("locked"))) {
             if (::geteuid() != 0)
                 QSKIP("only root can leave a lock file that this user cannot remove");
@@ -427,6 +484,13 @@ private slots:
             QVERIFY(stale.open(QIODevice::WriteOnly));
             stale.write(QByteArray::number(pid) + "\ntaven9\n\n");
         }
+        reason.replace(QLatin1String("%entry"), portEntryPath(3));
+        struct stat info
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(pts).constData(), &info), 0);
+        if (const group *g = ::getgrgid(info.st_gid))
+            reason.replace(QLatin1String("%group"), QString::fromLocal8Bit(g->gr_name));
         reason.replace(QLatin1String("%pts"), pts)
             .replace(QLatin1String("%lock"), lock)
             .replace(QLatin1String("%pid"), QString::number(pid));
@@ -441,7 +505,7 @@ private slots:
         }
         if (pid != 0)
             QFile::remove(lock);
-        QVERIFY(!line.link.portOpen());
+        QVERIFY(!line.link.PortOpen());
         QCOMPARE(line.view.messages,
                  QStringList{QStringLiteral("打开串口出错\r\n串口号：COM3\r\n\r\n") + reason});
     }

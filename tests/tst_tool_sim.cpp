@@ -49,7 +49,7 @@ private slots:
         QVERIFY(transmitter.start(FixedTemps + arguments));
         ToolOnTransmitter tool(transmitter.slavePath(), rate);
         QCOMPARE(tool.messages, QStringList());
-        QVERIFY(tool.w.link().portOpen());
+        QVERIFY(tool.w.link().PortOpen());
 
         tool.sendProbe();
         QTRY_VERIFY_WITH_TIMEOUT(tool.w.link().ReplyReceived(), 5000);
@@ -76,7 +76,7 @@ private slots:
             arguments << QStringLiteral("--mismatch") << QStringLiteral("noise");
         QVERIFY(transmitter.start(arguments));
         ToolOnTransmitter tool(transmitter.slavePath(), rate);
-        QVERIFY(tool.w.link().portOpen());
+        QVERIFY(tool.w.link().PortOpen());
 
         tool.sendProbe();
         QTRY_COMPARE_WITH_TIMEOUT(transmitter.stat("wrong_rate_bytes"), 8, 5000);

@@ -103,7 +103,7 @@ private slots:
         WindowDriver win;
         MainWindow &w = win.w;
         QCOMPARE(win.portControls(), ClosedPort);
-        QVERIFY(!w.link().portOpen());
+        QVERIFY(!w.link().PortOpen());
         QVERIFY(!w.link().AllowMonitor());
         QCOMPARE(w.monitorText(), Notes);
         for (const char *name : {"bt", "protocol"}) {
@@ -114,12 +114,12 @@ private slots:
         QCOMPARE(win.combo("ComboPort")->currentIndex(), -1);
         QCOMPARE(win.combo("Combt")->currentText(), QStringLiteral("9600"));
         QCOMPARE(win.combo("Combt")->currentIndex(), -1);
-        QVERIFY(!w.Timer2.isActive());
-        QCOMPARE(w.Timer2.interval(), 300);
-        QCOMPARE(w.findChild<QTimer *>(QStringLiteral("Timer2")), &w.Timer2);
+        QVERIFY(!w.search.Timer2.isActive());
+        QCOMPARE(w.search.Timer2.interval(), 300);
+        QCOMPARE(w.findChild<QTimer *>(QStringLiteral("Timer2")), &w.search.Timer2);
         QCOMPARE(BaudTable, (QList<qint32>{300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000,
                                            57600, 115200}));
-        QCOMPARE(w.SearchIndex, quint8(0));
+        QCOMPARE(w.search.SearchIndex, quint8(0));
         QVERIFY(win.messages.isEmpty());
 
         QVERIFY(w.windowTitle().startsWith(QStringLiteral("TAVEN 调试软件 https://")));
@@ -376,7 +376,7 @@ private slots:
         press(win.w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(win.messages, QStringList());
         if (request.isEmpty())
-            QVERIFY(win.w.link().portOpen());
+            QVERIFY(win.w.link().PortOpen());
         else
             QCOMPARE(pty.readBytes(request.size()), request);
     }
@@ -590,12 +590,12 @@ private slots:
 
         win.click("cmdOpenPort");
         QCOMPARE(win.messages, QStringList());
-        QVERIFY(win.w.link().portOpen());
+        QVERIFY(win.w.link().PortOpen());
         QCOMPARE(pty.baudRate(), rate);
         QVERIFY(pty.is8N1());
         QCOMPARE(win.portControls(), OpenedPort);
         QVERIFY(win.w.link().AllowMonitor());
-        QCOMPARE(win.w.SearchIndex, quint8(5));
+        QCOMPARE(win.w.search.SearchIndex, quint8(5));
         QCOMPARE(win.w.monitorText(), Notes);
 
         // A disabled open button does nothing.
@@ -604,7 +604,7 @@ private slots:
 
         win.click("cmdClosePort");
         QCOMPARE(win.messages, QStringList());
-        QVERIFY(!win.w.link().portOpen());
+        QVERIFY(!win.w.link().PortOpen());
         QCOMPARE(win.portControls(), ClosedPort);
         QVERIFY(win.w.link().AllowMonitor());
     }
@@ -626,7 +626,7 @@ private slots:
                                         << "9600"
                                         << "打开串口出错\r\n串口号：COMX\r\n\r\n";
         const QString longPort = QStringLiteral("COM") + QString(400, QLatin1Char('9'));
-        const QString shownPort = longPort.left(31) + QChar(0x2026);
+        const QString shownPort = longPort.left(32) + QStringLiteral("…（共 403 个字符）");
         QTest::newRow("400-digit port number, cut short")
             << longPort << "9600"
             << "打开串口出错\r\n串口号：" + shownPort + "\r\n\r\n" + shownPort +
@@ -667,10 +667,10 @@ private slots:
         QCOMPARE(win.messages.size(), 1);
         QVERIFY2(win.messages[0].startsWith(message), qPrintable(win.messages[0]));
         QVERIFY(win.messages[0].size() > QStringLiteral("打开串口出错\r\n串口号：\r\n\r\n").size());
-        QVERIFY(!win.w.link().portOpen());
+        QVERIFY(!win.w.link().PortOpen());
         QCOMPARE(win.portControls(), ClosedPort);
         QVERIFY(!win.w.link().AllowMonitor());
-        QCOMPARE(win.w.SearchIndex, quint8(5));
+        QCOMPARE(win.w.search.SearchIndex, quint8(5));
         QCOMPARE(win.w.monitorText(), Notes);
     }
 
@@ -683,12 +683,12 @@ private slots:
         win.ports.map(3, pty.slavePath());
         win.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         win.click("cmdOpenPort");
-        QVERIFY(win.w.link().portOpen());
+        QVERIFY(win.w.link().PortOpen());
 
         win.w.link().OpenPort(QStringLiteral("COM3"), 19200);
         QCOMPARE(win.messages.size(), 1);
         QVERIFY(win.messages[0].startsWith(QStringLiteral("打开串口出错\r\n串口号：COM3\r\n\r\n")));
-        QVERIFY(win.w.link().portOpen());
+        QVERIFY(win.w.link().PortOpen());
         QCOMPARE(pty.baudRate(), 9600u);
         QVERIFY(!win.w.link().AllowMonitor());
         QCOMPARE(win.portControls(), OpenedPort);
@@ -702,7 +702,7 @@ private slots:
         first->ports.map(3, pty.slavePath());
         first->combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         first->click("cmdOpenPort");
-        QVERIFY(first->w.link().portOpen());
+        QVERIFY(first->w.link().PortOpen());
         QVERIFY(qApp->quitOnLastWindowClosed());
 
         // While the first window holds it, nobody else gets the port.
@@ -712,7 +712,7 @@ private slots:
         other.click("cmdOpenPort");
         QCOMPARE(other.messages.size(), 1);
         QVERIFY(other.messages.first().startsWith(QStringLiteral("打开串口出错\r\n串口号：COM3")));
-        QVERIFY(!other.w.link().portOpen());
+        QVERIFY(!other.w.link().PortOpen());
         other.w.close();
 
         // The operator closes the window while the program runs its event loop: the loop ends.
@@ -731,7 +731,7 @@ private slots:
         next.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         next.click("cmdOpenPort");
         QCOMPARE(next.messages, QStringList());
-        QVERIFY(next.w.link().portOpen());
+        QVERIFY(next.w.link().PortOpen());
     }
 
     // The longest texts each box shows stand whole in it: every port and rate of the lists, the
@@ -850,7 +850,7 @@ private slots:
         win.w.setMessageSink({});
         win.combo("ComboPort")->setEditText(QStringLiteral("COM3"));
         win.click("Command1");
-        QCOMPARE(win.w.SearchIndex, quint8(0));
+        QCOMPARE(win.w.search.SearchIndex, quint8(0));
 
         int indexUnderTheBox = -1;
         int boxesUp = 0;
@@ -858,7 +858,7 @@ private slots:
             // "设置" of the update interval with no number in its box.
             QTimer::singleShot(1000, &win.w, [&] {
                 auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                indexUnderTheBox = win.w.SearchIndex;
+                indexUnderTheBox = win.w.search.SearchIndex;
                 boxesUp = int(win.w.findChildren<QMessageBox *>().size());
                 if (box)
                     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
@@ -869,7 +869,7 @@ private slots:
         QTRY_VERIFY(indexUnderTheBox >= 0);
         QCOMPARE(indexUnderTheBox, 0);
         QCOMPARE(boxesUp, 1);
-        QTRY_VERIFY(win.w.SearchIndex > 0);
+        QTRY_VERIFY(win.w.search.SearchIndex > 0);
         win.click("Command4");
     }
 
@@ -962,7 +962,7 @@ private slots:
             win.pick(win.combo(QStringLiteral("protocol")), 1);
             win.clickOnScreen(QStringLiteral("Command4"));
             win.clickOnScreen(QStringLiteral("cmdClosePort"));
-            closedThere = !win.w.link().portOpen();
+            closedThere = !win.w.link().PortOpen();
             win.clickOnScreen(QStringLiteral("cmdOpenPort"));
         };
         // The storm runs inside the search's first probe.
@@ -973,9 +973,9 @@ private slots:
         QCOMPARE(deepest, SerialLink::MostNestedWaits);
         QCOMPARE(zhsj->text(), QStringLiteral("234"));
         QCOMPARE(win.combo("protocol")->currentIndex(), 1);
-        QVERIFY(!win.w.Timer2.isActive());
+        QVERIFY(!win.w.search.Timer2.isActive());
         QVERIFY(closedThere);
-        QVERIFY(win.w.link().portOpen());
+        QVERIFY(win.w.link().PortOpen());
         QCOMPARE(win.portControls(), OpenedPort);
         QVERIFY(win.messages.isEmpty());
         // One probe, one request a click below the deepest wait, and nothing from the presses

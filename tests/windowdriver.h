@@ -55,7 +55,7 @@ struct WindowDriver
         combo(QStringLiteral("Combt"))->setEditText(QString::number(rate));
         const qsizetype before = messages.size();
         click(QStringLiteral("cmdOpenPort"));
-        return w.link().portOpen() && messages.size() == before;
+        return w.link().PortOpen() && messages.size() == before;
     }
 
     // The port controls as the operator sees them: E enabled, - disabled.

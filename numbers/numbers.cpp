@@ -1,6 +1,6 @@
 #include "numbers.h"
 
-#include "linkmessages.h"
+#include "numbermessages.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ NumberReading readLeadingNumber(const QString &text, qint64 min, qint64 max)
 QString invalidNumberMessage(const QString &field, const QString &text, NumberError error,
                              qint64 min, qint64 max)
 {
-    using namespace LinkMessages;
+    using namespace NumberMessages;
     QString reason;
     switch (error) {
     case NumberError::Empty:

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "replykind.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <array>
+#include <optional>
+
+// A temperature register: tenths of a degree, signed; -2048 is the transmitter's error value.
+struct Temperature
+{
+    static constexpr qint16 ErrorValue = -2048;
+
+    qint16 tenths = 0;
+
+    bool isError() const { return tenths == ErrorValue; }
+    quint8 high() const { return quint8(quint16(tenths) >> 8); }
+    quint8 low() const { return quint8(quint16(tenths) & 0xFF); }
+};
+
+// What the registers of one read mean. `kind` says which read it answers and so which members it
+// holds: the live temperatures all three temperatures; each setting's read its own member; the
+// probe its five registers (the first temperature, station address, update interval, baud-rate
+// code, automatic-send code). A code is the register's low byte as it came, inside its list or
+// not.
+struct Reading
+{
+    ReplyKind kind = ReplyKind::None;
+    std::array<Temperature, 3> temperatures{};
+    quint16 stationAddress = 0;
+    quint16 updateInterval = 0;
+    quint8 baudRateCode = 0;     // an index of TransmitterRates
+    quint8 autoSendCode = 0;     // 1 on, 0 off
+    quint8 protocolCode = 0;     // 0 for protocol 1, 1 for protocol 2
+    quint8 autoSendInterval = 0; // seconds
+};
+
+// The reading of `reply` for the read that sets `kind`, or nothing when the reply does not fit
+// that read (function 03, a byte count of twice the registers read, the bytes all there) or no
+// read sets `kind`: an exception reply, a short one or a late answer to a read of another size.
+// A late answer to a read of the same size fits: a one-register reply to an earlier read is
+// read as the setting of the read in force.
+std::optional<Reading> readReply(ReplyKind kind, const QByteArray &reply);
+
+// Two register bytes, high first, as a signed 16-bit number.
+void byte_to_Integer(float &Nums, quint8 a, quint8 B);
+
+// The temperature in degrees with at most one decimal, or `errorText` for the error value.
+QString temperatureText(Temperature temperature, const QString &errorText);
+// The same for register bytes `high` and `low`; leaves the value read in `ReplyValue`.
+QString temperatureText(quint8 high, quint8 low, const QString &errorText, float &ReplyValue);
+
+inline QString temperatureErrorText()
+{
+    return QStringLiteral("错误");
+}
