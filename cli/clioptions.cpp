@@ -2,6 +2,7 @@
 
 #include "baudtable.h"
 #include "climessages.h"
+#include "linetiming.h"
 #include "networkaddress.h"
 #include "seriallink.h"
 #include "settings.h"
@@ -56,6 +57,36 @@ QStringList portRates()
     return rates;
 }
 
+// The rates the search can try: the window's search table.
+QList<qint32> searchTable()
+{
+    return initArr_Long(QString::fromLatin1(BaudTableRates));
+}
+
+QString searchTableText()
+{
+    QStringList rates;
+    for (qint32 rate : searchTable())
+        rates << QString::number(rate);
+    return rates.join(QStringLiteral("、"));
+}
+
+// Rates of the search table separated by commas, each once, in the order to try them.
+std::optional<QList<qint32>> readRates(const QString &text)
+{
+    // Digits only: no sign, space or line end around a rate.
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,6}\\z"));
+    const QList<qint32> table = searchTable();
+    QList<qint32> rates;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const qint32 rate = part.toInt();
+        if (!digits.match(part).hasMatch() || !table.contains(rate) || rates.contains(rate))
+            return std::nullopt;
+        rates << rate;
+    }
+    return rates;
+}
+
 // Seconds with at most three decimals, as milliseconds.
 std::optional<qint64> readSeconds(const QString &text)
 {
@@ -90,7 +121,7 @@ std::function<bool(const QString &)> whole(qint64 min, qint64 max, std::function
     };
 }
 
-QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGiven)
+QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGiven, bool &ratesGiven)
 {
     using namespace CliMessages;
     QStringList rates = portRates();
@@ -126,6 +157,15 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
                  o.everyMs = *ms;
              everyGiven = true;
              return ms.has_value();
+         }},
+        {QStringLiteral("--rates"),
+         QStringLiteral("%1 中的一种或几种，以逗号分隔，每种一次").arg(searchTableText()),
+         [&o, &ratesGiven](const QString &value) {
+             const std::optional<QList<qint32>> rates = readRates(value);
+             if (rates)
+                 o.searchRates = *rates;
+             ratesGiven = true;
+             return rates.has_value();
          }},
         {QStringLiteral("--count"), wholeNumber(1, 2147483647),
          whole(1, 2147483647,
@@ -195,7 +235,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     CliOptions &o = parsed.options;
     bool everyGiven = false;
     bool countGiven = false;
-    const QList<ValueOption> options = valueOptions(o, everyGiven, countGiven);
+    bool ratesGiven = false;
+    o.searchRates = searchTable();
+    const QList<ValueOption> options = valueOptions(o, everyGiven, countGiven, ratesGiven);
     const auto mistake = [&parsed](const QString &text) {
         parsed.outcome = ParsedCommandLine::Outcome::Mistake;
         parsed.mistake = text;
@@ -258,9 +300,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (o.command != watch && (everyGiven || countGiven))
         return mistake(
             onlyFor(everyGiven ? QStringLiteral("--every") : QStringLiteral("--count"), watch));
+    const QString search = QStringLiteral("search");
+    if (o.command != search && ratesGiven)
+        return mistake(onlyFor(QStringLiteral("--rates"), search));
     // An address whose line's rate the server sets: a rate asked for cannot be had. (A COM entry
     // naming such a line is found out when the port is opened.)
-    if ((o.rateGiven || o.command == QLatin1String("search")) && parseNetworkAddress(o.port).ok()) {
+    if ((o.rateGiven || o.command == search) && parseNetworkAddress(o.port).ok()) {
         const QString fixed = SerialLink::rateFixedReason(o.port);
         if (!fixed.isEmpty())
             return mistake(fixed);
@@ -311,11 +356,13 @@ QString helpText()
   watch            反复读取实时温度，每次一行：
                      --every SECONDS  两次读取开始之间的秒数，可带小数（默认 1）
                      --count N        读取次数（默认：直到被中断）
-  search           与窗口的自动查找相同：依次以 300 到 115200 的 11 种波特率向站地址 0
-                   发送探测请求，每 300 毫秒一种，每次等待 100 毫秒；输出找到的波特率、
-                   站地址和温度。线路上只能接一台变送器；不使用 --baud、--address、
-                   --timeout 和 --retries。socket:// 和 modbus-tcp:// 线路的波特率在
-                   服务器上设定，不能查找，也不能用 --baud
+  search           查找波特率：依次以窗口自动查找的 11 种波特率（300 到 115200）向站地址 0
+                   发送与窗口相同的探测请求，每种波特率等待探测请求和应答在线路上所需的
+                   时间再加 %4 毫秒（--timeout 给出时改为加该毫秒数）；输出找到的波特率、
+                   站地址和温度。线路上只能接一台变送器；不使用 --baud、--address 和
+                   --retries。socket:// 和 modbus-tcp:// 线路的波特率在服务器上设定，不能
+                   查找：
+                     --rates LIST     只试这些波特率，依此顺序，以逗号分隔（如 9600,19200）
   ports            显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）
 
 输出：
@@ -344,5 +391,6 @@ $XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时�
 )")
         .arg(portRates().join(QLatin1Char(' ')))
         .arg(CliOptions::defaultTimeoutMs(9600))
-        .arg(CliOptions::defaultTimeoutMs(115200));
+        .arg(CliOptions::defaultTimeoutMs(115200))
+        .arg(LineTiming::ReplyMarginMs);
 }

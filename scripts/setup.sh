@@ -6,9 +6,11 @@ RUN_PACKAGES=()
 # ./test: the peers that the network-line tests talk to: a serial device server, a Modbus TCP
 # master and a Modbus TCP server (Debian's python3 runs it).
 TEST_PACKAGES=(ser2net mbpoll python3-pymodbus)
-# ./benchmark: libmodbus is the reference Modbus master the round trip is measured against.
-# The network round trip runs ser2net and mbpoll beside it.
-BENCH_PACKAGES=(libmodbus-dev pkg-config ser2net mbpoll)
+# ./benchmark: libmodbus and mbpoll are the reference Modbus masters, pymodbus (with the serial
+# support it needs) a reference script; strace and valgrind count each exchange's system calls
+# and heap allocations; the network round trip runs ser2net beside them.
+BENCH_PACKAGES=(libmodbus-dev pkg-config mbpoll python3-pymodbus python3-serial-asyncio strace
+    valgrind ser2net)
 # scripts/package.sh: dpkg-shlibdeps and Debian's build flags; CPack looks at the binaries with file.
 PACKAGE_PACKAGES=(dpkg-dev file binutils)
 # scripts/check-package.sh: what checks the package and tries the installed window.
