@@ -37,6 +37,16 @@ inline QString noSuchPortNumber()
     return QStringLiteral("没有这个串口号（从 1 起）");
 }
 
+// A port text that names no port: COM with no number from 1 on, or anything else that is neither
+// COMn nor a device's path.
+inline QString notAPortText(const QString &portText)
+{
+    if (portText.left(3).compare(QStringLiteral("COM"), Qt::CaseInsensitive) == 0)
+        return noSuchPortNumber();
+    return QStringLiteral("不是串口号，也不是设备路径（请输入 COMn，如 COM3，或以 / 开头的设备"
+                          "路径，如 /dev/ttyUSB0）");
+}
+
 inline QString unsupportedSettings(const QString &settings)
 {
     return QStringLiteral("不支持的设置 %1").arg(settings);

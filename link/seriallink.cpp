@@ -58,7 +58,8 @@ SerialLink::SerialLink(LinkView &view, QObject *parent) : QObject(parent), m_vie
 void SerialLink::OpenPort(const QString &portText, qint32 rate)
 {
     // A line over the network is named by its address, typed whole into the port box.
-    if (looksLikeNetworkAddress(portText)) {
+    // So is a device, by its path (/dev/ttyUSB0, a /dev/serial/by-id name).
+    if (looksLikeNetworkAddress(portText) || portText.startsWith(QLatin1Char('/'))) {
         OpenDevice(portText, rate);
         return;
     }
@@ -66,10 +67,15 @@ void SerialLink::OpenPort(const QString &portText, qint32 rate)
     QString failure;
     const NumberReading number = readLeadingNumber(portText.mid(3), -32768, 32767);
     bool chosen = false;
-    if (!number.ok())
+    if (!number.ok()) {
         failure = LinkMessages::portNumberOutOfRange(portText);
-    else
+    } else {
         chosen = m_port.setCommPort(int(number.value), failure);
+        // A text that gives no port number is named as it was typed, not as the "COM0" it reads
+        // as.
+        if (!chosen && number.value < 1)
+            failure = LinkMessages::onDevice(portText, LinkMessages::notAPortText(portText));
+    }
     finishOpen(portText, rate, chosen, failure);
 }
 

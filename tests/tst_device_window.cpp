@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -134,6 +135,37 @@ private slots:
         QTRY_COMPARE(window.shown(controlsOf(shows)), shows);
         QVERIFY(window.w.monitorText().startsWith(QStringLiteral("发送:\t07\t03\t")));
         QVERIFY(window.w.monitorText().contains(QStringLiteral("接收: 07 03 ")));
+        QVERIFY(window.messages.isEmpty());
+    }
+
+    // A device path typed into the port box opens it as a COM port's entry would: through a
+    // link, as a /dev/serial/by-id name is, and the temperatures come in.
+    void typedDevicePathOpensAndReads_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("the device itself") << false;
+        QTest::newRow("a link to it") << true;
+    }
+    void typedDevicePathOpensAndReads()
+    {
+        QFETCH(bool, throughLink);
+        SimProcess sim;
+        QVERIFY(sim.start(SimSetup));
+        Window window;
+        QString typed = sim.slavePath();
+        if (throughLink) {
+            typed = window.ports.path() + QStringLiteral("/usb-Maker_Adapter_A1-if00-port0");
+            QVERIFY(QFile::link(sim.slavePath(), typed));
+        }
+        window.combo(QStringLiteral("ComboPort"))->setEditText(typed);
+        window.click(QStringLiteral("cmdOpenPort"));
+        QVERIFY2(window.w.link().PortOpen(), qPrintable(window.messages.join(QLatin1Char('|'))));
+        QCOMPARE(window.w.link().port().devicePath(), sim.slavePath());
+        window.set(QStringLiteral("addr"), QStringLiteral("7"));
+        window.spoil(QStringLiteral("TC"));
+        window.click(QStringLiteral("Command8"));
+        QTRY_COMPARE(window.shown(QStringList{QStringLiteral("TC"), QStringLiteral("TC2")}),
+                     (QStringList{QStringLiteral("TC=25.1"), QStringLiteral("TC2=-0.5")}));
         QVERIFY(window.messages.isEmpty());
     }
 

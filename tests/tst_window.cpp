@@ -619,12 +619,23 @@ private slots:
             << "COM7"
             << "9600"
             << "打开串口出错\r\n串口号：COM7\r\n\r\n/nonexistent/taven9-tty: ";
-        QTest::newRow("COM is port 0") << "COM"
-                                       << "9600"
-                                       << "打开串口出错\r\n串口号：COM\r\n\r\n";
-        QTest::newRow("COMX is port 0") << "COMX"
-                                        << "9600"
-                                        << "打开串口出错\r\n串口号：COMX\r\n\r\n";
+        // A text that gives no port number is named as typed, never as "COM0".
+        QTest::newRow("COM is port 0")
+            << "COM"
+            << "9600"
+            << "打开串口出错\r\n串口号：COM\r\n\r\nCOM: 没有这个串口号（从 1 起）";
+        QTest::newRow("COMX is port 0")
+            << "COMX"
+            << "9600"
+            << "打开串口出错\r\n串口号：COMX\r\n\r\nCOMX: 没有这个串口号（从 1 起）";
+        QTest::newRow("neither COMn nor a path")
+            << "ttyUSB0"
+            << "9600"
+            << "打开串口出错\r\n串口号：ttyUSB0\r\n\r\nttyUSB0: 不是串口号，也不是设备路径";
+        QTest::newRow("typed path, missing")
+            << "/nonexistent/taven9-tty"
+            << "9600"
+            << "打开串口出错\r\n串口号：/nonexistent/taven9-tty\r\n\r\n/nonexistent/taven9-tty: ";
         const QString longPort = QStringLiteral("COM") + QString(400, QLatin1Char('9'));
         const QString shownPort = longPort.left(32) + QStringLiteral("…（共 403 个字符）");
         QTest::newRow("400-digit port number, cut short")
