@@ -1,3 +1,4 @@
+#include "adaptermap.h"
 #include "mainwindow.h"
 #include "terminationsignals.h"
 #include "windowoptions.h"
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     // SIGINT, SIGTERM and SIGHUP end the event loop; the window then goes and takes the port
     // with it, lock file and all.
     const TerminationSignals termination;
+    // An adapter plugged in for the first time gets a COM number of its own.
+    adaptersMappedAtStart();
     MainWindow window;
     window.centreOnScreen();
     window.show();

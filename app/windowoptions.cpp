@@ -1,5 +1,6 @@
 #include "windowoptions.h"
 
+#include "adaptermap.h"
 #include "portlisting.h"
 
 #include <QCommandLineParser>
@@ -103,8 +104,10 @@ and /dev/ttyS(n-1) where there is no such entry. See taven9(1).
     if (parser.isSet(version))
         return printResult(
             QStringLiteral("taven9 %1\n").arg(QCoreApplication::applicationVersion()));
-    if (parser.isSet(ports))
-        return printResult(parser.isSet(json) ? portListingJson(systemSerialDevices())
-                                              : portListing(systemSerialDevices()));
+    if (parser.isSet(ports)) {
+        const AdapterMapping &mapped = adaptersMappedAtStart();
+        return printResult(parser.isSet(json) ? portListingJson(systemSerialDevices(), mapped)
+                                              : portListing(systemSerialDevices(), mapped));
+    }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "clicommands.h"
 
+#include "adaptermap.h"
 #include "clioptions.h"
 #include "console.h"
 #include "output.h"
@@ -122,8 +123,9 @@ Status search(const CliOptions &o, Session &session)
 int runCli(const CliOptions &o)
 {
     if (o.command == QLatin1String("ports")) {
-        writeOut(o.json ? portListingJson(systemSerialDevices())
-                        : portListing(systemSerialDevices()));
+        const AdapterMapping &mapped = adaptersMappedAtStart();
+        writeOut(o.json ? portListingJson(systemSerialDevices(), mapped)
+                        : portListing(systemSerialDevices(), mapped));
         return statusAfterOutput(0);
     }
     // Signals end the command between requests; the port closes as the session goes.

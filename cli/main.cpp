@@ -1,3 +1,4 @@
+#include "adaptermap.h"
 #include "clicommands.h"
 #include "climessages.h"
 #include "clioptions.h"
@@ -30,5 +31,7 @@ int main(int argc, char *argv[])
     case ParsedCommandLine::Outcome::Run:
         break;
     }
+    // An adapter plugged in for the first time gets a COM number of its own.
+    adaptersMappedAtStart();
     return runCli(parsed.options);
 }

@@ -1,5 +1,6 @@
 #include "portlisting.h"
 
+#include "adaptermap.h"
 #include "networkaddress.h"
 #include "portmap.h"
 #include "quotedtext.h"
@@ -187,13 +188,11 @@ QJsonValue orNull(const QString &text)
 QList<SerialDevice> systemSerialDevices()
 {
     QMap<QString, QString> byId;
-    const QDir byIdDir(QStringLiteral("/dev/serial/by-id"));
-    for (const QFileInfo &entry : byIdDir.entryInfoList(
-             QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QString device = entry.canonicalFilePath();
-        if (!device.isEmpty() && !byId.contains(device))
-            byId.insert(device, entry.filePath());
-    }
+    QSet<QString> named;
+    const QList<SerialAdapterName> adapters = serialAdapterNames();
+    for (const SerialAdapterName &adapter : adapters)
+        if (adapter.byId)
+            byId.insert(adapter.device, adapter.name);
     QList<SerialDevice> devices;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
         SerialDevice device{info.systemLocation(),
@@ -202,8 +201,14 @@ QList<SerialDevice> systemSerialDevices()
                             info.serialNumber(),
                             {}};
         device.byIdPath = byId.value(canonical(device.path));
+        named.insert(canonical(device.path));
         devices << device;
     }
+    // An adapter that the serial directory names and the system's list does not (a pty behind
+    // a link in a test's serial directory) is listed as well.
+    for (const SerialAdapterName &adapter : adapters)
+        if (!named.contains(adapter.device))
+            devices << SerialDevice{adapter.device, {}, {}, {}, byId.value(adapter.device)};
     std::sort(devices.begin(), devices.end(),
               [](const SerialDevice &a, const SerialDevice &b) { return a.path < b.path; });
     return devices;
@@ -227,6 +232,11 @@ QString shellQuoted(const QString &word)
 }
 
 QString portListing(const QList<SerialDevice> &devices)
+{
+    return portListing(devices, AdapterMapping{});
+}
+
+QString portListing(const QList<SerialDevice> &devices, const AdapterMapping &mapping)
 {
     const Listing listing = makeListing(devices);
     qsizetype nameWidth = 0;
@@ -263,6 +273,13 @@ QString portListing(const QList<SerialDevice> &devices)
                     .arg(listed(name))
                     .arg(HighestPort);
 
+    for (const AdapterMapping::Made &made : mapping.made)
+        text += QStringLiteral("Mapped at this start: COM%1 -> %2\n")
+                    .arg(made.number)
+                    .arg(listed(made.target));
+    if (!mapping.refusal.isEmpty())
+        text += QStringLiteral("Adapters not mapped at this start: %1\n").arg(mapping.refusal);
+
     if (listing.unmapped.isEmpty()) {
         text += QStringLiteral("\nSerial devices that no COM port maps to: none\n");
         return text;
@@ -279,6 +296,11 @@ QString portListing(const QList<SerialDevice> &devices)
 }
 
 QString portListingJson(const QList<SerialDevice> &devices)
+{
+    return portListingJson(devices, AdapterMapping{});
+}
+
+QString portListingJson(const QList<SerialDevice> &devices, const AdapterMapping &mapping)
 {
     const Listing listing = makeListing(devices);
     QJsonArray ports;
@@ -303,7 +325,13 @@ QString portListingJson(const QList<SerialDevice> &devices)
             {QStringLiteral("mapAs"), device.entry},
             {QStringLiteral("linkTo"), device.target},
         });
+    QJsonArray made;
+    for (const AdapterMapping::Made &entry : mapping.made)
+        made.append(QJsonObject{{QStringLiteral("port"), QStringLiteral("COM%1").arg(entry.number)},
+                                {QStringLiteral("linkTo"), entry.target}});
     const QJsonObject all{
+        {QStringLiteral("mappedNow"), made},
+        {QStringLiteral("mappingRefused"), orNull(mapping.refusal)},
         {QStringLiteral("directory"), listing.directory},
         {QStringLiteral("directoryExists"), listing.directoryExists},
         {QStringLiteral("ports"), ports},

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+struct AdapterMapping;
+
 // A serial device as the system reports it.
 struct SerialDevice
 {
@@ -22,9 +24,12 @@ QList<SerialDevice> systemSerialDevices();
 // each with the command that would map one. Names and paths that hold anything but printable
 // characters stand in double quotes, escaped, so that none can break or forge a line.
 QString portListing(const QList<SerialDevice> &devices);
+// The same with the entries that were made at this start for adapters, or why none could be.
+QString portListing(const QList<SerialDevice> &devices, const AdapterMapping &mapping);
 
 // The same as one JSON object on one line, for programs.
 QString portListingJson(const QList<SerialDevice> &devices);
+QString portListingJson(const QList<SerialDevice> &devices, const AdapterMapping &mapping);
 
 // `word` as one word of a shell command line: quoted only where it needs to be; a word that
 // holds unprintable characters in the $'...' form of bash and other shells.

@@ -1,3 +1,4 @@
+#include "anotheruser.h"
 #include "bytes.h"
 #include "eventwait.h"
 #include "framecodec.h"
@@ -34,32 +35,6 @@ public:
     QString monitor = QStringLiteral("notes\r\n");
     QStringList messages;
     int buttonUpdates = 0;
-};
-
-// While it stands, a test that runs as root runs as the user nobody: root may open any device,
-// so only another user can be refused one. Root keeps its saved id and gets it back.
-class AsAnotherUser
-{
-public:
-    AsAnotherUser()
-    {
-        const passwd *nobody = ::getpwnam("nobody");
-        m_dropped = ::geteuid() == 0 && nobody && ::setegid(nobody->pw_gid) == 0 &&
-                    ::seteuid(nobody->pw_uid) == 0;
-    }
-    ~AsAnotherUser()
-    {
-        if (m_dropped && (::seteuid(0) != 0 || ::setegid(0) != 0))
-            qFatal("cannot get root back");
-    }
-    AsAnotherUser(const AsAnotherUser &) = delete;
-    AsAnotherUser &operator=(const AsAnotherUser &) = delete;
-
-    // The test now runs as someone who can be refused what root could not.
-    bool ok() const { return m_dropped || ::geteuid() != 0; }
-
-private:
-    bool m_dropped = false;
 };
 
 const QByteArray IntervalRequest = hex("0103000200010000"); // CRC filled in by SendFrame

@@ -1,0 +1,212 @@
+#include "adaptermap.h"
+#include "anotheruser.h"
+#include "portlisting.h"
+#include "programrun.h"
+#include "pty.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A serial directory of the test's own, with by-id/ and by-path/ names for adapters that are
+// pseudo-terminals, and a ports directory beside it: the programs run as they would with real
+// USB adapters plugged in.
+struct FakeAdapters
+{
+    QTemporaryDir dir;
+    QString serial() const { return dir.path() + QStringLiteral("/serial"); }
+    QString ports() const { return dir.path() + QStringLiteral("/ports"); }
+
+    FakeAdapters()
+    {
+        // Another user may look in, as in /dev.
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::ExeOther);
+        QDir().mkpath(serial() + QStringLiteral("/by-id"));
+        QDir().mkpath(serial() + QStringLiteral("/by-path"));
+    }
+    // Names `device` as the system names a plugged adapter; an empty `byId` gives it a by-path
+    // name only, as an adapter without a serial number has.
+    QString plug(const QString &device, const QString &byId, const QString &byPath)
+    {
+        QString name;
+        if (!byPath.isEmpty()) {
+            name = serial() + QStringLiteral("/by-path/") + byPath;
+            QFile::remove(name);
+            QFile::link(device, name);
+        }
+        if (!byId.isEmpty()) {
+            name = serial() + QStringLiteral("/by-id/") + byId;
+            QFile::remove(name);
+            QFile::link(device, name);
+        }
+        return name;
+    }
+    void unplug(const QString &byId, const QString &byPath)
+    {
+        QFile::remove(serial() + QStringLiteral("/by-id/") + byId);
+        QFile::remove(serial() + QStringLiteral("/by-path/") + byPath);
+    }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVEN9_SERIAL_DIR"), serial());
+        environment.insert(QStringLiteral("TAVEN9_PORTS_DIR"), ports());
+        return environment;
+    }
+    // One start of the command line's port listing.
+    QJsonObject start() const
+    {
+        const ProgramRun run = runProgram(qEnvironmentVariable("TAVEN9_CLI"),
+                                          {QStringLiteral("ports"), QStringLiteral("--json")},
+                                          environment());
+        if (run.status != 0)
+            qWarning("%s", qPrintable(run.err));
+        return QJsonDocument::fromJson(run.out.toUtf8()).object();
+    }
+    // Where each comN entry links to, as "comN -> target".
+    QStringList entries() const
+    {
+        QStringList all;
+        for (const QFileInfo &entry : QDir(ports()).entryInfoList(QDir::System | QDir::AllEntries |
+                                                                  QDir::NoDotAndDotDot))
+            all << entry.fileName() + QStringLiteral(" -> ") +
+                       QFile::decodeName(QFile::encodeName(entry.symLinkTarget()));
+        return all;
+    }
+};
+
+QStringList mappedNow(const QJsonObject &listing)
+{
+    QStringList made;
+    for (const QJsonValue &entry : listing.value(QStringLiteral("mappedNow")).toArray())
+        made << entry[QStringLiteral("port")].toString();
+    return made;
+}
+
+QString deviceOf(const QJsonObject &listing, const QString &port)
+{
+    for (const QJsonValue &line : listing.value(QStringLiteral("ports")).toArray())
+        if (line[QStringLiteral("port")].toString() == port)
+            return line[QStringLiteral("device")].toString();
+    return {};
+}
+
+} // namespace
+
+class TestAdapters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The first start maps each new adapter at the lowest free number from 3, by-id before
+    // by-path; a later start makes nothing; a replug under a new node keeps the number; a number
+    // whose adapter is away is not given to another.
+    void adaptersGetNumbersOfTheirOwn()
+    {
+        FakeAdapters fake;
+        PtyPeer first;
+        PtyPeer second;
+        const QString firstId = fake.plug(first.slavePath(), QStringLiteral("usb-Maker_A1-if00"),
+                                          QStringLiteral("pci-0000:00:14.0-usb-0:1:1.0"));
+        const QString secondPath =
+            fake.plug(second.slavePath(), {}, QStringLiteral("pci-0000:00:14.0-usb-0:2:1.0"));
+
+        QJsonObject listing = fake.start();
+        QCOMPARE(listing.value(QStringLiteral("mappingRefused")), QJsonValue());
+        QCOMPARE(mappedNow(listing).size(), 2);
+        QCOMPARE(fake.entries(), (QStringList{QStringLiteral("com3 -> ") + firstId,
+                                              QStringLiteral("com4 -> ") + secondPath}));
+        QCOMPARE(deviceOf(listing, QStringLiteral("COM3")), first.slavePath());
+        QCOMPARE(deviceOf(listing, QStringLiteral("COM4")), second.slavePath());
+        QCOMPARE(listing.value(QStringLiteral("unmapped")).toArray().size(), 0);
+
+        listing = fake.start();
+        QCOMPARE(mappedNow(listing), QStringList());
+
+        // Plugged again, it comes up under another node; its by-id name is the same.
+        fake.unplug(QStringLiteral("usb-Maker_A1-if00"),
+                    QStringLiteral("pci-0000:00:14.0-usb-0:1:1.0"));
+        PtyPeer again;
+        fake.plug(again.slavePath(), QStringLiteral("usb-Maker_A1-if00"),
+                  QStringLiteral("pci-0000:00:14.0-usb-0:3:1.0"));
+        listing = fake.start();
+        QCOMPARE(mappedNow(listing), QStringList());
+        QCOMPARE(deviceOf(listing, QStringLiteral("COM3")), again.slavePath());
+
+        // With the first adapter away, a new one gets COM5, not its COM3.
+        fake.unplug(QStringLiteral("usb-Maker_A1-if00"),
+                    QStringLiteral("pci-0000:00:14.0-usb-0:3:1.0"));
+        PtyPeer third;
+        fake.plug(third.slavePath(), QStringLiteral("usb-Maker_B2-if00"), {});
+        listing = fake.start();
+        QCOMPARE(mappedNow(listing), QStringList{QStringLiteral("COM5")});
+        QCOMPARE(fake.entries().size(), 3);
+        QCOMPARE(fake.entries()[0], QStringLiteral("com3 -> ") + firstId);
+
+        // The window program's listing maps at its start too, and says so.
+        PtyPeer fourth;
+        fake.plug(fourth.slavePath(), QStringLiteral("usb-Maker_C3-if00"), {});
+        QProcessEnvironment environment = fake.environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const ProgramRun window = runProgram(qEnvironmentVariable("TAVEN9_APP"),
+                                             {QStringLiteral("--ports")}, environment);
+        QCOMPARE(window.status, 0);
+        QVERIFY2(window.out.contains(QStringLiteral("Mapped at this start: COM6 -> ") +
+                                     fake.serial() + QStringLiteral("/by-id/usb-Maker_C3-if00\n")),
+                 qPrintable(window.out));
+    }
+
+    // A ports directory that cannot be written: nothing is mapped, the listing says why and
+    // still offers the command that maps the adapter.
+    void unwritablePortsDirectoryMapsNothing()
+    {
+        FakeAdapters fake;
+        PtyPeer adapter;
+        fake.plug(adapter.slavePath(), QStringLiteral("usb-Maker_A1-if00"), {});
+        QVERIFY(QDir().mkpath(fake.ports()));
+        QVERIFY(QFile::setPermissions(fake.ports(), QFile::ReadOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::ExeOther));
+        qputenv("TAVEN9_SERIAL_DIR", QFile::encodeName(fake.serial()));
+        qputenv("TAVEN9_PORTS_DIR", QFile::encodeName(fake.ports()));
+        AdapterMapping mapping;
+        {
+            AsAnotherUser nobody;
+            QVERIFY(nobody.ok());
+            mapping = mapNewAdapters();
+        }
+        QVERIFY(mapping.made.isEmpty());
+        QCOMPARE(mapping.refusal, QStringLiteral("the ports directory %1 cannot be written "
+                                                 "(Permission denied)")
+                                      .arg(fake.ports()));
+        QCOMPARE(fake.entries(), QStringList());
+        const QString text = portListing(systemSerialDevices(), mapping);
+        QVERIFY2(text.contains(QStringLiteral("Adapters not mapped at this start: ") +
+                               mapping.refusal + QLatin1Char('\n')),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("ln -s ") + fake.serial() +
+                              QStringLiteral("/by-id/usb-Maker_A1-if00 ") + fake.ports() +
+                              QStringLiteral("/com")),
+                 qPrintable(text));
+
+        // A ports directory whose place holds a file cannot be made.
+        QFile blocker(fake.dir.path() + QStringLiteral("/file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        qputenv("TAVEN9_PORTS_DIR", QFile::encodeName(blocker.fileName() + "/ports"));
+        mapping = mapNewAdapters();
+        QVERIFY(mapping.made.isEmpty());
+        QVERIFY2(mapping.refusal.contains(QStringLiteral("cannot be made")),
+                 qPrintable(mapping.refusal));
+        qunsetenv("TAVEN9_SERIAL_DIR");
+        qunsetenv("TAVEN9_PORTS_DIR");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAdapters)
+#include "tst_adapters.moc"
