@@ -7,6 +7,7 @@
 #include "linetiming.h"
 #include "monitorlines.h"
 #include "output.h"
+#include "portnote.h"
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
@@ -135,6 +136,7 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
 
     const int attempts = m_options.retries + 1;
     QString last;
+    bool silent = true; // no byte has come back
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (interrupted())
             return interruptedAfter(attempt, row, what);
@@ -145,6 +147,7 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
         if (!m_link.PortOpen())
             return lost();
         const QByteArray got = m_link.RevData();
+        silent = silent && got.isEmpty();
         // A reply that fits the read, the echo for a write.
         std::optional<Reading> values;
         if (m_link.ReplyReceived() && row.isRead())
@@ -173,6 +176,8 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
         m_unsettled = true;
     }
     writeErr(line(noValidReply(what, attempts, last)));
+    if (const QString note = silent ? defaultPortNote(m_options.port) : QString(); !note.isEmpty())
+        writeErr(line(note));
     return Status::NoValidReply;
 }
 

@@ -85,8 +85,8 @@ AdapterMapping mapNewAdapters()
     QSet<int> taken;
     QSet<QString> mappedDevices;
     QSet<QString> mappedNames;
-    const QStringList entries = QDir(directory).entryList(
-        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(directory).entryList(QDir::AllEntries | QDir::System |
+                                                          QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         const QRegularExpressionMatch match = portName.match(entry);
         const int number = match.hasMatch() ? match.captured(1).toInt() : 0;

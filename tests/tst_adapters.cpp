@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -63,9 +64,9 @@ struct FakeAdapters
     // One start of the command line's port listing.
     QJsonObject start() const
     {
-        const ProgramRun run = runProgram(qEnvironmentVariable("TAVEN9_CLI"),
-                                          {QStringLiteral("ports"), QStringLiteral("--json")},
-                                          environment());
+        const ProgramRun run =
+            runProgram(qEnvironmentVariable("TAVEN9_CLI"),
+                       {QStringLiteral("ports"), QStringLiteral("--json")}, environment());
         if (run.status != 0)
             qWarning("%s", qPrintable(run.err));
         return QJsonDocument::fromJson(run.out.toUtf8()).object();
@@ -74,8 +75,8 @@ struct FakeAdapters
     QStringList entries() const
     {
         QStringList all;
-        for (const QFileInfo &entry : QDir(ports()).entryInfoList(QDir::System | QDir::AllEntries |
-                                                                  QDir::NoDotAndDotDot))
+        for (const QFileInfo &entry :
+             QDir(ports()).entryInfoList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot))
             all << entry.fileName() + QStringLiteral(" -> ") +
                        QFile::decodeName(QFile::encodeName(entry.symLinkTarget()));
         return all;
@@ -191,8 +192,8 @@ private slots:
                                mapping.refusal + QLatin1Char('\n')),
                  qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("ln -s ") + fake.serial() +
-                              QStringLiteral("/by-id/usb-Maker_A1-if00 ") + fake.ports() +
-                              QStringLiteral("/com")),
+                               QStringLiteral("/by-id/usb-Maker_A1-if00 ") + fake.ports() +
+                               QStringLiteral("/com")),
                  qPrintable(text));
 
         // A ports directory whose place holds a file cannot be made.
@@ -205,6 +206,42 @@ private slots:
                  qPrintable(mapping.refusal));
         qunsetenv("TAVEN9_SERIAL_DIR");
         qunsetenv("TAVEN9_PORTS_DIR");
+    }
+
+    // Nothing answers: on a COM port without an entry the message adds that the system's own
+    // /dev/ttyS device was used; on a mapped port it does not.
+    void noReplyOnADefaultPortSaysSo_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("COM1, no entry") << QStringLiteral("COM1") << true;
+        QTest::newRow("COM3, mapped") << QStringLiteral("COM3") << false;
+    }
+    void noReplyOnADefaultPortSaysSo()
+    {
+        QFETCH(QString, port);
+        QFETCH(bool, noted);
+        if (noted && ::access("/dev/ttyS0", R_OK | W_OK) != 0)
+            QSKIP("this machine's /dev/ttyS0 cannot be opened here");
+        FakeAdapters fake;
+        PtyPeer silent;
+        QVERIFY(QDir().mkpath(fake.ports()));
+        QVERIFY(QFile::link(silent.slavePath(), fake.ports() + QStringLiteral("/com3")));
+        const ProgramRun run =
+            runProgram(qEnvironmentVariable("TAVEN9_CLI"),
+                       {QStringLiteral("--port"), port, QStringLiteral("--retries"),
+                        QStringLiteral("0"), QStringLiteral("--timeout"), QStringLiteral("20"),
+                        QStringLiteral("read"), QStringLiteral("address")},
+                       fake.environment());
+        QCOMPARE(run.status, 1);
+        const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.value(0).contains(QStringLiteral("无有效应答")), qPrintable(run.err));
+        if (noted)
+            QCOMPARE(lines.value(1),
+                     QStringLiteral("taven9-cli: COM1 没有映射项，用的是系统默认的 /dev/ttyS0；"
+                                    "USB 串口适配器的串口号请用 taven9 --ports 查看"));
+        else
+            QCOMPARE(lines.size(), 1);
     }
 };
 
