@@ -3,6 +3,7 @@
 #include "adaptermap.h"
 #include "clioptions.h"
 #include "console.h"
+#include "doctor.h"
 #include "output.h"
 #include "portlisting.h"
 #include "readings.h"
@@ -122,6 +123,8 @@ Status search(const CliOptions &o, Session &session)
 
 int runCli(const CliOptions &o)
 {
+    if (o.command == QLatin1String("doctor"))
+        return runDoctor(o);
     if (o.command == QLatin1String("ports")) {
         const AdapterMapping &mapped = adaptersMappedAtStart();
         writeOut(o.json ? portListingJson(systemSerialDevices(), mapped)

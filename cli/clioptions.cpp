@@ -12,9 +12,9 @@
 
 namespace {
 
-const QStringList Commands = {QStringLiteral("read"), QStringLiteral("set"),
+const QStringList Commands = {QStringLiteral("read"),  QStringLiteral("set"),
                               QStringLiteral("watch"), QStringLiteral("search"),
-                              QStringLiteral("ports")};
+                              QStringLiteral("ports"), QStringLiteral("doctor")};
 
 constexpr qint64 MaxEveryMs = 86400 * 1000;
 // The port numbers that a port text can name.
@@ -272,10 +272,13 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             parsed.outcome = ParsedCommandLine::Outcome::Version;
             return parsed;
         }
-        if (name == QLatin1String("--json") || name == QLatin1String("--monitor")) {
+        if (name == QLatin1String("--json") || name == QLatin1String("--monitor") ||
+            name == QLatin1String("--echo")) {
             if (equals > 0)
                 return mistake(QStringLiteral("%1 不带值").arg(name));
-            (name == QLatin1String("--json") ? o.json : o.monitor) = true;
+            (name == QLatin1String("--json")      ? o.json
+             : name == QLatin1String("--monitor") ? o.monitor
+                                                  : o.echo) = true;
             continue;
         }
         const auto option = std::find_if(options.begin(), options.end(),
@@ -332,6 +335,8 @@ QString helpText()
   --retries N      无有效应答时重发同一请求的次数，0 到 100（默认 2）
   --json           每个命令输出一个 JSON 对象（watch 每行一个）
   --monitor        把监视框的发送行、接收行和查找行原样写到标准错误输出
+  --echo           线路会把发出的请求原样送回（不带回声抑制的两线适配器）：先丢掉每个请求的
+                   回声，再接收应答
   -h, --help       显示本帮助
   --version        显示版本
 
@@ -364,6 +369,10 @@ QString helpText()
                    查找：
                      --rates LIST     只试这些波特率，依此顺序，以逗号分隔（如 9600,19200）
   ports            显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）
+  doctor           检查 --port 为什么打不开或不好用：设备的权限、占用它的程序、适配器的
+                   名字和驱动、会占用 USB 串口的服务、线路回声，以及 --baud、--address
+                   的变送器应答时的往返时间；每项一行，附修正办法；能用时退出码 0，不能
+                   用时 3
 
 输出：
   每个值一行“名称 值”；温度与窗口显示相同，错误值显示为“错误”。

@@ -17,6 +17,7 @@ struct CliOptions
     int retries = 2;
     bool json = false;
     bool monitor = false;
+    bool echo = false; // the line hears each request: drop its copy before the reply
 
     QString command;             // read, set, watch, search or ports
     QStringList names;           // read: the settings in order, each once, `all` spelled out

@@ -11,9 +11,9 @@ QString defaultPortNote(const QString &portText)
     Q_UNUSED(portText);
     return {};
 #else
-    static const QRegularExpression comPort(QRegularExpression::anchoredPattern(
-                                                QStringLiteral("COM([1-9][0-9]{0,4})")),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression comPort(
+        QRegularExpression::anchoredPattern(QStringLiteral("COM([1-9][0-9]{0,4})")),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = comPort.match(portText);
     if (!match.hasMatch())
         return {};

@@ -38,6 +38,7 @@ bool isEcho(const QByteArray &reply, const QByteArray &request)
 Session::Session(const CliOptions &options, Console &console, const TerminationSignals &termination)
     : m_options(options), m_console(console), m_termination(termination), m_link(console)
 {
+    m_link.setDropsEcho(options.echo);
     m_searchState.Timer2.setInterval(AutoSearch::TickMs);
     m_lineActive.start();
     connect(&m_link.port(), &SerialAdapter::OnComm, this, [this] { m_lineActive.restart(); });

@@ -14,6 +14,7 @@
 #include "terminationsignals.h"
 
 #include <QThread>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -144,6 +145,7 @@ void SerialLink::SendFrame(QByteArray &frame, qint16 count, qint16 timeout)
     m_port.discardInput();
     m_collected.clear();
     m_replyReceived = false;
+    m_echoLeft = m_dropsEcho ? frame : QByteArray();
     if (!m_port.Output(frame))
         return; // the device has gone; deviceLost tells the operator
     // Through a gateway the monitor shows the Modbus TCP frame, header and all.
@@ -181,7 +183,17 @@ void SerialLink::receive()
 {
     if (m_port.CommEvent() != SerialAdapter::EventReceive)
         return;
-    m_collected.append(m_port.Input());
+    QByteArray bytes = m_port.Input();
+    if (!m_echoLeft.isEmpty()) {
+        const qsizetype heard = std::min(bytes.size(), m_echoLeft.size());
+        if (bytes.left(heard) == m_echoLeft.left(heard)) {
+            bytes.remove(0, heard);
+            m_echoLeft.remove(0, heard);
+        } else {
+            m_echoLeft.clear();
+        }
+    }
+    m_collected.append(bytes);
     if (m_collected.isEmpty() || !m_collected.passes())
         return;
     m_replyReceived = true;

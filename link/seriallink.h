@@ -73,6 +73,10 @@ public:
     const QByteArray &RevData() const { return m_collected.data(); }
 
     void setTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
+    // The line hears each request that goes out (a 2-wire adapter without echo suppression): the
+    // exact copy of the request, CRC and all, is dropped before the reply is collected. A first
+    // byte that differs ends the dropping and everything counts as received.
+    void setDropsEcho(bool drops) { m_dropsEcho = drops; }
 
 private:
     // Opens the port that the adapter has been given, or shows why not.
@@ -90,4 +94,6 @@ private:
     quint8 m_requestKind = 0;
     bool m_allowMonitor = false;
     bool m_replyReceived = false;
+    bool m_dropsEcho = false;
+    QByteArray m_echoLeft; // what is still to come of the request's echo
 };

@@ -25,6 +25,8 @@ Line:
   --link PATH          make PATH a symbolic link to the terminal (removed on exit); a PATH
                        that exists is refused, unless it is a link that an earlier run left
                        to a terminal that is gone
+  --echo               copy every byte the master sends back to it at once, before any
+                       reply, as a 2-wire adapter without echo suppression does
   --line-timing        hold each reply until its request and its reply would have crossed the
                        line, 10 bits a byte at the line rate
   --mismatch MODE      at a line rate not its own: "silent" (default) sends nothing, "noise"
@@ -221,6 +223,8 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
                 return std::nullopt;
             options.transmitter.autoSend = true;
             options.transmitter.autoInterval = std::uint16_t(n);
+        } else if (name == "--echo") {
+            options.echo = true;
         } else if (name == "--line-timing") {
             options.lineTiming = true;
         } else if (name == "--mismatch") {

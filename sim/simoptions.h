@@ -15,6 +15,8 @@ struct SimOptions
     std::string listenModbusTcp; // HOST:PORT for Modbus TCP
     bool anyAddress = false;
     bool lineTiming = false;
+    // The master hears every byte it sends, as through a 2-wire adapter without echo suppression.
+    bool echo = false;
     unsigned delayMs = 0;
     unsigned badCrcEvery = 0;
     // At a line rate that is not the transmitter's: send garbage instead of nothing.

@@ -119,6 +119,9 @@ void Simulator::receive(const Bytes &bytes, Clock::time_point now)
     if (bytes.empty())
         return;
     m_unusedSince = now;
+    // The adapter echoes whatever is sent, whether or not the transmitter hears it.
+    if (m_options.echo)
+        m_line.write(bytes);
     if (m_options.silent) {
         m_stats.ignoredBytes += bytes.size();
         return;

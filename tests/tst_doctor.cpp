@@ -1,0 +1,178 @@
+#include "portlock.h"
+#include "programrun.h"
+#include "pty.h"
+#include "simprocess.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+struct DoctorRun
+{
+    int status = -1;
+    QJsonObject report;
+    QString out;
+};
+
+// The command line's doctor on `port`, as this user or, when `asNobody`, as the user nobody.
+DoctorRun doctor(const QStringList &arguments, bool asNobody = false)
+{
+    QProcess process;
+    if (asNobody)
+        process.setChildProcessModifier([] {
+            if (const passwd *nobody = ::getpwnam("nobody"))
+                if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+                    ::_exit(120);
+        });
+    process.start(qEnvironmentVariable("TAVEN9_CLI"),
+                  QStringList{QStringLiteral("doctor")} + arguments);
+    DoctorRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    if (arguments.contains(QStringLiteral("--json")))
+        run.report = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    return run;
+}
+
+// The finding of `check`: "ok|text|fix".
+QString finding(const QJsonObject &report, const QString &check)
+{
+    for (const QJsonValue &entry : report.value(QStringLiteral("findings")).toArray())
+        if (entry[QStringLiteral("check")].toString() == check)
+            return QStringLiteral("%1|%2|%3")
+                .arg(entry[QStringLiteral("ok")].toBool() ? QStringLiteral("ok")
+                                                          : QStringLiteral("fail"),
+                     entry[QStringLiteral("text")].toString(),
+                     entry[QStringLiteral("fix")].toString());
+    return {};
+}
+
+} // namespace
+
+class TestDoctor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A transmitter answers: usable, no echo, the round trips measured against the wire time.
+    // Through a 2-wire adapter that echoes: the echo is found and --echo is the fix, and the
+    // reads still time.
+    void transmitterAnswers_data()
+    {
+        QTest::addColumn<bool>("echo");
+        QTest::newRow("plain line") << false;
+        QTest::newRow("echoing line") << true;
+    }
+    void transmitterAnswers()
+    {
+        QFETCH(bool, echo);
+        SimProcess sim;
+        QStringList setup{QStringLiteral("--address"), QStringLiteral("7")};
+        if (echo)
+            setup << QStringLiteral("--echo");
+        QVERIFY(sim.start(setup));
+        const DoctorRun run = doctor({QStringLiteral("--port"), sim.slavePath(),
+                                      QStringLiteral("--address"), QStringLiteral("7"),
+                                      QStringLiteral("--json")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.report.value(QStringLiteral("usable")).toBool(), true);
+        QCOMPARE(run.report.value(QStringLiteral("port")).toString(), sim.slavePath());
+        QVERIFY(finding(run.report, QStringLiteral("device")).startsWith(QStringLiteral("ok|")));
+        QCOMPARE(finding(run.report, QStringLiteral("lock")), QStringLiteral("ok|没有程序占用|"));
+        QCOMPARE(finding(run.report, QStringLiteral("echo")),
+                 echo ? QStringLiteral("fail|线路把请求原样送回（不带回声抑制的两线适配器）|加上 "
+                                       "--echo")
+                      : QStringLiteral("ok|线路不回送请求|"));
+        static const QRegularExpression timed(
+            QStringLiteral("^ok\\|站地址 7 应答：20 次往返 p50 [0-9.]+ 毫秒，p99 [0-9.]+ "
+                           "毫秒，线路上需 19\\.8 毫秒\\|$"));
+        QVERIFY2(timed.match(finding(run.report, QStringLiteral("reply"))).hasMatch(),
+                 qPrintable(finding(run.report, QStringLiteral("reply"))));
+    }
+
+    // What keeps the port from this user: a node it may not open, a lock that a running program
+    // holds, a device that is not there. Each is a finding with its fix, and the exit is 3.
+    void portCannotBeUsed()
+    {
+        PtyPeer pty;
+        // Run as the user nobody, the terminal (root's, mode 0600 or 0620) cannot be opened.
+        if (::geteuid() == 0) {
+            const DoctorRun run =
+                doctor({QStringLiteral("--port"), pty.slavePath(), QStringLiteral("--json")},
+                       true);
+            QCOMPARE(run.status, 3);
+            QCOMPARE(run.report.value(QStringLiteral("usable")).toBool(), false);
+            const QString node = finding(run.report, QStringLiteral("device"));
+            QVERIFY2(node.startsWith(QStringLiteral("fail|") + pty.slavePath() +
+                                     QStringLiteral("：字符设备，属于用户 root，组 ")),
+                     qPrintable(node));
+            QVERIFY2(node.contains(QStringLiteral("当前用户不能读写|")), qPrintable(node));
+            QVERIFY2(node.contains(QStringLiteral("udev")) || node.contains(QStringLiteral("adduser")),
+                     qPrintable(node));
+            QCOMPARE(finding(run.report, QStringLiteral("open")), QString());
+        }
+
+        // A lock file that names this (running) test.
+        const QString lockFile = serialLockFilePath(pty.slavePath());
+        QVERIFY(!lockFile.isEmpty());
+        QFile lock(lockFile);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(qint64(::getpid())) + "\ntst_doctor\nlocalhost\n");
+        lock.close();
+        const DoctorRun held = doctor({QStringLiteral("--port"), pty.slavePath()});
+        QFile::remove(lockFile);
+        QCOMPARE(held.status, 3);
+        QVERIFY2(held.out.contains(QStringLiteral("FAIL lock: 被进程 %1（程序 tst_doctor）占用")
+                                       .arg(::getpid())),
+                 qPrintable(held.out));
+        QVERIFY(held.out.contains(QStringLiteral("     修正：关闭该程序，或等它关闭串口\n")));
+        QVERIFY(held.out.endsWith(
+            QStringLiteral("串口 %1 不能使用\n").arg(pty.slavePath())));
+
+        const DoctorRun missing =
+            doctor({QStringLiteral("--port"), QStringLiteral("/nonexistent/ttyUSB9")});
+        QCOMPARE(missing.status, 3);
+        QVERIFY(missing.out.startsWith(
+            QStringLiteral("FAIL device: /nonexistent/ttyUSB9：不存在\n     修正：")));
+    }
+
+    // --echo on the command line: through an echoing line reads and writes work as on a plain
+    // one; without it the echo spoils the reply.
+    void echoIsDropped()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--address"), QStringLiteral("7"),
+                           QStringLiteral("--echo"), QStringLiteral("--temps"),
+                           QStringLiteral("21.5,25.1,-0.5,-204.8")}));
+        const QStringList line{QStringLiteral("--port"), sim.slavePath(),
+                               QStringLiteral("--address"), QStringLiteral("7")};
+        const ProgramRun read = runProgram(
+            qEnvironmentVariable("TAVEN9_CLI"),
+            line + QStringList{QStringLiteral("--echo"), QStringLiteral("read"),
+                               QStringLiteral("temps"), QStringLiteral("address")});
+        QCOMPARE(read.status, 0);
+        QCOMPARE(read.out, QStringLiteral("temps 25.1 -0.5 错误\naddress 7\n"));
+        const ProgramRun write = runProgram(
+            qEnvironmentVariable("TAVEN9_CLI"),
+            line + QStringList{QStringLiteral("--echo"), QStringLiteral("set"),
+                               QStringLiteral("interval"), QStringLiteral("5")});
+        QCOMPARE(write.status, 0);
+        const ProgramRun plain =
+            runProgram(qEnvironmentVariable("TAVEN9_CLI"),
+                       line + QStringList{QStringLiteral("--retries"), QStringLiteral("0"),
+                                          QStringLiteral("read"), QStringLiteral("address")});
+        QCOMPARE(plain.status, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDoctor)
+#include "tst_doctor.moc"
