@@ -121,7 +121,8 @@ Finding lockFinding(const QString &device)
                     .arg(shown(holder.lockFile)),
                 QStringLiteral("关闭该程序，或等它关闭串口")};
     if (holder.pid > 0)
-        return {QStringLiteral("lock"), true,
+        return {QStringLiteral("lock"),
+                true,
                 QStringLiteral("锁文件 %1 的进程 %2 已不在运行，打开时会取代它")
                     .arg(shown(holder.lockFile))
                     .arg(holder.pid),
@@ -137,12 +138,14 @@ Finding nameFinding(const QString &device)
             continue;
         if (adapter.byId)
             return {QStringLiteral("name"), true, shown(adapter.name), {}};
-        return {QStringLiteral("name"), true,
+        return {QStringLiteral("name"),
+                true,
                 QStringLiteral("%1（没有序列号：它的名字不唯一，换一个 USB 口后串口号会变）")
                     .arg(shown(adapter.name)),
                 {}};
     }
-    return {QStringLiteral("name"), true,
+    return {QStringLiteral("name"),
+            true,
             QStringLiteral("%1 下没有它的名字（不是 USB 适配器）").arg(shown(serialDirectory())),
             {}};
 }
@@ -159,8 +162,8 @@ QString firstLine(const QString &path)
 QList<Finding> driverFindings(const QString &device)
 {
     const QString node = QFileInfo(device).fileName();
-    const QString deviceDir = sysDirectory() + QStringLiteral("/class/tty/") + node +
-                              QStringLiteral("/device");
+    const QString deviceDir =
+        sysDirectory() + QStringLiteral("/class/tty/") + node + QStringLiteral("/device");
     const QString driver =
         QFileInfo(QFileInfo(deviceDir + QStringLiteral("/driver")).canonicalFilePath()).fileName();
     if (driver.isEmpty())
@@ -172,11 +175,13 @@ QList<Finding> driverFindings(const QString &device)
         bool number = false;
         const int ms = value.toInt(&number);
         if (number && ms > 1)
-            findings << Finding{QStringLiteral("latency"), false,
-                                QStringLiteral("latency_timer 为 %1 毫秒：应答最多晚到这么久").arg(ms),
-                                QStringLiteral("echo 1 | sudo tee %1").arg(shown(timerFile))};
+            findings << Finding{
+                QStringLiteral("latency"), false,
+                QStringLiteral("latency_timer 为 %1 毫秒：应答最多晚到这么久").arg(ms),
+                QStringLiteral("echo 1 | sudo tee %1").arg(shown(timerFile))};
         else if (number)
-            findings << Finding{QStringLiteral("latency"), true,
+            findings << Finding{QStringLiteral("latency"),
+                                true,
                                 QStringLiteral("latency_timer 为 %1 毫秒").arg(ms),
                                 {}};
     }
@@ -197,8 +202,7 @@ QList<Finding> serviceFindings()
     const QList<Service> services{
         {"brltty", QStringLiteral("brltty 已安装，它会占用一些 USB 串口适配器（如 CH340、CP210x）"),
          QStringLiteral("不用盲文点显器时：sudo apt-get remove brltty")},
-        {"ModemManager",
-         QStringLiteral("ModemManager 已安装，新插上的 USB 串口会被它探测几秒钟"),
+        {"ModemManager", QStringLiteral("ModemManager 已安装，新插上的 USB 串口会被它探测几秒钟"),
          QStringLiteral("sudo systemctl disable --now ModemManager，或用 udev 规则给适配器设 "
                         "ENV{ID_MM_DEVICE_IGNORE}=\"1\"")},
     };
@@ -209,7 +213,8 @@ QList<Finding> serviceFindings()
             findings << Finding{QStringLiteral("services"), false, service.what, service.fix};
     }
     if (findings.isEmpty())
-        findings << Finding{QStringLiteral("services"), true,
+        findings << Finding{QStringLiteral("services"),
+                            true,
                             QStringLiteral("没有会占用 USB 串口的服务（brltty、ModemManager）"),
                             {}};
     return findings;
@@ -290,20 +295,18 @@ Report examine(const CliOptions &o)
 
     SerialAdapter port;
     QString failure;
-    const bool opened =
-        (o.portIsPath() ? port.setDevicePath(o.port, failure)
-                        : port.setCommPort(o.port.mid(3).toInt(), failure)) &&
-        port.setSettings(QStringLiteral("%1,n,8,1").arg(o.rate), failure) &&
-        port.setPortOpen(true, failure);
+    const bool opened = (o.portIsPath() ? port.setDevicePath(o.port, failure)
+                                        : port.setCommPort(o.port.mid(3).toInt(), failure)) &&
+                        port.setSettings(QStringLiteral("%1,n,8,1").arg(o.rate), failure) &&
+                        port.setPortOpen(true, failure);
     if (!opened) {
         report.findings << Finding{QStringLiteral("open"), false, failure,
                                    QStringLiteral("按上面的原因处理后再试")};
         return report;
     }
     report.usable = true;
-    report.findings << Finding{QStringLiteral("open"), true,
-                               QStringLiteral("以 %1 波特打开").arg(o.rate),
-                               {}};
+    report.findings << Finding{
+        QStringLiteral("open"), true, QStringLiteral("以 %1 波特打开").arg(o.rate), {}};
 
     // A read of the live temperatures to a station that no transmitter should have: whatever
     // comes back can only be the line's own echo.
@@ -313,12 +316,11 @@ Report examine(const CliOptions &o)
     writeCrc(probe);
     const QByteArray heard = exchange(port, probe, o.timeout());
     const bool echoes = heard.startsWith(probe);
-    report.findings << (echoes ? Finding{QStringLiteral("echo"), false,
-                                         QStringLiteral("线路把请求原样送回（不带回声抑制的两线适配器）"),
-                                         QStringLiteral("加上 --echo")}
-                               : Finding{QStringLiteral("echo"), true,
-                                         QStringLiteral("线路不回送请求"),
-                                         {}});
+    report.findings
+        << (echoes ? Finding{QStringLiteral("echo"), false,
+                             QStringLiteral("线路把请求原样送回（不带回声抑制的两线适配器）"),
+                             QStringLiteral("加上 --echo")}
+                   : Finding{QStringLiteral("echo"), true, QStringLiteral("线路不回送请求"), {}});
 
     QByteArray request = buildRequest(temps, o.address);
     writeCrc(request);
@@ -337,17 +339,16 @@ Report examine(const CliOptions &o)
         rounds << ms;
     }
     if (rounds.isEmpty()) {
-        report.findings << Finding{QStringLiteral("reply"), false,
-                                   QStringLiteral("站地址 %1 在 %2 波特时没有应答")
-                                       .arg(o.address)
-                                       .arg(o.rate),
-                                   QStringLiteral("用 taven9-cli search 查找波特率，检查接线和"
-                                                  "站地址")};
-    } else {
-        const double wire =
-            double((request.size() + replySize) * 10) * 1000.0 / double(o.rate);
         report.findings << Finding{
-            QStringLiteral("reply"), true,
+            QStringLiteral("reply"), false,
+            QStringLiteral("站地址 %1 在 %2 波特时没有应答").arg(o.address).arg(o.rate),
+            QStringLiteral("用 taven9-cli search 查找波特率，检查接线和"
+                           "站地址")};
+    } else {
+        const double wire = double((request.size() + replySize) * 10) * 1000.0 / double(o.rate);
+        report.findings << Finding{
+            QStringLiteral("reply"),
+            true,
             QStringLiteral("站地址 %1 应答：%2 次往返 p50 %3 毫秒，p99 %4 毫秒，线路上需 %5 毫秒")
                 .arg(o.address)
                 .arg(rounds.size())
@@ -369,19 +370,18 @@ int runDoctor(const CliOptions &options)
     if (options.json) {
         QJsonArray findings;
         for (const Finding &finding : report.findings)
-            findings.append(QJsonObject{
-                {QStringLiteral("check"), finding.check},
-                {QStringLiteral("ok"), finding.ok},
-                {QStringLiteral("text"), finding.text},
-                {QStringLiteral("fix"),
-                 finding.fix.isEmpty() ? QJsonValue() : QJsonValue(finding.fix)}});
-        writeOut(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("port"), report.port},
-                                                             {QStringLiteral("usable"),
-                                                              report.usable},
-                                                             {QStringLiteral("findings"),
-                                                              findings}})
-                                       .toJson(QJsonDocument::Compact)) +
-                 QLatin1Char('\n'));
+            findings.append(
+                QJsonObject{{QStringLiteral("check"), finding.check},
+                            {QStringLiteral("ok"), finding.ok},
+                            {QStringLiteral("text"), finding.text},
+                            {QStringLiteral("fix"),
+                             finding.fix.isEmpty() ? QJsonValue() : QJsonValue(finding.fix)}});
+        writeOut(
+            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("port"), report.port},
+                                                        {QStringLiteral("usable"), report.usable},
+                                                        {QStringLiteral("findings"), findings}})
+                                  .toJson(QJsonDocument::Compact)) +
+            QLatin1Char('\n'));
     } else {
         QString text;
         for (const Finding &finding : report.findings) {

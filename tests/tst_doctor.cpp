@@ -80,9 +80,9 @@ private slots:
         if (echo)
             setup << QStringLiteral("--echo");
         QVERIFY(sim.start(setup));
-        const DoctorRun run = doctor({QStringLiteral("--port"), sim.slavePath(),
-                                      QStringLiteral("--address"), QStringLiteral("7"),
-                                      QStringLiteral("--json")});
+        const DoctorRun run =
+            doctor({QStringLiteral("--port"), sim.slavePath(), QStringLiteral("--address"),
+                    QStringLiteral("7"), QStringLiteral("--json")});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.report.value(QStringLiteral("usable")).toBool(), true);
         QCOMPARE(run.report.value(QStringLiteral("port")).toString(), sim.slavePath());
@@ -107,8 +107,7 @@ private slots:
         // Run as the user nobody, the terminal (root's, mode 0600 or 0620) cannot be opened.
         if (::geteuid() == 0) {
             const DoctorRun run =
-                doctor({QStringLiteral("--port"), pty.slavePath(), QStringLiteral("--json")},
-                       true);
+                doctor({QStringLiteral("--port"), pty.slavePath(), QStringLiteral("--json")}, true);
             QCOMPARE(run.status, 3);
             QCOMPARE(run.report.value(QStringLiteral("usable")).toBool(), false);
             const QString node = finding(run.report, QStringLiteral("device"));
@@ -116,7 +115,8 @@ private slots:
                                      QStringLiteral("：字符设备，属于用户 root，组 ")),
                      qPrintable(node));
             QVERIFY2(node.contains(QStringLiteral("当前用户不能读写|")), qPrintable(node));
-            QVERIFY2(node.contains(QStringLiteral("udev")) || node.contains(QStringLiteral("adduser")),
+            QVERIFY2(node.contains(QStringLiteral("udev")) ||
+                         node.contains(QStringLiteral("adduser")),
                      qPrintable(node));
             QCOMPARE(finding(run.report, QStringLiteral("open")), QString());
         }
@@ -131,12 +131,11 @@ private slots:
         const DoctorRun held = doctor({QStringLiteral("--port"), pty.slavePath()});
         QFile::remove(lockFile);
         QCOMPARE(held.status, 3);
-        QVERIFY2(held.out.contains(QStringLiteral("FAIL lock: 被进程 %1（程序 tst_doctor）占用")
-                                       .arg(::getpid())),
+        QVERIFY2(held.out.contains(
+                     QStringLiteral("FAIL lock: 被进程 %1（程序 tst_doctor）占用").arg(::getpid())),
                  qPrintable(held.out));
         QVERIFY(held.out.contains(QStringLiteral("     修正：关闭该程序，或等它关闭串口\n")));
-        QVERIFY(held.out.endsWith(
-            QStringLiteral("串口 %1 不能使用\n").arg(pty.slavePath())));
+        QVERIFY(held.out.endsWith(QStringLiteral("串口 %1 不能使用\n").arg(pty.slavePath())));
 
         const DoctorRun missing =
             doctor({QStringLiteral("--port"), QStringLiteral("/nonexistent/ttyUSB9")});
@@ -150,21 +149,21 @@ private slots:
     void echoIsDropped()
     {
         SimProcess sim;
-        QVERIFY(sim.start({QStringLiteral("--address"), QStringLiteral("7"),
-                           QStringLiteral("--echo"), QStringLiteral("--temps"),
-                           QStringLiteral("21.5,25.1,-0.5,-204.8")}));
+        QVERIFY(
+            sim.start({QStringLiteral("--address"), QStringLiteral("7"), QStringLiteral("--echo"),
+                       QStringLiteral("--temps"), QStringLiteral("21.5,25.1,-0.5,-204.8")}));
         const QStringList line{QStringLiteral("--port"), sim.slavePath(),
                                QStringLiteral("--address"), QStringLiteral("7")};
-        const ProgramRun read = runProgram(
-            qEnvironmentVariable("TAVEN9_CLI"),
-            line + QStringList{QStringLiteral("--echo"), QStringLiteral("read"),
-                               QStringLiteral("temps"), QStringLiteral("address")});
+        const ProgramRun read =
+            runProgram(qEnvironmentVariable("TAVEN9_CLI"),
+                       line + QStringList{QStringLiteral("--echo"), QStringLiteral("read"),
+                                          QStringLiteral("temps"), QStringLiteral("address")});
         QCOMPARE(read.status, 0);
         QCOMPARE(read.out, QStringLiteral("temps 25.1 -0.5 错误\naddress 7\n"));
-        const ProgramRun write = runProgram(
-            qEnvironmentVariable("TAVEN9_CLI"),
-            line + QStringList{QStringLiteral("--echo"), QStringLiteral("set"),
-                               QStringLiteral("interval"), QStringLiteral("5")});
+        const ProgramRun write =
+            runProgram(qEnvironmentVariable("TAVEN9_CLI"),
+                       line + QStringList{QStringLiteral("--echo"), QStringLiteral("set"),
+                                          QStringLiteral("interval"), QStringLiteral("5")});
         QCOMPARE(write.status, 0);
         const ProgramRun plain =
             runProgram(qEnvironmentVariable("TAVEN9_CLI"),
