@@ -7,11 +7,13 @@
 #include "output.h"
 #include "portlisting.h"
 #include "readings.h"
+#include "replug.h"
 #include "session.h"
 #include "settings.h"
 #include "terminationsignals.h"
 
 #include <QElapsedTimer>
+#include <utility>
 
 namespace {
 
@@ -78,8 +80,9 @@ Status watch(const CliOptions &o, Session &session)
     QElapsedTimer clock;
     clock.start();
     qint64 next = 0;
+    bool atOnce = false; // the first reading after the device came back
     for (qint64 n = 0; !o.count || n < *o.count; ++n) {
-        if (n > 0) {
+        if (n > 0 && !std::exchange(atOnce, false)) {
             // Each reading starts one period after the one before, or at once when it is late.
             // One reading of the clock: a tick between two would make the pause negative.
             const qint64 now = clock.elapsed();
@@ -90,6 +93,17 @@ Status watch(const CliOptions &o, Session &session)
         Reading reading;
         const Status status =
             session.exchange(readRow(temps), 0, QStringLiteral("watch"), &reading);
+        if (status == Status::PortFailed && waitsForReplug(o)) {
+            // The device went away: the readings go on once it is back; the gap is recorded.
+            const qint64 away = clock.elapsed();
+            if (!waitForReplug(o, session))
+                return Status::Interrupted;
+            writeOut(gapRecord(o.json, double(clock.elapsed() - away) / 1000.0));
+            next = clock.elapsed();
+            atOnce = true;
+            --n; // no reading was made
+            continue;
+        }
         if (status != Status::Done)
             return status;
         Output output(o.json);

@@ -3,14 +3,18 @@
 #include "portlisting.h"
 #include "programrun.h"
 #include "pty.h"
+#include "simprocess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -242,6 +246,95 @@ private slots:
                                     "USB 串口适配器的串口号请用 taven9 --ports 查看"));
         else
             QCOMPARE(lines.size(), 1);
+    }
+
+    // The simulator stops and starts again on the same link, as an adapter pulled and plugged
+    // again: watch says so at once, waits without spending the processor, records the gap and
+    // goes on; --count counts the readings made. A signal while it waits ends it at once.
+    void watchGoesOnThroughAReplug()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.path() + QStringLiteral("/adapter");
+        const QStringList simSetup{
+            QStringLiteral("--address"), QStringLiteral("7"),
+            QStringLiteral("--temps"),   QStringLiteral("21.5,25.1,-0.5,-204.8"),
+            QStringLiteral("--link"),    link};
+        auto first = std::make_unique<SimProcess>();
+        QVERIFY(first->start(simSetup));
+        QProcess watch;
+        watch.start(qEnvironmentVariable("TAVEN9_CLI"),
+                    {QStringLiteral("--port"), link, QStringLiteral("--address"),
+                     QStringLiteral("7"), QStringLiteral("--every"), QStringLiteral("0.2"),
+                     QStringLiteral("--count"), QStringLiteral("6"), QStringLiteral("--json"),
+                     QStringLiteral("watch")});
+        QString out;
+        QString err;
+        const auto collect = [&] {
+            out += QString::fromUtf8(watch.readAllStandardOutput());
+            err += QString::fromUtf8(watch.readAllStandardError());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((collect(), out.count(QLatin1Char('\n')) >= 2), 10000);
+        first.reset(); // the simulator ends, its terminal with it
+        QTRY_VERIFY_WITH_TIMEOUT((collect(), err.contains(QStringLiteral("等待设备"))), 10000);
+        QVERIFY(err.contains(QStringLiteral("串口已断开")));
+
+        const auto processorMs = [&watch] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(watch.processId()));
+            if (!stat.open(QIODevice::ReadOnly))
+                return -1.0;
+            const QList<QByteArray> fields = stat.readAll().split(' ');
+            return double(fields.value(13).toLongLong() + fields.value(14).toLongLong()) * 1000.0 /
+                   double(::sysconf(_SC_CLK_TCK));
+        };
+        QElapsedTimer away;
+        away.start();
+        const double before = processorMs();
+        QTest::qWait(1500); // a measured stretch, not a wait for something to happen
+        const double spent = processorMs() - before;
+        const qint64 awayMs = away.elapsed();
+        qInfo("while the device was away: %.0f ms of processor time in %lld ms", spent, awayMs);
+        QVERIFY2(spent >= 0 && spent < double(awayMs) / 10, qPrintable(QString::number(spent)));
+
+        SimProcess second;
+        QVERIFY(second.start(simSetup));
+        QVERIFY(watch.waitForFinished(30000));
+        collect();
+        QCOMPARE(watch.exitCode(), 0);
+        const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.filter(QStringLiteral("{\"temps\":[25.1,-0.5,null]}")).size(), 6);
+        const QStringList gaps = lines.filter(QStringLiteral("\"gap\""));
+        QCOMPARE(gaps.size(), 1);
+        const double gap = QJsonDocument::fromJson(gaps[0].toUtf8())
+                               .object()
+                               .value(QStringLiteral("gap"))
+                               .toDouble();
+        QVERIFY2(gap >= 1.5, qPrintable(gaps[0]));
+        QVERIFY(lines.indexOf(gaps[0]) >= 2 && lines.indexOf(gaps[0]) < 6);
+    }
+
+    void signalEndsTheWaitForTheDevice()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.path() + QStringLiteral("/adapter");
+        auto sim = std::make_unique<SimProcess>();
+        QVERIFY(sim->start(
+            {QStringLiteral("--address"), QStringLiteral("7"), QStringLiteral("--link"), link}));
+        QProcess watch;
+        watch.start(qEnvironmentVariable("TAVEN9_CLI"),
+                    {QStringLiteral("--port"), link, QStringLiteral("--address"),
+                     QStringLiteral("7"), QStringLiteral("--every"), QStringLiteral("0.2"),
+                     QStringLiteral("watch")});
+        QString err;
+        QTRY_VERIFY_WITH_TIMEOUT(watch.bytesAvailable() > 0, 10000);
+        sim.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (err += QString::fromUtf8(watch.readAllStandardError()), err.contains("等待设备")),
+            10000);
+        ::kill(pid_t(watch.processId()), SIGINT);
+        QVERIFY(watch.waitForFinished(10000));
+        QCOMPARE(watch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(watch.exitCode(), 128 + SIGINT);
     }
 };
 

@@ -1,0 +1,58 @@
+#include "replug.h"
+
+#include "clioptions.h"
+#include "networkaddress.h"
+#include "output.h"
+#include "portmap.h"
+#include "quotedtext.h"
+#include "session.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// How often the device's name is looked for while it is away: a look costs a few system calls.
+constexpr qint64 LookEveryMs = 250;
+
+QString deviceOf(const CliOptions &o)
+{
+    if (o.portIsPath())
+        return resolvedDevicePath(o.port);
+    return devicePathForPort(o.port.mid(3).toInt());
+}
+
+} // namespace
+
+bool waitsForReplug(const CliOptions &options)
+{
+    return !looksLikeNetworkAddress(options.port) && !looksLikeNetworkAddress(deviceOf(options));
+}
+
+bool waitForReplug(const CliOptions &options, Session &session)
+{
+    writeErr(QStringLiteral("taven9-cli: 等待设备 %1 重新接上（Ctrl+C 结束）\n")
+                 .arg(quotedText(options.port, 64)));
+    for (;;) {
+        if (!session.pause(LookEveryMs))
+            return false;
+        if (!QFileInfo::exists(deviceOf(options)))
+            continue;
+        const Session::Status status = session.open();
+        if (status == Session::Status::Done)
+            return true;
+        if (status == Session::Status::Interrupted)
+            return false;
+    }
+}
+
+QString gapRecord(bool json, double seconds)
+{
+    if (json)
+        return QString::fromUtf8(
+                   QJsonDocument(QJsonObject{{QStringLiteral("gap"), qRound(seconds * 10) / 10.0}})
+                       .toJson(QJsonDocument::Compact)) +
+               QLatin1Char('\n');
+    return QStringLiteral("gap %1\n").arg(seconds, 0, 'f', 1);
+}
