@@ -760,9 +760,10 @@ private slots:
         QVERIFY(!QFile::exists(lock));
     }
 
-    // The line goes away (a pulled adapter; here the transmitter's terminal closes): watch ends
-    // with the window's message and status 3, not with a reading that never comes.
-    void lostDeviceEndsWatch()
+    // The line goes away (a pulled adapter; here the transmitter's terminal closes): watch says
+    // so at once with the window's message, not with a reading that never comes, and waits for
+    // the device to come back; a signal then ends it.
+    void lostDeviceIsToldAndWaitedFor()
     {
         SimProcess sim;
         QVERIFY(sim.start(FixedTemps));
@@ -771,13 +772,18 @@ private slots:
                                  args("watch --every 0.1"));
         QTRY_VERIFY_WITH_TIMEOUT(cli.canReadLine(), 20000);
         sim.process().kill();
-        QVERIFY(cli.waitForFinished(20000));
-        QCOMPARE(cli.exitCode(), 3);
-        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QString err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromUtf8(cli.readAllStandardError()),
+                                  err.contains(QStringLiteral("等待设备"))),
+                                 20000);
         QVERIFY2(
             err.startsWith(
                 QStringLiteral("taven9-cli: 串口已断开\n串口号：%1\n\n%1: ").arg(sim.slavePath())),
             qPrintable(err));
+        QCOMPARE(cli.state(), QProcess::Running);
+        cli.terminate();
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 128 + SIGTERM);
     }
 
     // Output that cannot be written is a failure, said on standard error, whether standard
