@@ -3,6 +3,7 @@
 #include "adaptermap.h"
 #include "clioptions.h"
 #include "commands.h"
+#include "deviceaccess.h"
 #include "eventwait.h"
 #include "framecodec.h"
 #include "networkaddress.h"
@@ -79,8 +80,7 @@ Finding deviceFinding(const QString &device, bool &present)
     struct stat info
     {
     };
-    const QByteArray name = QFile::encodeName(device);
-    present = ::stat(name.constData(), &info) == 0;
+    present = ::stat(QFile::encodeName(device).constData(), &info) == 0;
     if (!present) {
         finding.ok = false;
         finding.text = QStringLiteral("%1：不存在").arg(shown(device));
@@ -89,21 +89,17 @@ Finding deviceFinding(const QString &device, bool &present)
     }
     const QString owner = userName(info.st_uid);
     const QString group = groupName(info.st_gid);
-    const bool canUse = ::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) == 0;
+    const DeviceAccess access = deviceAccess(device);
     finding.text = QStringLiteral("%1：%2，属于用户 %3，组 %4，权限 %5，当前用户%6读写")
                        .arg(shown(device), typeOf(info.st_mode), shown(owner), shown(group))
                        .arg(uint(info.st_mode & 07777), 4, 8, QLatin1Char('0'))
-                       .arg(canUse ? QStringLiteral("可以") : QStringLiteral("不能"));
+                       .arg(access.canOpen ? QStringLiteral("可以") : QStringLiteral("不能"));
     if (!S_ISCHR(info.st_mode)) {
         finding.ok = false;
         finding.fix = QStringLiteral("选择一个串口设备，如 /dev/ttyUSB0");
-    } else if (!canUse) {
+    } else if (!access.canOpen) {
         finding.ok = false;
-        if ((info.st_mode & 0060) == 0060)
-            finding.fix = QStringLiteral("sudo adduser $USER %1，然后重新登录").arg(shown(group));
-        else
-            finding.fix = QStringLiteral("该设备的组不能读写，需要一条 udev 规则给它一个可读写的"
-                                         "组，如 GROUP=\"dialout\", MODE=\"0660\"");
+        finding.fix = access.fix;
     }
     return finding;
 }

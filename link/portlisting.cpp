@@ -1,6 +1,7 @@
 #include "portlisting.h"
 
 #include "adaptermap.h"
+#include "deviceaccess.h"
 #include "networkaddress.h"
 #include "portmap.h"
 #include "quotedtext.h"
@@ -60,6 +61,8 @@ struct PortLine
     bool exists = false;
     bool network = false; // whether it answers shows only when it is opened
     bool entry = false;
+    bool canOpen = false; // by this user; meaningful where the device exists
+    QString accessFix;
     QString entryName;
     std::optional<QString> target; // the entry's link target; none when it is no link
 };
@@ -75,6 +78,11 @@ PortLine portLine(int number)
     line.entryName = entry.fileName();
     // A line over the network: its entry's target is the address, kept as it is written.
     line.network = looksLikeNetworkAddress(line.device);
+    if (line.exists && !line.network) {
+        const DeviceAccess access = deviceAccess(line.device);
+        line.canOpen = access.canOpen;
+        line.accessFix = access.fix;
+    }
     if (line.entry && line.network)
         line.target = line.device;
     else if (line.entry && entry.isSymLink())
@@ -267,6 +275,8 @@ QString portListing(const QList<SerialDevice> &devices, const AdapterMapping &ma
                                         : QStringLiteral("missing"))
                              .leftJustified(7),
                          how);
+        if (line.exists && !line.network && !line.canOpen)
+            text += QStringLiteral("  this user cannot open it: %1\n").arg(line.accessFix);
     }
     for (const QString &name : listing.unused)
         text += QStringLiteral("Not used: %1 (entries are named com1, com2, ... up to com%2)\n")
@@ -312,6 +322,11 @@ QString portListingJson(const QList<SerialDevice> &devices, const AdapterMapping
         port.insert(QStringLiteral("entry"),
                     line.entry ? QJsonValue(line.entryName) : QJsonValue());
         port.insert(QStringLiteral("target"), orNull(line.target));
+        // Whether this user may open it, for a device that is there.
+        if (line.exists && !line.network) {
+            port.insert(QStringLiteral("canOpen"), line.canOpen);
+            port.insert(QStringLiteral("openFix"), orNull(line.accessFix));
+        }
         ports.append(port);
     }
     QJsonArray unmapped;

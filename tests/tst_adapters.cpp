@@ -248,6 +248,39 @@ private slots:
             QCOMPARE(lines.size(), 1);
     }
 
+    // The listing tells which devices this user may not open, and the fix.
+    void listingTellsWhoCanOpen()
+    {
+        FakeAdapters fake;
+        PtyPeer pty;
+        QVERIFY(QDir().mkpath(fake.ports()));
+        QVERIFY(QFile::link(pty.slavePath(), fake.ports() + QStringLiteral("/com3")));
+        qputenv("TAVEN9_PORTS_DIR", QFile::encodeName(fake.ports()));
+        QJsonObject asRoot = QJsonDocument::fromJson(portListingJson({}).toUtf8()).object();
+        QString text;
+        QJsonObject asNobody;
+        {
+            AsAnotherUser nobody;
+            QVERIFY(nobody.ok());
+            text = portListing({});
+            asNobody = QJsonDocument::fromJson(portListingJson({}).toUtf8()).object();
+        }
+        qunsetenv("TAVEN9_PORTS_DIR");
+        const auto com3 = [](const QJsonObject &listing) {
+            return listing.value(QStringLiteral("ports")).toArray()[2].toObject();
+        };
+        QCOMPARE(com3(asRoot).value(QStringLiteral("canOpen")), QJsonValue(true));
+        QCOMPARE(com3(asRoot).value(QStringLiteral("openFix")), QJsonValue());
+        QCOMPARE(com3(asNobody).value(QStringLiteral("canOpen")), QJsonValue(false));
+        const QString fix = com3(asNobody).value(QStringLiteral("openFix")).toString();
+        QVERIFY2(fix.contains(QStringLiteral("udev")) || fix.contains(QStringLiteral("adduser")),
+                 qPrintable(fix));
+        QVERIFY2(text.contains(QStringLiteral("entry com3 -> ") + pty.slavePath() +
+                               QStringLiteral("\n  this user cannot open it: ") + fix +
+                               QLatin1Char('\n')),
+                 qPrintable(text));
+    }
+
     // The simulator stops and starts again on the same link, as an adapter pulled and plugged
     // again: watch says so at once, waits without spending the processor, records the gap and
     // goes on; --count counts the readings made. A signal while it waits ends it at once.
