@@ -118,6 +118,6 @@ int main(int argc, char **argv)
         removeLink(options->linkPath, line.slavePath());
     simulator.writeStats();
     if (options->verbose)
-        std::fprintf(stderr, "%s", simulator.stats().text().c_str());
+        std::fprintf(stderr, "%s", simulator.statsText().c_str());
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus.h"
 #include "transmitter.h"
 
 #include <cstdint>
@@ -9,7 +10,11 @@
 
 struct SimOptions
 {
+    // What every station starts with unless an option names a station.
     Transmitter::Setup transmitter;
+    // The stations on the line, in the order given, each with its own set-up: one for --address
+    // alone.
+    std::vector<StationSetup> stations;
     std::string linkPath;
     bool lineTiming = false;
     unsigned delayMs = 0;

@@ -18,7 +18,7 @@ constexpr std::size_t MaxGarbage = 64;
 
 } // namespace
 
-std::string SimStats::text() const
+std::string SimStats::text(const Bus *bus) const
 {
     std::string out;
     auto line = [&](const char *key, std::uint64_t value) {
@@ -41,11 +41,25 @@ std::string SimStats::text() const
     line("noise_bytes", noiseBytes);
     line("unheard_frames", unheardFrames);
     line("ignored_bytes", ignoredBytes);
+    if (!bus || bus->stations().size() < 2)
+        return out;
+    line("collisions", collisions);
+    for (const Bus::Station &station : bus->stations()) {
+        const std::string prefix =
+            "station_" + std::to_string(station.setup.transmitter.address) + "_";
+        const StationStats &s = station.stats;
+        line((prefix + "requests").c_str(), s.requests);
+        line((prefix + "replies").c_str(), s.replies);
+        line((prefix + "exceptions").c_str(), s.exceptions);
+        line((prefix + "bad_crc").c_str(), s.badCrc);
+        line((prefix + "writes").c_str(), s.writes);
+        line((prefix + "unheard").c_str(), s.unheard);
+    }
     return out;
 }
 
 Simulator::Simulator(const SimOptions &options, PtyLine &line)
-    : m_options(options), m_line(line), m_transmitter(options.transmitter), m_random(options.seed),
+    : m_options(options), m_line(line), m_bus(options.stations), m_random(options.seed),
       m_start(Clock::now()), m_lastByte(m_start), m_unusedSince(m_start)
 {
 }
@@ -64,7 +78,8 @@ nanoseconds Simulator::charTime(unsigned count, std::uint32_t rate) const
 nanoseconds Simulator::silenceGap() const
 {
     // 3.5 character times end a frame; above 19200 baud the fixed 1.75 ms applies.
-    const auto gap = charTime(35, m_transmitter.rate()) / 10;
+    const std::uint32_t rate = m_line.settings().rate;
+    const auto gap = charTime(35, m_bus.anyAt(rate) ? rate : m_bus.firstRate()) / 10;
     return std::max<nanoseconds>(gap, microseconds(1750));
 }
 
@@ -72,7 +87,7 @@ bool Simulator::lineReadable() const
 {
     // The stop bits do not matter to a receiver.
     const LineSettings line = m_line.settings();
-    return line.rate == m_transmitter.rate() && line.eightBits && !line.parity;
+    return m_bus.anyAt(line.rate) && line.eightBits && !line.parity;
 }
 
 void Simulator::log(const char *what, const Bytes &bytes) const
@@ -105,7 +120,7 @@ void Simulator::sendMismatched(std::size_t count)
         return;
     // About as many bytes as a receiver at the other rate makes of `count` bytes at this one.
     const double ratio =
-        double(m_line.settings().rate) / double(std::max<std::uint32_t>(m_transmitter.rate(), 1));
+        double(m_line.settings().rate) / double(std::max<std::uint32_t>(m_bus.firstRate(), 1));
     const Bytes noise = garbage(std::size_t(double(count) * ratio + 0.5));
     m_stats.garbageBytes += noise.size();
     log("tx garbage", noise);
@@ -161,23 +176,31 @@ void Simulator::endOfFrame(Clock::time_point now)
 
 void Simulator::handleFrame(const Bytes &frame, Clock::time_point now)
 {
-    auto answer = m_transmitter.answer(frame, elapsed(now));
+    const std::uint32_t rate = m_line.settings().rate;
+    auto answer = m_bus.answer(frame, rate, elapsed(now));
     if (!answer) {
         ++m_stats.otherStation;
         return;
     }
     ++m_stats.requests;
-    nanoseconds wait = milliseconds(m_options.delayMs);
+    if (answer->collision)
+        ++m_stats.collisions;
+    m_stats.badCrc = 0;
+    for (const Bus::Station &station : m_bus.stations())
+        m_stats.badCrc += station.stats.badCrc;
+    nanoseconds wait = answer->delay;
     // On a real line the reply is complete only once the request and the reply have crossed it;
     // here the request arrived at once, so the whole of both is waited for.
     if (m_options.lineTiming)
-        wait += charTime(unsigned(frame.size() + answer->reply.size()), m_transmitter.rate());
+        wait += charTime(unsigned(frame.size() + answer->reply.size()), rate);
     Pending pending;
     pending.due = now + wait;
     pending.bytes = std::move(answer->reply);
     pending.reply = true;
     pending.exception = answer->exception;
-    pending.write = answer->write;
+    pending.rate = rate;
+    pending.stations = std::move(answer->stations);
+    pending.writes = std::move(answer->writes);
     schedule(std::move(pending));
 }
 
@@ -189,19 +212,21 @@ void Simulator::schedule(Pending pending)
     m_pending.push_back(std::move(pending));
 }
 
-void Simulator::transmit(Bytes bytes, bool reply, bool exception)
+void Simulator::transmit(const Pending &pending)
 {
-    if (reply && m_options.badCrcEvery > 0 && ++m_replyCount % m_options.badCrcEvery == 0) {
-        bytes.back() ^= 0xFF;
-        ++m_stats.badCrc;
-    }
+    const Bytes &bytes = pending.bytes;
+    const bool reply = pending.reply;
+    const bool exception = pending.exception;
     // What the transmitter sends on its own is lost while no port is open, as on a real line; a
     // reply always has a listener, the one who asked.
     if (!reply && !m_line.inUse()) {
         ++m_stats.unheardFrames;
         return;
     }
-    if (!lineReadable()) {
+    const LineSettings line = m_line.settings();
+    const bool readable =
+        reply ? line.rate == pending.rate && line.eightBits && !line.parity : lineReadable();
+    if (!readable) {
         // The tool changed its rate while this was on its way: it can read none of it.
         ++m_stats.wrongRateFrames;
         sendMismatched(bytes.size());
@@ -216,6 +241,11 @@ void Simulator::transmit(Bytes bytes, bool reply, bool exception)
         ++m_stats.replies;
         if (exception)
             ++m_stats.exceptions;
+        for (std::size_t i : pending.stations) {
+            ++m_bus.stations()[i].stats.replies;
+            if (exception)
+                ++m_bus.stations()[i].stats.exceptions;
+        }
     } else {
         ++m_stats.autoFrames;
     }
@@ -226,10 +256,11 @@ void Simulator::sendDue(Clock::time_point now)
     while (!m_pending.empty() && m_pending.front().due <= now) {
         Pending pending = std::move(m_pending.front());
         m_pending.pop_front();
-        transmit(std::move(pending.bytes), pending.reply, pending.exception);
+        transmit(pending);
         // A new address or rate applies once the echo has gone out, heard or not.
-        if (pending.write) {
-            m_transmitter.commit(*pending.write);
+        for (const auto &[station, write] : pending.writes) {
+            m_bus.stations()[station].transmitter.commit(write);
+            ++m_bus.stations()[station].stats.writes;
             ++m_stats.writes;
         }
     }
@@ -237,14 +268,16 @@ void Simulator::sendDue(Clock::time_point now)
 
 void Simulator::sendUnsolicited(Clock::time_point now)
 {
-    if (m_transmitter.autoSendOn() && !m_options.silent) {
-        const seconds interval(m_transmitter.autoSendInterval());
+    // On a bus only the first station sends on its own: more would talk over each other.
+    const Transmitter &sender = m_bus.stations().front().transmitter;
+    if (sender.autoSendOn() && !m_options.silent) {
+        const seconds interval(sender.autoSendInterval());
         if (!m_nextAuto)
             m_nextAuto = now + interval;
         if (*m_nextAuto <= now) {
             Pending pending;
             pending.due = now;
-            pending.bytes = m_transmitter.autoSendFrame(elapsed(now));
+            pending.bytes = sender.autoSendFrame(elapsed(now));
             schedule(std::move(pending));
             m_nextAuto = std::max(*m_nextAuto + interval, now);
         }
@@ -276,7 +309,7 @@ void Simulator::writeStats() const
         std::perror(("taven9-sim: " + temporary).c_str());
         return;
     }
-    const std::string text = m_stats.text();
+    const std::string text = m_stats.text(&m_bus);
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     if (std::fclose(file) != 0 || !written ||
         std::rename(temporary.c_str(), m_options.statsPath.c_str()) != 0) {
