@@ -1,9 +1,13 @@
 #include "clicommands.h"
 
+#include "busmessages.h"
+#include "buswatch.h"
 #include "clioptions.h"
 #include "console.h"
+#include "csvlog.h"
 #include "portlisting.h"
 #include "readings.h"
+#include "scan.h"
 #include "session.h"
 #include "settings.h"
 #include "terminationsignals.h"
@@ -114,6 +118,28 @@ Status search(const CliOptions &o, Session &session)
     return Status::Done;
 }
 
+// Several stations, or a log: checked before anything is sent.
+int watchBus(const CliOptions &o, Console &console, const TerminationSignals &termination)
+{
+    const int stations = int(qMax<qsizetype>(o.addresses.size(), 1));
+    const qint64 floor = busPeriodFloorMs(stations, o.rate, o.windowMs.value_or(0));
+    if (stations > 1 && o.everyMs < floor) {
+        writeErr(
+            CliMessages::line(BusMessages::periodTooShort(o.everyMs, stations, o.rate, floor)));
+        return 2;
+    }
+    CsvLog log;
+    QString why;
+    if (!o.csvPath.isEmpty() && !log.open(o.csvPath, why)) {
+        writeErr(CliMessages::line(BusMessages::logRefused(o.csvPath, why)));
+        return 2;
+    }
+    CliOptions bus = o;
+    if (bus.addresses.isEmpty())
+        bus.addresses << o.address;
+    return runBusWatch(bus, console, termination, log.isOpen() ? &log : nullptr);
+}
+
 } // namespace
 
 int runCli(const CliOptions &o)
@@ -125,6 +151,10 @@ int runCli(const CliOptions &o)
     // Signals end the command between requests; the port closes as the session goes.
     const TerminationSignals termination(TerminationSignals::Action::NotifyOnly);
     Console console(o.monitor);
+    if (o.command == QLatin1String("scan"))
+        return runScan(o, console, termination);
+    if (o.command == QLatin1String("watch") && (o.addresses.size() > 1 || !o.csvPath.isEmpty()))
+        return watchBus(o, console, termination);
     Session session(o, console, termination);
 
     Status status = Status::Done;

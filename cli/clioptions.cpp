@@ -9,9 +9,9 @@
 
 namespace {
 
-const QStringList Commands = {QStringLiteral("read"), QStringLiteral("set"),
+const QStringList Commands = {QStringLiteral("read"),  QStringLiteral("set"),
                               QStringLiteral("watch"), QStringLiteral("search"),
-                              QStringLiteral("ports")};
+                              QStringLiteral("scan"),  QStringLiteral("ports")};
 
 constexpr qint64 MaxEveryMs = 86400 * 1000;
 
@@ -75,10 +75,38 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
              if (!rates.contains(value))
                  return false;
              o.rate = value.toInt();
+             o.baudGiven = true;
              return true;
          }},
-        {QStringLiteral("--address"), wholeNumber(0, MaxStation),
-         whole(0, MaxStation, [&o](qint64 n) { o.address = quint8(n); })},
+        {QStringLiteral("--address"),
+         wholeNumber(0, MaxStation) + QStringLiteral("；watch 可取以逗号分隔的多个站地址"),
+         [&o](const QString &value) {
+             o.addresses.clear();
+             for (const QString &part : value.split(QLatin1Char(','))) {
+                 const std::optional<qint64> n = readWholeNumber(part, 0, MaxStation);
+                 if (!n || o.addresses.contains(quint8(*n)))
+                     return false;
+                 o.addresses << quint8(*n);
+             }
+             o.address = o.addresses.first();
+             return true;
+         }},
+        {QStringLiteral("--from"), wholeNumber(1, 247),
+         whole(1, 247, [&o](qint64 n) { o.scanFrom = int(n); })},
+        {QStringLiteral("--to"), wholeNumber(1, 247),
+         whole(1, 247, [&o](qint64 n) { o.scanTo = int(n); })},
+        {QStringLiteral("--rates"), QStringLiteral("all"),
+         [&o](const QString &value) {
+             o.allRates = value == QLatin1String("all");
+             return o.allRates;
+         }},
+        {QStringLiteral("--read"), QStringLiteral("temps"),
+         [&o](const QString &value) {
+             o.readTemps = value == QLatin1String("temps");
+             return o.readTemps;
+         }},
+        {QStringLiteral("--window"), wholeNumber(1, 32767),
+         whole(1, 32767, [&o](qint64 n) { o.windowMs = n; })},
         {QStringLiteral("--timeout"), QStringLiteral("1 到 32767 之间的毫秒数"),
          whole(1, 32767, [&o](qint64 n) { o.timeoutMs = qint16(n); })},
         {QStringLiteral("--retries"), wholeNumber(0, 100),
@@ -98,6 +126,26 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
                    countGiven = true;
                })},
     };
+}
+
+// The command word among `arguments`, skipping the options and their values, as the parser
+// below reads them; empty when there is none.
+QString firstOperand(const QStringList &arguments, const QList<ValueOption> &options)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--"))
+            return arguments.value(i + 1);
+        if (!argument.startsWith(QLatin1Char('-')) || argument.size() == 1 || argument[1].isDigit())
+            return argument;
+        const bool takesValue =
+            !argument.contains(QLatin1Char('=')) &&
+            std::any_of(options.begin(), options.end(),
+                        [&argument](const ValueOption &v) { return v.name == argument; });
+        if (takesValue)
+            ++i;
+    }
+    return {};
 }
 
 // Checks the command and its operands; empty when they are right.
@@ -166,6 +214,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return parsed;
     };
 
+    QStringList given;
+    const QString commandWord = firstOperand(arguments, options);
     QStringList operands;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
@@ -190,6 +240,18 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             parsed.outcome = ParsedCommandLine::Outcome::Version;
             return parsed;
         }
+        if (name == QLatin1String("--csv")) {
+            // The log file of watch; for the other commands CSV on standard output.
+            if (equals > 0)
+                o.csvPath = argument.mid(equals + 1);
+            else if (commandWord == QLatin1String("watch") && i + 1 < arguments.size())
+                o.csvPath = arguments[++i];
+            else
+                o.csv = true;
+            if (equals > 0 && o.csvPath.isEmpty())
+                return mistake(needsValue(name, QStringLiteral("文件名")));
+            continue;
+        }
         if (name == QLatin1String("--json") || name == QLatin1String("--monitor")) {
             if (equals > 0)
                 return mistake(QStringLiteral("%1 不带值").arg(name));
@@ -209,15 +271,45 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             return mistake(needsValue(name, option->what));
         if (!option->take(value))
             return mistake(takes(name, option->what, value));
+        given << name;
     }
 
     const QString wrong = takeCommand(o, operands);
     if (!wrong.isEmpty())
         return mistake(wrong);
     const QString watch = QStringLiteral("watch");
+    const QString scan = QStringLiteral("scan");
     if (o.command != watch && (everyGiven || countGiven))
         return mistake(
             onlyFor(everyGiven ? QStringLiteral("--every") : QStringLiteral("--count"), watch));
+    if (o.addresses.size() > 1 && o.command != watch)
+        return mistake(onlyFor(QStringLiteral("--address 的多个站地址"), watch));
+    if (o.addresses.contains(0) && o.addresses.size() > 1)
+        return mistake(takes(QStringLiteral("--address"),
+                             QStringLiteral("多个站地址时 1 到 %1 之间的整数").arg(MaxStation),
+                             QString::number(0)));
+    if (!o.csvPath.isEmpty() && o.command != watch)
+        return mistake(onlyFor(QStringLiteral("--csv FILE"), watch));
+    if (o.csv && o.command != scan)
+        return mistake(o.command == watch
+                           ? needsValue(QStringLiteral("--csv"), QStringLiteral("日志文件名"))
+                           : onlyFor(QStringLiteral("--csv"), scan));
+    for (const auto &[isGiven, name] :
+         {std::pair{given.contains(QLatin1String("--from")), "--from"},
+          std::pair{given.contains(QLatin1String("--to")), "--to"},
+          std::pair{o.allRates, "--rates"}, std::pair{o.readTemps, "--read"}})
+        if (isGiven && o.command != scan)
+            return mistake(onlyFor(QString::fromLatin1(name), scan));
+    if (o.windowMs && o.command != scan && o.command != watch)
+        return mistake(onlyFor(QStringLiteral("--window"), scan + QStringLiteral(" 和 ") + watch));
+    if (o.command == scan) {
+        if (o.allRates && o.baudGiven)
+            return mistake(QStringLiteral("--rates all 与 --baud 不能同用"));
+        if (o.scanFrom > o.scanTo)
+            return mistake(QStringLiteral("--from %1 大于 --to %2").arg(o.scanFrom).arg(o.scanTo));
+        if (o.json && o.csv)
+            return mistake(QStringLiteral("--json 与 --csv 不能同用"));
+    }
     if (o.command == QLatin1String("ports") && o.json)
         return mistake(notFor(QStringLiteral("--json"), o.command));
     return parsed;

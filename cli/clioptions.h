@@ -23,6 +23,16 @@ struct CliOptions
     qint64 everyMs = 1000;       // watch
     std::optional<qint64> count; // watch; none: until interrupted
 
+    QList<quint8> addresses;        // watch: the stations, `address` the first; one unless a list
+    QString csvPath;                // watch: the log file
+    int scanFrom = 1;               // scan
+    int scanTo = 247;               // scan
+    bool allRates = false;          // scan: every rate of the transmitter, not --baud
+    bool readTemps = false;         // scan: the temperatures of each station that answers
+    bool csv = false;               // scan: CSV on standard output
+    std::optional<qint64> windowMs; // scan, watch over a bus: none: derived from the line
+    bool baudGiven = false;
+
     // 100 ms, and twice the time the request and the longest reply (the live temperatures, 11
     // bytes) take on the line, 10 bits a byte.
     static qint16 defaultTimeoutMs(qint32 rate);
