@@ -57,8 +57,7 @@ QString verdictName(BusOutcome::Verdict verdict)
     return QStringLiteral("silent");
 }
 
-BusLine::BusLine(const CliOptions &options, Console &console)
-    : m_options(options), m_link(console)
+BusLine::BusLine(const CliOptions &options, Console &console) : m_options(options), m_link(console)
 {
 }
 

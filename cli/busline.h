@@ -58,8 +58,8 @@ struct BusOutcome
     QByteArray bytes; // what came, the echo taken off
     std::optional<Reading> reading;
     int exceptionCode = 0;
-    bool echoed = false;   // the request came back before the reply
-    qint64 elapsedMs = 0;  // from the request going out to the end of the wait
+    bool echoed = false;  // the request came back before the reply
+    qint64 elapsedMs = 0; // from the request going out to the end of the wait
 };
 
 // The verdict's name in JSON and CSV.

@@ -54,8 +54,7 @@ QString temperaturesText(const Reading &reading)
 qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs)
 {
     const qint64 wire = temperaturesWireMs(rate);
-    const qint64 exchange = windowMs > 0 ? qMax(windowMs, wire)
-                                         : wire + BusTiming::MinimumMarginMs;
+    const qint64 exchange = windowMs > 0 ? qMax(windowMs, wire) : wire + BusTiming::MinimumMarginMs;
     return stations * (exchange + BusTiming::frameGapMs(rate));
 }
 
@@ -102,8 +101,8 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
                 return TerminationSignals::exitStatus(termination.received());
             if (station.failures > 0 && clock.elapsed() < station.nextTry) {
                 if (o.json)
-                    writeOut(QStringLiteral("{\"address\":%1,\"missing\":true}\n")
-                                 .arg(station.address));
+                    writeOut(
+                        QStringLiteral("{\"address\":%1,\"missing\":true}\n").arg(station.address));
                 else
                     writeOut(QStringLiteral("address %1 missing\n").arg(station.address));
                 if (log)
@@ -146,9 +145,8 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
                 continue;
             }
             // Asked again after one period, then two, four... so that it costs the others little.
-            const qint64 backOff =
-                qMin(qMax<qint64>(o.everyMs, 1) << qMin(station.failures, 10),
-                     qMax<qint64>(LongestBackOffMs, o.everyMs));
+            const qint64 backOff = qMin(qMax<qint64>(o.everyMs, 1) << qMin(station.failures, 10),
+                                        qMax<qint64>(LongestBackOffMs, o.everyMs));
             ++station.failures;
             station.nextTry = clock.elapsed() + backOff;
             if (o.json)

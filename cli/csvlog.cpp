@@ -4,7 +4,6 @@
 #include "portmap.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -28,11 +28,11 @@ QString field(const QString &text)
 
 qint64 monotonicMs()
 {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    // On Linux the monotonic clock counts from boot: the column keeps its meaning across runs.
-    return clock.msecsSinceReference();
+    // The monotonic clock counts from boot: the column keeps its meaning across runs, and
+    // setting the wall clock does not move it.
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 } // namespace
@@ -107,8 +107,12 @@ bool CsvLog::row(quint8 station, const QString &temperatures, const QString &sta
     const QString line =
         QStringList{QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
                     QStringLiteral("%1.%2").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0')),
-                    QString::number(station), field(m_port), field(m_portId),
-                    QString::number(m_rate), temperatures, status}
+                    QString::number(station),
+                    field(m_port),
+                    field(m_portId),
+                    QString::number(m_rate),
+                    temperatures,
+                    status}
             .join(QLatin1Char(',')) +
         QLatin1Char('\n');
     const QByteArray bytes = line.toUtf8();

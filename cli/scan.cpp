@@ -79,7 +79,8 @@ public:
                          .arg(verdict, refused ? QString::number(outcome.exceptionCode) : QString(),
                               csvTemps.join(QLatin1Char(',')), damaged ? bytes : QString()));
         } else {
-            QString line = QStringLiteral("address %1 baud %2 %3").arg(address).arg(rate).arg(verdict);
+            QString line =
+                QStringLiteral("address %1 baud %2 %3").arg(address).arg(rate).arg(verdict);
             if (refused)
                 line += QStringLiteral(" %1 %2")
                             .arg(outcome.exceptionCode, 2, 10, QLatin1Char('0'))
@@ -122,8 +123,8 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
         floor += scanFloorMs(count, rate);
         estimate += count * windowAt(rate, BusTiming::DefaultMarginMs);
     }
-    writeErr(CliMessages::line(scanPlan(o.scanFrom, o.scanTo, rates, estimate, floor,
-                                        o.windowMs.has_value())));
+    writeErr(CliMessages::line(
+        scanPlan(o.scanFrom, o.scanTo, rates, estimate, floor, o.windowMs.has_value())));
 
     BusLine bus(o, console);
     ScanOutput output(o);
@@ -149,8 +150,8 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
     // Progress at least once a second, also while one long window runs.
     QTimer progressTimer;
     const auto progress = [&] {
-        writeErr(CliMessages::line(scanProgress(rate, reached, o.scanFrom, o.scanTo, found,
-                                                timeLeft())));
+        writeErr(CliMessages::line(
+            scanProgress(rate, reached, o.scanFrom, o.scanTo, found, timeLeft())));
         lastProgress = clock.elapsed();
     };
     QObject::connect(&progressTimer, &QTimer::timeout, &progressTimer, progress);
@@ -181,11 +182,11 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
                                    qMax<qint64>(outcome.elapsedMs - probeWireMs(rate), 0));
                 if (o.readTemps) {
                     const CommandRow &row = commandRow(Request::ReadTemperatures);
-                    const BusOutcome t = bus.ask(
-                        row, quint8(address),
-                        BusTiming::bytesMs(BusTiming::RequestBytes + BusTiming::readReplyBytes(3),
-                                           rate) +
-                            qMax(BusTiming::MinimumMarginMs, 2 * slowest.value_or(25)));
+                    const BusOutcome t =
+                        bus.ask(row, quint8(address),
+                                BusTiming::bytesMs(
+                                    BusTiming::RequestBytes + BusTiming::readReplyBytes(3), rate) +
+                                    qMax(BusTiming::MinimumMarginMs, 2 * slowest.value_or(25)));
                     temps = t.reading;
                     if (!temps)
                         writeErr(CliMessages::line(noTemperatures(quint8(address), t.bytes)));

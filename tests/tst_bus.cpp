@@ -3,13 +3,17 @@
 #include "framecodec.h"
 #include "programrun.h"
 #include "pseudoterminal.h"
+#include "pty.h"
 #include "simprocess.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTest>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -70,6 +74,29 @@ public:
 private:
     int m_fd = -1;
 };
+
+QString cliPath()
+{
+    return qEnvironmentVariable("TAVEN9_CLI");
+}
+
+ProgramRun cliOn(const QString &port, const QStringList &arguments)
+{
+    return runProgram(cliPath(), QStringList{QStringLiteral("--port"), port} + arguments);
+}
+
+// The rows of a log, the header first; every row must be complete.
+QList<QStringList> csvRows(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    QList<QStringList> rows;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        rows << line.split(QLatin1Char(','));
+    return rows;
+}
 
 } // namespace
 
@@ -150,6 +177,224 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(line.ask("070300010001", 7) == withCrc(hex("0703020007")), 10000);
         QCOMPARE(sim.stat("station_2_bad_crc"), 1);
         QCOMPARE(sim.stat("bad_crc"), 1);
+    }
+
+    // The scan against a scripted line that gives each verdict: a reply, a refusal, the echo
+    // alone, damaged bytes, nothing, and the echo followed by the reply (a 2-wire adapter).
+    void scanGivesEachVerdict()
+    {
+        PtyPeer peer;
+        QVERIFY(peer.isValid());
+        QProcess cli;
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), peer.slavePath()} +
+                                 args("--json scan --from 1 --to 6 --window 150"));
+        QVERIFY(cli.waitForStarted());
+        QByteArray heard;
+        QList<quint8> asked;
+        while (!cli.waitForFinished(2)) {
+            heard += peer.readAvailable();
+            while (heard.size() >= 8) {
+                const QByteArray request = heard.left(8);
+                heard.remove(0, 8);
+                const quint8 station = quint8(request[0]);
+                asked << station;
+                QByteArray bad = hex("0403020004FFFF");
+                switch (station) {
+                case 1:
+                    peer.write(withCrc(hex("0103020001")));
+                    break;
+                case 2:
+                    peer.write(withCrc(hex("028302")));
+                    break;
+                case 3:
+                    peer.write(request);
+                    break;
+                case 4:
+                    peer.write(bad);
+                    break;
+                case 6:
+                    peer.write(request + withCrc(hex("0603020006")));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        QCOMPARE(cli.exitCode(), 0);
+        // Each address once: nothing is asked again.
+        QCOMPARE(asked, (QList<quint8>{1, 2, 3, 4, 5, 6}));
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
+                 QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
+{"address":2,"baud":9600,"verdict":"exception","exception":2}
+{"address":3,"baud":9600,"verdict":"echo","echo":true}
+{"address":4,"baud":9600,"verdict":"bad-crc","bytes":"04 03 02 00 04 FF FF"}
+{"address":5,"baud":9600,"verdict":"silent"}
+{"address":6,"baud":9600,"verdict":"answered","echo":true}
+)"));
+    }
+
+    // The bus of the README: stations 1, 2, 7 and 247 on the wire's own timing, station 7 with a
+    // damaged CRC on every reply. Every address gets its line, exactly those four say something.
+    void scanFindsTheStationsOfABus()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2,7,247 --line-timing --bad-crc 7:1 --temps "
+                               "2:30.0,30.1,30.2,30.3")));
+        const ProgramRun run = cliOn(sim.slavePath(), args("scan --csv --read temps"));
+        QCOMPARE(run.status, 0);
+        QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 248);
+        QCOMPARE(lines.takeFirst(),
+                 QStringLiteral("address,baud,verdict,exception_code,temp1_°C,temp2_°C,temp3_°C,"
+                                "bytes"));
+        QStringList heard;
+        for (const QString &line : lines)
+            if (!line.contains(QLatin1String(",silent,")))
+                heard << line;
+        QCOMPARE(heard.size(), 4);
+        QVERIFY(heard[0].startsWith(QLatin1String("1,9600,answered,,")));
+        QCOMPARE(heard[1], QStringLiteral("2,9600,answered,,30.1,30.2,30.3,"));
+        QCOMPARE(heard[2], QStringLiteral("7,9600,bad-crc,,,,,07 03 02 00 07 71 79"));
+        QVERIFY(heard[3].startsWith(QLatin1String("247,9600,answered,,")));
+        QCOMPARE(lines[2], QStringLiteral("3,9600,silent,,,,,"));
+        // Before it starts: the estimate and the wire's floor.
+        QVERIFY2(run.err.contains(QStringLiteral("线路下限 4.0 秒")), qPrintable(run.err));
+        // Each address once, and the temperatures of each station that answered.
+        QCOMPARE(sim.stat("other_station"), 247 - 4);
+        QCOMPARE(sim.stat("requests"), 4 + 3);
+    }
+
+    // A forgotten rate: every rate of the transmitter, the sweep's floor first; none found is 1.
+    void scanOverAllRates()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 3 --baud 38400")));
+        const ProgramRun run = cliOn(sim.slavePath(), args("scan --rates all --from 2 --to 4"));
+        QCOMPARE(run.status, 0);
+        QStringList answered;
+        for (const QString &line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!line.endsWith(QLatin1String(" silent")))
+                answered << line;
+        QCOMPARE(answered, QStringList{QStringLiteral("address 3 baud 38400 answered")});
+        QCOMPARE(run.out.count(QLatin1Char('\n')), 3 * 12);
+        QVERIFY(run.err.contains(QLatin1String("9600 19200 115200")));
+
+        const ProgramRun none = cliOn(sim.slavePath(), args("scan --from 5 --to 6 --baud 38400"));
+        QCOMPARE(none.status, 1);
+        QCOMPARE(none.out, QStringLiteral("address 5 baud 38400 silent\n"
+                                          "address 6 baud 38400 silent\n"));
+    }
+
+    // Ctrl-C keeps what was found and says where it stopped.
+    void scanInterrupted()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1 --line-timing")));
+        QProcess cli;
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                                 args("--baud 9600 scan"));
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).count('\n') >= 3, 20000);
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 128 + SIGINT);
+        out += cli.readAllStandardOutput();
+        QVERIFY(out.startsWith("address 1 baud 9600 answered\naddress 2 baud 9600 silent\n"));
+        QVERIFY(out.endsWith('\n'));
+        QVERIFY(out.count('\n') < 247);
+        QVERIFY(QString::fromUtf8(cli.readAllStandardError()).contains(QStringLiteral("中断")));
+    }
+
+    // Three stations in one queue, station 2 switched off for a while: rows for 1 and 7 keep
+    // coming, 2 gets gap rows and comes back by itself. Killed hard, the log is whole; run again,
+    // it is appended to.
+    void watchSeveralStationsIntoALog()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2,7 --line-timing --outage 2:3-5 --temps "
+                               "7:7.0,7.1,7.2,7.3")));
+        const QString log = sim.dirPath() + QStringLiteral("/log.csv");
+        QProcess cli;
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                                 args("--address 1,2,7 --every 0.2 watch --csv") +
+                                 QStringList{log});
+        // Station 2 has missed readings and answers again afterwards.
+        const auto returned = [&log] {
+            bool gap = false;
+            for (const QStringList &row : csvRows(log)) {
+                if (row.value(2) == QLatin1String("2"))
+                    gap = gap || row.value(9) != QLatin1String("ok");
+                if (gap && row.value(2) == QLatin1String("2") &&
+                    row.value(9) == QLatin1String("ok"))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(returned(), 30000);
+        cli.kill();
+        QVERIFY(cli.waitForFinished());
+
+        QList<QStringList> rows = csvRows(log);
+        QCOMPARE(rows.takeFirst().join(QLatin1Char(',')),
+                 QStringLiteral("utc,monotonic_s,station,port,port_id,baud,temp1_°C,temp2_°C,"
+                                "temp3_°C,status"));
+        QMap<QString, int> okRows;
+        QStringList statuses;
+        for (const QStringList &row : rows) {
+            QCOMPARE(row.size(), 10);
+            QVERIFY(QDateTime::fromString(row[0], Qt::ISODateWithMs).isValid());
+            if (row[9] == QLatin1String("ok"))
+                ++okRows[row[2]];
+            else
+                statuses << row[2] + QLatin1Char(' ') + row[9];
+            if (row[2] == QLatin1String("7") && row[9] == QLatin1String("ok"))
+                QCOMPARE(row.mid(6, 3), (QStringList{"7.1", "7.2", "7.3"}));
+        }
+        QVERIFY2(statuses.first() == QLatin1String("2 timeout"), qPrintable(statuses.join('|')));
+        for (const QString &status : statuses)
+            QVERIFY(status.startsWith(QLatin1String("2 ")));
+        // 1 and 7 kept their period: as many readings each, give or take the one in flight.
+        QVERIFY(qAbs(okRows["1"] - okRows["7"]) <= 1);
+        QVERIFY(okRows["1"] >= 10);
+
+        const ProgramRun again =
+            cliOn(sim.slavePath(), args("--address 1 --count 1 watch --csv") + QStringList{log});
+        QCOMPARE(again.status, 0);
+        const QList<QStringList> appended = csvRows(log);
+        QCOMPARE(appended.size(), rows.size() + 2);
+        QCOMPARE(appended.last().value(2), QStringLiteral("1"));
+        QCOMPARE(appended.last().value(9), QStringLiteral("ok"));
+    }
+
+    // Refused before anything is sent: a log that cannot be written, a period the line cannot
+    // serve (the message gives the floor), a list of stations for another command.
+    void watchRefusals_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("log in a missing directory")
+            << args("--address 1,2 watch --csv /nonexistent/log.csv") << "/nonexistent/log.csv";
+        QTest::newRow("log is a directory") << args("watch --csv /tmp") << "--csv /tmp";
+        QTest::newRow("period below the floor")
+            << args("--address 1,2,7 --every 0.1 watch") << "132 毫秒";
+        QTest::newRow("several stations for read")
+            << args("--address 1,2 read temps") << "--address";
+        QTest::newRow("--csv without a file") << args("watch --csv") << "--csv";
+        QTest::newRow("--rates with --baud") << args("--baud 9600 scan --rates all") << "--rates";
+        QTest::newRow("--from above --to") << args("scan --from 9 --to 3") << "--from";
+        QTest::newRow("--from for read") << args("--from 3 read temps") << "--from";
+    }
+    void watchRefusals()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2,7")));
+        const ProgramRun run = cliOn(sim.slavePath(), arguments);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(sim.stat("requests") + sim.stat("other_station"), 0);
     }
 
     void refusesBadStations_data()
