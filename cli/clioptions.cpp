@@ -78,8 +78,7 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
              o.baudGiven = true;
              return true;
          }},
-        {QStringLiteral("--address"),
-         wholeNumber(0, MaxStation) + QStringLiteral("；watch 可取以逗号分隔的多个站地址"),
+        {QStringLiteral("--address"), wholeNumber(0, MaxStation),
          [&o](const QString &value) {
              o.addresses.clear();
              for (const QString &part : value.split(QLatin1Char(','))) {
@@ -327,7 +326,8 @@ QString helpText()
                    （默认 COM1）
   --baud RATE      打开串口的波特率（默认 9600），取：
                    %1
-  --address N      变送器的站地址，0 到 255；0 为广播地址（默认 0）
+  --address N      变送器的站地址，0 到 255；0 为广播地址（默认 0）；watch 可取以逗号
+                   分隔的多个站地址（如 1,2,7）
   --timeout MS     每个请求等待应答的毫秒数，1 到 32767（默认：100 加上请求和最长应答在
                    线路上所需时间的两倍，9600 波特时为 %2，115200 波特时为 %3）
   --retries N      无有效应答时重发同一请求的次数，0 到 100（默认 2）
@@ -357,6 +357,25 @@ QString helpText()
   watch            反复读取实时温度，每次一行：
                      --every SECONDS  两次读取开始之间的秒数，可带小数（默认 1）
                      --count N        读取次数（默认：直到被中断）
+                     --csv FILE       每次读取写一行到日志文件（逐行写入，追加而不覆盖；
+                                      超时、缺失或串口断开写一行缺口）
+                     --window MS      多站时每个请求的等待毫秒数（默认：线路时间加 50）
+                   --address 给出多个站时，依次在同一线路上读取，每次只有一个请求；无应答
+                   的站记为缺失，以逐渐加长的间隔重试，不拖慢其他站；周期短于线路所能
+                   承担的（站数 × 每站请求和应答的时间）时拒绝并给出下限
+  scan             逐个探测站地址（读寄存器 0x0001 一次，不重发），每个地址输出一个结论：
+                   answered、exception（及异常码）、bad-crc（有字节但不是应答）、echo
+                   （只收到请求本身）或 silent；开始前在标准错误输出给出预计时间和线路
+                   下限，每秒报告进度：
+                     --from A --to B  站地址范围（默认 1 到 247）
+                     --rates all      依次以变送器的全部波特率扫描，常用的在前
+                                      （不与 --baud 同用）
+                     --window MS      每个地址的等待毫秒数（默认：请求和应答的线路时间加
+                                      余量；首个应答前余量 50 毫秒，之后为实测应答延迟的
+                                      两倍，至少 20 毫秒）
+                     --read temps     对应答的站再读取三路温度
+                     --json、--csv    每个地址一个 JSON 对象或一行 CSV
+                   Ctrl-C 保留已得结果并说明停在何处；有站应答时退出状态 0，否则 1
   search           与窗口的自动查找相同：依次以 300 到 115200 的 11 种波特率向站地址 0
                    发送探测请求，每 300 毫秒一种，每次等待 100 毫秒；输出找到的波特率、
                    站地址和温度。线路上只能接一台变送器；不使用 --baud、--address、
@@ -374,7 +393,7 @@ QString helpText()
 退出状态：
   0      完成
   1      重发之后仍无有效应答（超时、CRC 错、应答不符），变送器拒绝（异常应答），
-         或查找未找到变送器
+         查找未找到变送器，或扫描和多站 watch 中没有任何站应答
   2      用法或参数值错误；此时不发送任何请求
   3      串口无法打开，或使用中断开，附窗口程序给出的原因
   128+N  被信号 N 结束（Ctrl-C 为 130），串口已关闭

@@ -174,8 +174,8 @@ private slots:
         const auto row = [](const char *line, const char *message) {
             QTest::newRow(line) << args(line) << QString::fromUtf8(message);
         };
-        row("", "缺少命令：read、set、watch、search 或 ports");
-        row("frobnicate", "命令 取 read、set、watch、search 或 ports，不是“frobnicate”");
+        row("", "缺少命令：read、set、watch、search、scan 或 ports");
+        row("frobnicate", "命令 取 read、set、watch、search、scan 或 ports，不是“frobnicate”");
         row("--speed 9600 read temps", "未知选项“--speed”");
         row("--json=yes read temps", "--json 不带值");
         row("read temps --baud",
