@@ -151,6 +151,13 @@ inline QString noValidReply(const QString &what, int attempts, const QString &la
         .arg(last);
 }
 
+inline QString garbledSearch(qint32 rate)
+{
+    return QStringLiteral("在 %1 波特收到了字节，但都不是有效应答：线路上可能有多台变送器同时应答"
+                          "站地址 0（查找只能接一台），多台时请用 scan")
+        .arg(rate);
+}
+
 inline QString failed(const QString &what, const QString &why)
 {
     return QStringLiteral("%1：%2").arg(what, why);

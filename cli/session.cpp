@@ -151,6 +151,13 @@ Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &value
         });
     const QMetaObject::Connection signal = connect(
         &m_termination, &TerminationSignals::signalReceived, &m_searchLoop, &QEventLoop::quit);
+    // Bytes at a rate where nothing passed: on a bus, several transmitters answering station 0.
+    std::optional<qint32> heardAt;
+    const QMetaObject::Connection heard =
+        connect(&m_link.port(), &SerialAdapter::OnComm, this, [this, &heardAt] {
+            if (!m_link.RevData().isEmpty() && !heardAt)
+                heardAt = m_link.port().rate();
+        });
     m_search.start();
     // The first attempt may have ended it already, and a quit before exec() would be lost.
     if (!found && !m_openFailed && !interrupted())
@@ -159,8 +166,11 @@ Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &value
     values = m_searchValues;
     disconnect(end);
     disconnect(signal);
+    disconnect(heard);
     if (m_openFailed)
         return Status::PortFailed;
+    if (found && !*found && heardAt)
+        writeErr(CliMessages::line(CliMessages::garbledSearch(*heardAt)));
     if (found)
         return *found ? Status::Done : Status::NoValidReply;
     return Status::Interrupted;

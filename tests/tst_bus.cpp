@@ -397,6 +397,19 @@ private slots:
         QCOMPARE(sim.stat("requests") + sim.stat("other_station"), 0);
     }
 
+    // The rate search on a bus of two: their answers to station 0 collide, so it finds nothing,
+    // makes up no station, and says why that may be.
+    void searchOnABusFindsNoFalseStation()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2")));
+        const ProgramRun run = cliOn(sim.slavePath(), args("search"));
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(QStringLiteral("在 9600 波特收到了字节")), qPrintable(run.err));
+        QVERIFY(run.err.contains(QLatin1String("scan")));
+    }
+
     void refusesBadStations_data()
     {
         QTest::addColumn<QStringList>("arguments");
