@@ -24,7 +24,8 @@ void classify(BusOutcome &outcome, const CommandRow &row, quint8 station)
         return;
     }
     outcome.verdict = Verdict::BadCrc;
-    if (!crcGood(got) || quint8(got[0]) != station)
+    // Station 0 is answered under the transmitter's own address.
+    if (!crcGood(got) || (station != 0 && quint8(got[0]) != station))
         return;
     if (got.size() == 5 && quint8(got[1]) == (row.function | 0x80)) {
         outcome.verdict = Verdict::Exception;

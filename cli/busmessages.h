@@ -94,6 +94,16 @@ inline QString logRefused(const QString &path, const QString &why)
     return QStringLiteral("--csv %1：无法写入（%2），未发送任何请求").arg(path, why);
 }
 
+inline QString logFailed(const QString &path, const QString &why)
+{
+    return QStringLiteral("--csv %1：写入失败（%2），这一行未记下").arg(path, why);
+}
+
+inline QString logWritingAgain(const QString &path)
+{
+    return QStringLiteral("--csv %1：又可以写入了").arg(path);
+}
+
 inline QString portLostRetrying()
 {
     return QStringLiteral("串口断开，记下缺口，每秒重试打开");

@@ -73,10 +73,18 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
     if (!bus.open(o.rate))
         return 3;
     const QString portId = log ? stableDeviceName(o.port) : QString();
+    // A row that could not be written is said at once, and again when writing works again.
+    bool logFailing = false;
+    const auto checkLog = [&](bool written) {
+        if (!written && !logFailing)
+            writeErr(CliMessages::line(logFailed(o.csvPath, log->failure())));
+        else if (written && logFailing)
+            writeErr(CliMessages::line(logWritingAgain(o.csvPath)));
+        logFailing = !written;
+    };
     if (log) {
         log->setLine(o.port, portId, o.rate);
-        if (!log->start())
-            writeErr(CliMessages::line(logRefused(o.csvPath, QStringLiteral("写入失败"))));
+        checkLog(log->start());
     }
     const auto interrupted = [&termination] { return termination.received() != 0; };
     const auto pause = [&](qint64 ms) {
@@ -106,7 +114,7 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
                 else
                     writeOut(QStringLiteral("address %1 missing\n").arg(station.address));
                 if (log)
-                    log->gap(station.address, QStringLiteral("missing"));
+                    checkLog(log->gap(station.address, QStringLiteral("missing")));
                 continue;
             }
             // One request on the line at a time, and a silence between them that ends each frame.
@@ -119,7 +127,7 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
                     return 3;
                 // A log goes on through a replug: a gap for every station, then the port again.
                 for (const Station &s : stations)
-                    log->gap(s.address, QStringLiteral("port-lost"));
+                    checkLog(log->gap(s.address, QStringLiteral("port-lost")));
                 writeErr(CliMessages::line(portLostRetrying()));
                 while (!bus.open(o.rate)) {
                     if (!pause(1000))
@@ -141,7 +149,7 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
                                  .arg(station.address)
                                  .arg(temperaturesText(*outcome.reading)));
                 if (log)
-                    log->reading(station.address, *outcome.reading);
+                    checkLog(log->reading(station.address, *outcome.reading));
                 continue;
             }
             // Asked again after one period, then two, four... so that it costs the others little.
@@ -158,9 +166,9 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
                              .arg(station.address)
                              .arg(verdictName(outcome.verdict)));
             if (log)
-                log->gap(station.address, outcome.verdict == Verdict::Silent
-                                              ? QStringLiteral("timeout")
-                                              : verdictName(outcome.verdict));
+                checkLog(log->gap(station.address, outcome.verdict == Verdict::Silent
+                                                       ? QStringLiteral("timeout")
+                                                       : verdictName(outcome.verdict)));
             writeErr(CliMessages::line(stationMissing(station.address, backOff)));
         }
     }

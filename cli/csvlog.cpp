@@ -45,14 +45,7 @@ CsvLog::~CsvLog()
 
 bool CsvLog::open(const QString &path, QString &error)
 {
-    struct stat info
-    {
-    };
     const QByteArray name = QFile::encodeName(path);
-    if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        error = QString::fromLocal8Bit(std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
-        return false;
-    }
     m_fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0) {
         error = QString::fromLocal8Bit(std::strerror(errno));
@@ -83,8 +76,20 @@ bool CsvLog::start()
         return false;
     if (info.st_size > 0)
         return true;
-    const QByteArray bytes = header().toUtf8();
-    return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return write(header().toUtf8());
+}
+
+bool CsvLog::write(const QByteArray &bytes)
+{
+    // One write a row: with O_APPEND it lands whole at the end, and the kernel has it at once.
+    const ssize_t n = ::write(m_fd, bytes.constData(), size_t(bytes.size()));
+    if (n == bytes.size()) {
+        m_failure.clear();
+        return true;
+    }
+    m_failure = n < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                      : QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return false;
 }
 
 bool CsvLog::reading(quint8 station, const Reading &reading)
@@ -115,9 +120,7 @@ bool CsvLog::row(quint8 station, const QString &temperatures, const QString &sta
                     status}
             .join(QLatin1Char(',')) +
         QLatin1Char('\n');
-    const QByteArray bytes = line.toUtf8();
-    // One write a row: with O_APPEND it lands whole at the end, and the kernel has it at once.
-    return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return write(line.toUtf8());
 }
 
 QString stableDeviceName(const QString &port)

@@ -37,13 +37,18 @@ public:
 
     static QString header();
 
+    // Why the last row or header could not be written; empty while every write went through.
+    const QString &failure() const { return m_failure; }
+
 private:
     bool row(quint8 station, const QString &temperatures, const QString &status);
+    bool write(const QByteArray &bytes);
 
     int m_fd = -1;
     QString m_port;
     QString m_portId;
     qint32 m_rate = 0;
+    QString m_failure;
 };
 
 // The /dev/serial/by-id name of the device `port` opens (a COMn of the port map or a path), or

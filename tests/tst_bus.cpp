@@ -368,6 +368,18 @@ private slots:
 
     // Refused before anything is sent: a log that cannot be written, a period the line cannot
     // serve (the message gives the floor), a list of stations for another command.
+    // A log that stops taking rows is said so at once; the readings go on.
+    void logThatCannotBeWrittenIsReported()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2")));
+        const ProgramRun run = cliOn(
+            sim.slavePath(), args("--address 1,2 --every 0.2 --count 2 watch --csv /dev/full"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.count(QLatin1Char('\n')), 4);
+        QCOMPARE(run.err.count(QStringLiteral("写入失败")), 1);
+    }
+
     void watchRefusals_data()
     {
         QTest::addColumn<QStringList>("arguments");
