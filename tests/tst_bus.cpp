@@ -15,6 +15,7 @@
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <unistd.h>
 
@@ -368,6 +369,41 @@ private slots:
 
     // Refused before anything is sent: a log that cannot be written, a period the line cannot
     // serve (the message gives the floor), a list of stations for another command.
+    // The adapter pulled and plugged in again under the same COM number: a gap row for each
+    // station, then readings again, the log never closed.
+    void logGoesOnThroughAReplug()
+    {
+        PortsDirectory ports;
+        const QString com3 = ports.path() + QStringLiteral("/com3");
+        auto first = std::make_unique<SimProcess>();
+        QVERIFY(first->start(args("--stations 1,2 --link") + QStringList{com3}));
+        const QString log = ports.path() + QStringLiteral("/log.csv");
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVEN9_PORTS_DIR"), ports.path());
+        cli.setProcessEnvironment(environment);
+        cli.start(cliPath(),
+                  args("--port COM3 --address 1,2 --every 0.2 watch --csv") + QStringList{log});
+        const auto statuses = [&log] {
+            QStringList all;
+            for (const QStringList &row : csvRows(log))
+                all << row.value(9);
+            return all;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(statuses().count(QStringLiteral("ok")) >= 4, 20000);
+        first.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(statuses().count(QStringLiteral("port-lost")), 2, 20000);
+        SimProcess second;
+        QVERIFY(second.start(args("--stations 1,2 --link") + QStringList{com3}));
+        QTRY_VERIFY_WITH_TIMEOUT(statuses().lastIndexOf(QStringLiteral("ok")) >
+                                     statuses().lastIndexOf(QStringLiteral("port-lost")) + 2,
+                                 20000);
+        ::kill(pid_t(cli.processId()), SIGTERM);
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 128 + SIGTERM);
+        QCOMPARE(statuses().count(QStringLiteral("status")), 1);
+    }
+
     // A log that stops taking rows is said so at once; the readings go on.
     void logThatCannotBeWrittenIsReported()
     {
