@@ -7,6 +7,7 @@
 #include "console.h"
 #include "csvlog.h"
 #include "eventwait.h"
+#include "output.h"
 #include "readings.h"
 #include "settings.h"
 #include "terminationsignals.h"
@@ -107,6 +108,9 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
         for (Station &station : stations) {
             if (interrupted())
                 return TerminationSignals::exitStatus(termination.received());
+            // A reader that went away, or output that cannot be written, ends the watch.
+            if (outputError() != 0)
+                return 0;
             if (station.failures > 0 && clock.elapsed() < station.nextTry) {
                 if (o.json)
                     writeOut(

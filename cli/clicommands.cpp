@@ -5,6 +5,7 @@
 #include "clioptions.h"
 #include "console.h"
 #include "csvlog.h"
+#include "output.h"
 #include "portlisting.h"
 #include "readings.h"
 #include "scan.h"
@@ -82,8 +83,10 @@ Status watch(const CliOptions &o, Session &session)
     for (qint64 n = 0; !o.count || n < *o.count; ++n) {
         if (n > 0) {
             // Each reading starts one period after the one before, or at once when it is late.
-            next = qMax(next + o.everyMs, clock.elapsed());
-            if (!session.pause(next - clock.elapsed()))
+            // One reading of the clock: a tick between two would make the pause negative.
+            const qint64 now = clock.elapsed();
+            next = qMax(next + o.everyMs, now);
+            if (!session.pause(next - now))
                 return Status::Interrupted;
         }
         Reading reading;
@@ -145,16 +148,21 @@ int watchBus(const CliOptions &o, Console &console, const TerminationSignals &te
 int runCli(const CliOptions &o)
 {
     if (o.command == QLatin1String("ports")) {
-        writeOut(portListing(systemSerialDevices()));
-        return 0;
+        writeOut(o.json ? portListingJson(systemSerialDevices())
+                        : portListing(systemSerialDevices()));
+        return statusAfterOutput(0);
     }
     // Signals end the command between requests; the port closes as the session goes.
     const TerminationSignals termination(TerminationSignals::Action::NotifyOnly);
     Console console(o.monitor);
-    if (o.command == QLatin1String("scan"))
-        return runScan(o, console, termination);
-    if (o.command == QLatin1String("watch") && (o.addresses.size() > 1 || !o.csvPath.isEmpty()))
-        return watchBus(o, console, termination);
+    const bool bus =
+        o.command == QLatin1String("scan") ||
+        (o.command == QLatin1String("watch") && (o.addresses.size() > 1 || !o.csvPath.isEmpty()));
+    if (bus) {
+        const int done = o.command == QLatin1String("scan") ? runScan(o, console, termination)
+                                                            : watchBus(o, console, termination);
+        return termination.received() != 0 ? done : statusAfterOutput(done);
+    }
     Session session(o, console, termination);
 
     Status status = Status::Done;
@@ -172,15 +180,17 @@ int runCli(const CliOptions &o)
         }
     }
     session.finish();
+    // A signal decides, whenever it came; then output that could not be written.
+    if (termination.received() != 0)
+        return TerminationSignals::exitStatus(termination.received());
     switch (status) {
     case Status::Done:
-        return 0;
-    case Status::NoValidReply:
-        return 1;
-    case Status::PortFailed:
-        return 3;
     case Status::Interrupted:
-        break;
+        return statusAfterOutput(0);
+    case Status::NoValidReply:
+        return statusAfterOutput(1);
+    case Status::PortFailed:
+        return statusAfterOutput(3);
     }
-    return TerminationSignals::exitStatus(termination.received());
+    Q_UNREACHABLE();
 }

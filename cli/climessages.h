@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quotedtext.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -41,10 +43,10 @@ inline QString choices(const QStringList &words)
            QStringLiteral(" 或 ") + words.last();
 }
 
-// `argument` takes `what`; `given` is what it was given.
+// `argument` takes `what`; `given` is what it was given, shown escaped and cut short.
 inline QString takes(const QString &argument, const QString &what, const QString &given)
 {
-    return QStringLiteral("%1 取 %2，不是“%3”").arg(argument, what, given);
+    return QStringLiteral("%1 取 %2，不是“%3”").arg(argument, what, quotedText(given));
 }
 
 inline QString wholeNumber(qint64 min, qint64 max)
@@ -59,7 +61,7 @@ inline QString needsValue(const QString &option, const QString &what)
 
 inline QString unknownOption(const QString &option)
 {
-    return QStringLiteral("未知选项“%1”").arg(option);
+    return QStringLiteral("未知选项“%1”").arg(quotedText(option));
 }
 
 inline QString missingCommand(const QStringList &commands)
@@ -74,17 +76,12 @@ inline QString missingName(const QString &command, const QStringList &names)
 
 inline QString extraArgument(const QString &command, const QString &argument)
 {
-    return QStringLiteral("%1 不带更多参数：“%2”").arg(command, argument);
+    return QStringLiteral("%1 不带更多参数：“%2”").arg(command, quotedText(argument));
 }
 
 inline QString onlyFor(const QString &option, const QString &command)
 {
     return QStringLiteral("%1 只用于 %2").arg(option, command);
-}
-
-inline QString notFor(const QString &option, const QString &command)
-{
-    return QStringLiteral("%1 不能用于 %2").arg(option, command);
 }
 
 // The bytes that came back, as the monitor writes them, cut short after `shown` of them.
@@ -156,6 +153,20 @@ inline QString garbledSearch(qint32 rate)
     return QStringLiteral("在 %1 波特收到了字节，但都不是有效应答：线路上可能有多台变送器同时应答"
                           "站地址 0（查找只能接一台），多台时请用 scan")
         .arg(rate);
+}
+
+// A write that a signal cut short after it had gone out: the transmitter may have taken it.
+inline QString writeMayHaveArrived(const QString &what)
+{
+    return QStringLiteral("%1：已中断。写入请求已发出，变送器可能已执行，也可能没有收到；"
+                          "请用 read all 读回当前值")
+        .arg(what);
+}
+
+// Standard output could not take the program's output; `reason` is the system's.
+inline QString outputFailed(const QString &reason)
+{
+    return QStringLiteral("无法写入标准输出：%1").arg(reason);
 }
 
 inline QString failed(const QString &what, const QString &why)

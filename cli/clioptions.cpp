@@ -14,6 +14,35 @@ const QStringList Commands = {QStringLiteral("read"),  QStringLiteral("set"),
                               QStringLiteral("scan"),  QStringLiteral("ports")};
 
 constexpr qint64 MaxEveryMs = 86400 * 1000;
+// The port numbers that a port text can name.
+constexpr qint64 HighestPort = 32767;
+// The longest path the system opens.
+constexpr qsizetype LongestPath = 4095;
+
+// COMn with a port number that maps to a device, or a device's path: anything else would only be
+// refused when the port is opened.
+bool isPortText(const QString &text)
+{
+    if (text.startsWith(QLatin1Char('/')))
+        return text.size() <= LongestPath && !text.contains(QChar(0));
+    static const QRegularExpression com(
+        QRegularExpression::anchoredPattern(QStringLiteral("COM([0-9]+)")),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = com.match(text);
+    return match.hasMatch() && readWholeNumber(match.captured(1), 1, HighestPort).has_value();
+}
+
+// --help asks for nothing else: it wins over every other argument, mistakes included.
+bool asksForHelp(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help"))
+            return true;
+    }
+    return false;
+}
 
 QStringList portRates()
 {
@@ -26,7 +55,8 @@ QStringList portRates()
 // Seconds with at most three decimals, as milliseconds.
 std::optional<qint64> readSeconds(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})(?:\\.([0-9]{1,3}))?$"));
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{1,5})(?:\\.([0-9]{1,3}))?")));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -61,11 +91,10 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
     using namespace CliMessages;
     QStringList rates = portRates();
     return {
-        {QStringLiteral("--port"), QStringLiteral("COMn（如 COM3）或以 / 开头的设备路径"),
+        {QStringLiteral("--port"),
+         QStringLiteral("COMn（n 为 1 到 %1，如 COM3）或以 / 开头的设备路径").arg(HighestPort),
          [&o](const QString &value) {
-             static const QRegularExpression com(QStringLiteral("^COM[0-9]+$"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-             if (!value.startsWith(QLatin1Char('/')) && !com.match(value).hasMatch())
+             if (!isPortText(value))
                  return false;
              o.port = value;
              return true;
@@ -213,6 +242,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return parsed;
     };
 
+    if (asksForHelp(arguments)) {
+        parsed.outcome = ParsedCommandLine::Outcome::Help;
+        return parsed;
+    }
     QStringList given;
     const QString commandWord = firstOperand(arguments, options);
     QStringList operands;
@@ -309,8 +342,6 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         if (o.json && o.csv)
             return mistake(QStringLiteral("--json 与 --csv 不能同用"));
     }
-    if (o.command == QLatin1String("ports") && o.json)
-        return mistake(notFor(QStringLiteral("--json"), o.command));
     return parsed;
 }
 
@@ -322,8 +353,8 @@ QString helpText()
 各项参数，查找波特率，连续读取温度。请求和应答与窗口程序 taven9 完全相同。
 
 选项（可写在命令前后）：
-  --port PORT      串口：COMn，按端口映射查找，与窗口相同；或以 / 开头的设备路径
-                   （默认 COM1）
+  --port PORT      串口：COMn（n 为 1 到 32767），按端口映射查找，与窗口相同；或以 /
+                   开头的设备路径（默认 COM1）
   --baud RATE      打开串口的波特率（默认 9600），取：
                    %1
   --address N      变送器的站地址，0 到 255；0 为广播地址（默认 0）；watch 可取以逗号
@@ -380,7 +411,7 @@ QString helpText()
                    发送探测请求，每 300 毫秒一种，每次等待 100 毫秒；输出找到的波特率、
                    站地址和温度。线路上只能接一台变送器；不使用 --baud、--address、
                    --timeout 和 --retries
-  ports            显示端口映射（与 taven9 --ports 相同）
+  ports            显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）
 
 输出：
   每个值一行“名称 值”；温度与窗口显示相同，错误值显示为“错误”。
@@ -395,8 +426,12 @@ QString helpText()
   1      重发之后仍无有效应答（超时、CRC 错、应答不符），变送器拒绝（异常应答），
          查找未找到变送器，或扫描和多站 watch 中没有任何站应答
   2      用法或参数值错误；此时不发送任何请求
-  3      串口无法打开，或使用中断开，附窗口程序给出的原因
-  128+N  被信号 N 结束（Ctrl-C 为 130），串口已关闭
+  3      串口无法打开（如被另一个仍在运行的程序锁定），或使用中断开，附窗口程序给出的原因
+  6      标准输出或标准错误输出无法写入（磁盘已满、已关闭）
+  128+N  被信号 N 结束（Ctrl-C 为 130，SIGTERM 143，SIGHUP 129，SIGQUIT 131），串口已
+         关闭、锁文件已删除；读取标准输出的程序退出时（如 | head -1）为 141。启动时
+         已被忽略的信号（nohup、后台作业）仍然忽略。被中断的 set 可能已被变送器执行，
+         请用 read all 确认
 
 端口映射：COMn 打开端口目录中 comn 项所链接的设备（$TAVEN9_PORTS_DIR，或
 $XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时打开

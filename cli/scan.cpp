@@ -5,6 +5,7 @@
 #include "climessages.h"
 #include "clioptions.h"
 #include "console.h"
+#include "output.h"
 #include "readings.h"
 #include "settings.h"
 #include "terminationsignals.h"
@@ -165,7 +166,8 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
             return 3;
         for (int address = o.scanFrom; address <= o.scanTo; ++address) {
             reached = quint8(address);
-            if (termination.received())
+            // A reader that went away, or output that cannot be written, ends the scan.
+            if (termination.received() || outputError() != 0)
                 break;
             if (clock.elapsed() - lastProgress >= 1000)
                 progress();
@@ -194,7 +196,7 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
             }
             output.add(quint8(address), rate, outcome, temps);
         }
-        if (termination.received())
+        if (termination.received() || outputError() != 0)
             break;
     }
     progressTimer.stop();

@@ -4,6 +4,7 @@
 #include "climessages.h"
 #include "eventwait.h"
 #include "framecodec.h"
+#include "output.h"
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,8 @@ Session::Session(const CliOptions &options, Console &console, const TerminationS
 
 bool Session::interrupted() const
 {
-    return m_termination.received() != 0;
+    // Output that cannot be written ends the command as a signal does.
+    return m_termination.received() != 0 || outputError() != 0;
 }
 
 void Session::openAt(qint32 rate)
@@ -96,26 +98,30 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
     QString last;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (interrupted())
-            return Status::Interrupted;
+            return interruptedAfter(attempt, row, what);
         if (!m_link.PortOpen())
             return lost();
         sendRequest(row, request, m_link, m_options.timeout());
         if (!m_link.PortOpen())
             return lost();
         const QByteArray got = m_link.RevData();
+        // A reply that fits the read, the echo for a write.
+        std::optional<Reading> values;
+        if (m_link.ReplyReceived() && row.isRead())
+            values = readReply(row.kind, got);
+        const bool answered =
+            m_link.ReplyReceived() && (row.isRead() ? values.has_value() : isEcho(got, request));
+        // A signal ends the wait at once; only a reply that has come counts then.
+        if (!answered && interrupted())
+            return interruptedAfter(attempt + 1, row, what);
         if (!m_link.ReplyReceived()) {
             last = got.isEmpty() ? noReply(m_options.timeout()) : failedCheck(got);
             m_unsettled = true;
             continue;
         }
-        // A reply that fits the read, the echo for a write.
-        if (row.isRead()) {
-            if (const std::optional<Reading> values = readReply(row.kind, got)) {
-                if (reading)
-                    *reading = *values;
-                return Status::Done;
-            }
-        } else if (isEcho(got, request)) {
+        if (answered) {
+            if (values && reading)
+                *reading = *values;
             return Status::Done;
         }
         if (isException(got)) {
@@ -128,6 +134,14 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
     }
     writeErr(line(noValidReply(what, attempts, last)));
     return Status::NoValidReply;
+}
+
+Session::Status Session::interruptedAfter(int sent, const CommandRow &row, const QString &what)
+{
+    // Whether a write that went out was carried out, only the transmitter knows.
+    if (sent > 0 && !row.isRead())
+        writeErr(CliMessages::line(CliMessages::writeMayHaveArrived(what)));
+    return Status::Interrupted;
 }
 
 bool Session::pause(qint64 ms)

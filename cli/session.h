@@ -58,6 +58,8 @@ public:
 
 private:
     Status lost();
+    // Ends an exchange that a signal cut short after `sent` requests had gone out.
+    Status interruptedAfter(int sent, const CommandRow &row, const QString &what);
     void settle();
     void openAt(qint32 rate);
     void openForSearch(qint32 rate);

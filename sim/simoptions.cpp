@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const char *const SimUsage = R"(Usage: taven9-sim [options]
 
@@ -35,7 +30,9 @@ Transmitter:
                        is its address, 03, 06 and the three live temperatures, with CRC.
 
 Line:
-  --link PATH          make PATH a symbolic link to the terminal (removed on exit)
+  --link PATH          make PATH a symbolic link to the terminal (removed on exit); a PATH
+                       that exists is refused, unless it is a link that an earlier run left
+                       to a terminal that is gone
   --line-timing        hold each reply until its request and its reply would have crossed the
                        line, 10 bits a byte at the line rate
   --mismatch MODE      at a line rate not its own: "silent" (default) sends nothing, "noise"
@@ -53,7 +50,8 @@ prefix, e.g. --bad-crc 7:1, to apply to that station alone):
 
 Running:
   --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1;
-                       with several stations each one's follow, as station_N_requests=...
+                       FILE is made or replaced only as a regular file; with several
+                       stations each one's counters follow, as station_N_requests=...
   --exit-when-unused S exit once no program but this one has had the terminal open for S
                        seconds (counted from start and from each last close); without it, it
                        runs until SIGINT or SIGTERM
@@ -155,13 +153,33 @@ std::optional<std::int16_t> parseTenths(const std::string &text)
 std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, std::string &error)
 {
     SimOptions options;
+    // --help asks for nothing else: it wins over every other argument, mistakes included.
+    for (const std::string &arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        }
+    }
     std::vector<std::uint8_t> addresses;
     bool addressGiven = false;
     // What an option with a station prefix sets, applied once the stations are known.
     std::vector<std::pair<std::uint8_t, std::function<void(StationSetup &)>>> perStation;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &name = args[i];
+        // --name=value as well as --name value, as taven9-cli takes them.
+        std::string name = args[i];
+        std::optional<std::string> given;
+        const auto equals = name.find('=');
+        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            given = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        bool valueTaken = false;
         auto value = [&](std::string &out) {
+            valueTaken = true;
+            if (given) {
+                out = *given;
+                return true;
+            }
             if (i + 1 >= args.size()) {
                 error = name + " needs a value";
                 return false;
@@ -200,9 +218,7 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
         };
         unsigned long n = 0;
         std::string text;
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-        } else if (name == "--link") {
+        if (name == "--link") {
             if (!value(options.linkPath))
                 return std::nullopt;
             if (options.linkPath.empty()) {
@@ -345,6 +361,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             error = "unknown option \"" + name + "\" (see --help)";
             return std::nullopt;
         }
+        if (given && !valueTaken) {
+            error = name + " takes no value";
+            return std::nullopt;
+        }
     }
     if (addressGiven && !addresses.empty()) {
         error = "--address and --stations exclude each other: give the one station in --stations";
@@ -372,25 +392,4 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
         apply(*it);
     }
     return options;
-}
-
-bool statsFileWritable(const std::string &path, std::string &error)
-{
-    struct stat info
-    {
-    };
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        error = "--stats " + path + ": " + std::strerror(EISDIR);
-        return false;
-    }
-    // Tries the name the counters are first written under now, not at exit.
-    const std::string temporary = statsTemporaryPath(path);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "--stats " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return true;
 }

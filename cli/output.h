@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Text to the terminal, UTF-8, flushed at once so that a pipe sees each line as it comes. A write
+// that does not go out whole is remembered, and the program ends: a script must not take an
+// empty or cut result for success.
+void writeOut(const QString &text);
+void writeErr(const QString &text);
+
+// The system's error number of the first write that failed, 0 while every write has gone out.
+int outputError();
+
+// The exit status once output has failed: 128 + SIGPIPE for a reader that went away, as a shell
+// reports a pipeline's writer, else OutputFailed. `status` when every write went out.
+int statusAfterOutput(int status);
+constexpr int OutputFailed = 6;
+
+// Standard streams that were closed at start are held open on /dev/null for reading, so that
+// no file the program opens (the serial port) takes their number, and a write to them fails.
+void holdStandardStreams();
