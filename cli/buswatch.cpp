@@ -33,21 +33,10 @@ struct Station
     qint64 nextTry = 0; // while missing: not asked before this, on the watch's clock
 };
 
-QString temperaturesJson(const Reading &reading)
+// The temperatures as `read temps` prints them.
+ShownValue shownTemperatures(const Reading &reading)
 {
-    QStringList values;
-    for (const Temperature &temperature : reading.temperatures)
-        values << (temperature.isError() ? QStringLiteral("null")
-                                         : temperatureText(temperature, QString()));
-    return QLatin1Char('[') + values.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-QString temperaturesText(const Reading &reading)
-{
-    QStringList values;
-    for (const Temperature &temperature : reading.temperatures)
-        values << temperatureText(temperature, temperatureErrorText());
-    return values.join(QLatin1Char(' '));
+    return shownValue(*findSetting(QStringLiteral("temps")), reading);
 }
 
 } // namespace
@@ -147,11 +136,11 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
                 if (o.json)
                     writeOut(QStringLiteral("{\"address\":%1,\"temps\":%2}\n")
                                  .arg(station.address)
-                                 .arg(temperaturesJson(*outcome.reading)));
+                                 .arg(shownTemperatures(*outcome.reading).json));
                 else
                     writeOut(QStringLiteral("address %1 temps %2\n")
                                  .arg(station.address)
-                                 .arg(temperaturesText(*outcome.reading)));
+                                 .arg(shownTemperatures(*outcome.reading).text));
                 if (log)
                     checkLog(log->reading(station.address, *outcome.reading));
                 continue;

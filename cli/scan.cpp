@@ -46,15 +46,9 @@ public:
         const QString bytes = QString::fromLatin1(outcome.bytes.toHex(' ').toUpper());
         const bool refused = outcome.verdict == Verdict::Exception;
         const bool damaged = outcome.verdict == Verdict::BadCrc;
-        QStringList t;
-        QStringList j;
-        if (temps) {
-            for (const Temperature &temperature : temps->temperatures) {
-                t << temperatureText(temperature, temperatureErrorText());
-                j << (temperature.isError() ? QStringLiteral("null")
-                                            : temperatureText(temperature, QString()));
-            }
-        }
+        // The temperatures as `read temps` prints them.
+        const ShownValue shown =
+            temps ? shownValue(*findSetting(QStringLiteral("temps")), *temps) : ShownValue{};
         if (m_o.json) {
             QString line = QStringLiteral("{\"address\":%1,\"baud\":%2,\"verdict\":\"%3\"")
                                .arg(address)
@@ -67,18 +61,19 @@ public:
             if (outcome.echoed)
                 line += QStringLiteral(",\"echo\":true");
             if (temps)
-                line += QStringLiteral(",\"temps\":[%1]").arg(j.join(QLatin1Char(',')));
+                line += QStringLiteral(",\"temps\":%1").arg(shown.json);
             writeOut(line + QStringLiteral("}\n"));
         } else if (m_o.csv) {
-            const QStringList csvTemps =
-                temps ? QStringList(j).replaceInStrings(QStringLiteral("null"),
-                                                        QStringLiteral("error"))
-                      : QStringList{QString(), QString(), QString()};
+            // The JSON array's members as fields, the error value spelled out.
+            const QString csvTemps =
+                temps ? shown.json.mid(1, shown.json.size() - 2)
+                            .replace(QStringLiteral("null"), QStringLiteral("error"))
+                      : QStringLiteral(",,");
             writeOut(QStringLiteral("%1,%2,%3,%4,%5,%6\n")
                          .arg(address)
                          .arg(rate)
                          .arg(verdict, refused ? QString::number(outcome.exceptionCode) : QString(),
-                              csvTemps.join(QLatin1Char(',')), damaged ? bytes : QString()));
+                              csvTemps, damaged ? bytes : QString()));
         } else {
             QString line =
                 QStringLiteral("address %1 baud %2 %3").arg(address).arg(rate).arg(verdict);
@@ -89,7 +84,7 @@ public:
             if (damaged)
                 line += QLatin1Char(' ') + bytes;
             if (temps)
-                line += QStringLiteral(" temps ") + t.join(QLatin1Char(' '));
+                line += QStringLiteral(" temps ") + shown.text;
             writeOut(line + QLatin1Char('\n'));
         }
     }
