@@ -38,6 +38,15 @@ inline QString scanPlan(int from, int to, const QList<qint32> &rates, qint64 est
              seconds(floorMs));
 }
 
+inline QString windowBelowWire(qint64 windowMs, qint32 rate, qint64 wireMs)
+{
+    return QStringLiteral("注意：--window %1 毫秒短于 %2 波特下请求和应答在线路上所需的 %3 毫秒，"
+                          "应答来不及到达")
+        .arg(windowMs)
+        .arg(rate)
+        .arg(wireMs);
+}
+
 inline QString scanProgress(qint32 rate, int address, int from, int to, int found, qint64 leftMs)
 {
     return QStringLiteral("扫描中：%1 波特，地址 %2（%3–%4），已找到 %5 个，约剩 %6 秒")

@@ -122,6 +122,10 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
     writeErr(CliMessages::line(
         scanPlan(o.scanFrom, o.scanTo, rates, estimate, floor, o.windowMs.has_value())));
 
+    for (qint32 rate : rates)
+        if (o.windowMs && *o.windowMs < probeWireMs(rate))
+            writeErr(CliMessages::line(windowBelowWire(*o.windowMs, rate, probeWireMs(rate))));
+
     BusLine bus(o, console);
     ScanOutput output(o);
     int found = 0;
