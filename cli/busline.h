@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands.h"
+#include "linetiming.h"
 #include "readings.h"
 #include "seriallink.h"
 
@@ -12,14 +13,11 @@
 class Console;
 struct CliOptions;
 
-// Time on the serial line: 10 bits a byte (start bit, 8 data bits, stop bit), no parity.
+// The line's own timing is LineTiming's; these are what a bus adds to it.
 namespace BusTiming {
 
-// How long `bytes` take on the line at `rate`, in whole milliseconds rounded up.
-constexpr qint64 bytesMs(qint64 bytes, qint32 rate)
-{
-    return (bytes * 10 * 1000 + rate - 1) / rate;
-}
+using LineTiming::bytesMs;
+using LineTiming::frameGapMs;
 
 // A request frame, and the reply to a read of `registers` registers.
 inline constexpr qint64 RequestBytes = 8;
@@ -33,13 +31,6 @@ constexpr qint64 readReplyBytes(int registers)
 inline constexpr qint64 DefaultMarginMs = 50;
 // Never less than this once answers have been timed: one latency timer and a little.
 inline constexpr qint64 MinimumMarginMs = 20;
-
-// The silence that ends a frame for a receiver at `rate`: three and a half characters, and
-// 1.75 ms at the rates above 19200, rounded up to whole milliseconds.
-constexpr qint64 frameGapMs(qint32 rate)
-{
-    return rate > 19200 ? 2 : (35 * 1000 + rate - 1) / rate;
-}
 
 } // namespace BusTiming
 

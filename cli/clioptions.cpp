@@ -2,6 +2,7 @@
 
 #include "baudtable.h"
 #include "climessages.h"
+#include "linetiming.h"
 #include "settings.h"
 
 #include <QRegularExpression>
@@ -52,6 +53,36 @@ QStringList portRates()
     return rates;
 }
 
+// The rates the search can try: the window's search table.
+QList<qint32> searchTable()
+{
+    return initArr_Long(QString::fromLatin1(BaudTableRates));
+}
+
+QString searchTableText()
+{
+    QStringList rates;
+    for (qint32 rate : searchTable())
+        rates << QString::number(rate);
+    return rates.join(QStringLiteral("、"));
+}
+
+// Rates of the search table separated by commas, each once, in the order to try them.
+std::optional<QList<qint32>> readRates(const QString &text)
+{
+    // Digits only: no sign, space or line end around a rate.
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,6}\\z"));
+    const QList<qint32> table = searchTable();
+    QList<qint32> rates;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const qint32 rate = part.toInt();
+        if (!digits.match(part).hasMatch() || !table.contains(rate) || rates.contains(rate))
+            return std::nullopt;
+        rates << rate;
+    }
+    return rates;
+}
+
 // Seconds with at most three decimals, as milliseconds.
 std::optional<qint64> readSeconds(const QString &text)
 {
@@ -86,7 +117,7 @@ std::function<bool(const QString &)> whole(qint64 min, qint64 max, std::function
     };
 }
 
-QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGiven)
+QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGiven, bool &ratesGiven)
 {
     using namespace CliMessages;
     QStringList rates = portRates();
@@ -123,11 +154,6 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
          whole(1, 247, [&o](qint64 n) { o.scanFrom = int(n); })},
         {QStringLiteral("--to"), wholeNumber(1, 247),
          whole(1, 247, [&o](qint64 n) { o.scanTo = int(n); })},
-        {QStringLiteral("--rates"), QStringLiteral("all"),
-         [&o](const QString &value) {
-             o.allRates = value == QLatin1String("all");
-             return o.allRates;
-         }},
         {QStringLiteral("--read"), QStringLiteral("temps"),
          [&o](const QString &value) {
              o.readTemps = value == QLatin1String("temps");
@@ -146,6 +172,21 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
                  o.everyMs = *ms;
              everyGiven = true;
              return ms.has_value();
+         }},
+        {QStringLiteral("--rates"),
+         QStringLiteral("%1 中的一种或几种，以逗号分隔，每种一次").arg(searchTableText()),
+         [&o, &ratesGiven](const QString &value) {
+             ratesGiven = true;
+             // Every rate of the transmitter, for a scan.
+             if (value == QLatin1String("all")) {
+                 o.allRates = true;
+                 return true;
+             }
+             const std::optional<QList<qint32>> rates = readRates(value);
+             if (rates)
+                 o.searchRates = *rates;
+             ratesGiven = true;
+             return rates.has_value();
          }},
         {QStringLiteral("--count"), wholeNumber(1, 2147483647),
          whole(1, 2147483647,
@@ -235,7 +276,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     CliOptions &o = parsed.options;
     bool everyGiven = false;
     bool countGiven = false;
-    const QList<ValueOption> options = valueOptions(o, everyGiven, countGiven);
+    bool ratesGiven = false;
+    o.searchRates = searchTable();
+    const QList<ValueOption> options = valueOptions(o, everyGiven, countGiven, ratesGiven);
     const auto mistake = [&parsed](const QString &text) {
         parsed.outcome = ParsedCommandLine::Outcome::Mistake;
         parsed.mistake = text;
@@ -314,6 +357,14 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (o.command != watch && (everyGiven || countGiven))
         return mistake(
             onlyFor(everyGiven ? QStringLiteral("--every") : QStringLiteral("--count"), watch));
+    const QString search = QStringLiteral("search");
+    if (o.allRates && o.command != scan)
+        return mistake(
+            takes(QStringLiteral("--rates"),
+                  QStringLiteral("%1 中的一种或几种，以逗号分隔，每种一次").arg(searchTableText()),
+                  QStringLiteral("all")));
+    if (o.command != search && o.command != scan && ratesGiven)
+        return mistake(onlyFor(QStringLiteral("--rates"), search + QStringLiteral(" 和 ") + scan));
     if (o.addresses.size() > 1 && o.command != watch)
         return mistake(onlyFor(QStringLiteral("--address 的多个站地址"), watch));
     if (o.addresses.contains(0) && o.addresses.size() > 1)
@@ -329,14 +380,16 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     for (const auto &[isGiven, name] :
          {std::pair{given.contains(QLatin1String("--from")), "--from"},
           std::pair{given.contains(QLatin1String("--to")), "--to"},
-          std::pair{o.allRates, "--rates"}, std::pair{o.readTemps, "--read"}})
+          std::pair{o.readTemps, "--read"}})
         if (isGiven && o.command != scan)
             return mistake(onlyFor(QString::fromLatin1(name), scan));
     if (o.windowMs && o.command != scan && o.command != watch)
         return mistake(onlyFor(QStringLiteral("--window"), scan + QStringLiteral(" 和 ") + watch));
     if (o.command == scan) {
-        if (o.allRates && o.baudGiven)
-            return mistake(QStringLiteral("--rates all 与 --baud 不能同用"));
+        if (ratesGiven && o.baudGiven)
+            return mistake(QStringLiteral("--rates 与 --baud 不能同用"));
+        if (ratesGiven && !o.allRates)
+            o.scanRateList = o.searchRates;
         if (o.scanFrom > o.scanTo)
             return mistake(QStringLiteral("--from %1 大于 --to %2").arg(o.scanFrom).arg(o.scanTo));
         if (o.json && o.csv)
@@ -399,18 +452,20 @@ QString helpText()
                    （只收到请求本身）或 silent；开始前在标准错误输出给出预计时间和线路
                    下限，每秒报告进度：
                      --from A --to B  站地址范围（默认 1 到 247）
-                     --rates all      依次以变送器的全部波特率扫描，常用的在前
-                                      （不与 --baud 同用）
+                     --rates all      依次以变送器的全部波特率扫描，常用的在前；或如
+                                      search 的 --rates LIST，只扫这些（不与 --baud 同用）
                      --window MS      每个地址的等待毫秒数（默认：请求和应答的线路时间加
                                       余量；首个应答前余量 50 毫秒，之后为实测应答延迟的
                                       两倍，至少 20 毫秒）
                      --read temps     对应答的站再读取三路温度
                      --json、--csv    每个地址一个 JSON 对象或一行 CSV
                    Ctrl-C 保留已得结果并说明停在何处；有站应答时退出状态 0，否则 1
-  search           与窗口的自动查找相同：依次以 300 到 115200 的 11 种波特率向站地址 0
-                   发送探测请求，每 300 毫秒一种，每次等待 100 毫秒；输出找到的波特率、
-                   站地址和温度。线路上只能接一台变送器；不使用 --baud、--address、
-                   --timeout 和 --retries
+  search           查找波特率：依次以窗口自动查找的 11 种波特率（300 到 115200）向站地址 0
+                   发送与窗口相同的探测请求，每种波特率等待探测请求和应答在线路上所需的
+                   时间再加 %4 毫秒（--timeout 给出时改为加该毫秒数）；输出找到的波特率、
+                   站地址和温度。线路上只能接一台变送器；不使用 --baud、--address 和
+                   --retries：
+                     --rates LIST     只试这些波特率，依此顺序，以逗号分隔（如 9600,19200）
   ports            显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）
 
 输出：
@@ -439,5 +494,6 @@ $XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时�
 )")
         .arg(portRates().join(QLatin1Char(' ')))
         .arg(CliOptions::defaultTimeoutMs(9600))
-        .arg(CliOptions::defaultTimeoutMs(115200));
+        .arg(CliOptions::defaultTimeoutMs(115200))
+        .arg(LineTiming::ReplyMarginMs);
 }

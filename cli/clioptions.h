@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -22,12 +23,14 @@ struct CliOptions
     QString setValue;            // set
     qint64 everyMs = 1000;       // watch
     std::optional<qint64> count; // watch; none: until interrupted
+    QList<qint32> searchRates;   // search: the rates to try, in order (default: the window's)
 
     QList<quint8> addresses;        // watch: the stations, `address` the first; one unless a list
     QString csvPath;                // watch: the log file
     int scanFrom = 1;               // scan
     int scanTo = 247;               // scan
     bool allRates = false;          // scan: every rate of the transmitter, not --baud
+    QList<qint32> scanRateList;     // scan: the rates of --rates LIST, in order
     bool readTemps = false;         // scan: the temperatures of each station that answers
     bool csv = false;               // scan: CSV on standard output
     std::optional<qint64> windowMs; // scan, watch over a bus: none: derived from the line

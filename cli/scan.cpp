@@ -108,7 +108,9 @@ qint64 scanFloorMs(int addresses, qint32 rate)
 int runScan(const CliOptions &o, Console &console, const TerminationSignals &termination)
 {
     using namespace BusMessages;
-    const QList<qint32> rates = o.allRates ? scanRates() : QList<qint32>{o.rate};
+    const QList<qint32> rates = o.allRates                  ? scanRates()
+                                : !o.scanRateList.isEmpty() ? o.scanRateList
+                                                            : QList<qint32>{o.rate};
     const int count = o.scanTo - o.scanFrom + 1;
     const auto windowAt = [&o](qint32 rate, qint64 margin) {
         return o.windowMs ? *o.windowMs : probeWireMs(rate) + margin;

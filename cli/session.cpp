@@ -4,6 +4,8 @@
 #include "climessages.h"
 #include "eventwait.h"
 #include "framecodec.h"
+#include "linetiming.h"
+#include "monitorlines.h"
 #include "output.h"
 #include "terminationsignals.h"
 
@@ -11,8 +13,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <optional>
 
 namespace {
+
+// The request frame, the probe's included.
+constexpr qint64 ProbeBytes = 8;
 
 bool isException(const QByteArray &reply)
 {
@@ -32,6 +38,8 @@ Session::Session(const CliOptions &options, Console &console, const TerminationS
     : m_options(options), m_console(console), m_termination(termination), m_link(console)
 {
     m_searchState.Timer2.setInterval(AutoSearch::TickMs);
+    m_lineActive.start();
+    connect(&m_link.port(), &SerialAdapter::OnComm, this, [this] { m_lineActive.restart(); });
 }
 
 bool Session::interrupted() const
@@ -66,15 +74,27 @@ void Session::settle()
     // A request that went unanswered may be answered yet, and a late reply to one read fits any
     // read of as many registers: such replies are let come and go before the next request goes
     // out. They come about one time-out apart, as their requests went, and there are no more of
-    // them than there were retries.
+    // them than there were retries. The line counts as quiet from the last byte heard or the
+    // last request's end, so a pause between readings already counts.
     const qint64 timeout = m_options.timeout();
     const qint64 quiet = 2 * timeout;
-    QElapsedTimer sinceLast;
-    sinceLast.start();
-    const QMetaObject::Connection arrivals = connect(&m_link.port(), &SerialAdapter::OnComm, this,
-                                                     [&sinceLast] { sinceLast.restart(); });
+    // Wakes the blocked wait when the line has been quiet long enough; without it the wait
+    // would sleep on to its cap. Re-armed for what remains, as a timer may fire a little early.
+    QTimer quietReached;
+    quietReached.setSingleShot(true);
+    quietReached.setTimerType(Qt::PreciseTimer);
+    const auto armForQuiet = [&] {
+        quietReached.start(int(qMax<qint64>(quiet - m_lineActive.elapsed(), 1)));
+    };
+    connect(&quietReached, &QTimer::timeout, this, [&] {
+        if (m_lineActive.elapsed() < quiet)
+            armForQuiet();
+    });
+    const QMetaObject::Connection arrivals =
+        connect(&m_link.port(), &SerialAdapter::OnComm, this, armForQuiet);
+    armForQuiet();
     processEventsUntil(TickDeadline((m_options.retries + 2) * timeout), [&] {
-        return interrupted() || !m_link.PortOpen() || sinceLast.elapsed() >= quiet;
+        return interrupted() || !m_link.PortOpen() || m_lineActive.elapsed() >= quiet;
     });
     disconnect(arrivals);
     m_unsettled = false;
@@ -102,6 +122,7 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
         if (!m_link.PortOpen())
             return lost();
         sendRequest(row, request, m_link, m_options.timeout());
+        m_lineActive.restart();
         if (!m_link.PortOpen())
             return lost();
         const QByteArray got = m_link.RevData();
@@ -152,50 +173,81 @@ bool Session::pause(qint64 ms)
 
 Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &values)
 {
-    BaudTable = initArr_Long(QString::fromLatin1(BaudTableRates));
-    m_openFailed = false;
-    std::optional<bool> found;
+    m_searchValues.reset();
+    bool found = false;
     const QMetaObject::Connection end =
-        connect(&m_search, &AutoSearch::ended, this, [this, &found, &foundRate](bool f) {
-            if (!found) {
-                found = f;
-                foundRate = m_link.port().rate();
-            }
-            m_searchLoop.quit();
-        });
-    const QMetaObject::Connection signal = connect(
-        &m_termination, &TerminationSignals::signalReceived, &m_searchLoop, &QEventLoop::quit);
-    // Bytes at a rate where nothing passed: on a bus, several transmitters answering station 0.
+        connect(&m_search, &AutoSearch::ended, this, [&found](bool f) { found = found || f; });
+    QElapsedTimer clock;
+    clock.start();
+    // When the last probe's bytes will have left the line, on `clock`.
+    std::optional<qint64> lastProbeOut;
     std::optional<qint32> heardAt;
-    const QMetaObject::Connection heard =
-        connect(&m_link.port(), &SerialAdapter::OnComm, this, [this, &heardAt] {
-            if (!m_link.RevData().isEmpty() && !heardAt)
-                heardAt = m_link.port().rate();
-        });
-    m_search.start();
-    // The first attempt may have ended it already, and a quit before exec() would be lost.
-    if (!found && !m_openFailed && !interrupted())
-        m_searchLoop.exec();
-    m_search.stop();
+    Status status = Status::NoValidReply;
+    for (const qint32 rate : m_options.searchRates) {
+        if (interrupted()) {
+            status = Status::Interrupted;
+            break;
+        }
+        if (m_link.PortOpen())
+            m_link.ClosePort();
+        // A transmitter at this rate has heard the earlier probes as noise: it takes the next
+        // frame only after a silence of three and a half characters at its own rate.
+        if (lastProbeOut) {
+            // One reading of the clock, so the pause is never below zero.
+            const qint64 left = *lastProbeOut + LineTiming::frameGapMs(rate) - clock.elapsed();
+            if (left > 0 && !pause(left)) {
+                status = Status::Interrupted;
+                break;
+            }
+        }
+        openForSearch(rate);
+        if (!m_link.PortOpen()) {
+            status = Status::PortFailed;
+            break;
+        }
+        lastProbeOut = clock.elapsed() + LineTiming::bytesMs(ProbeBytes, rate);
+        const CommandRow &probe = commandRow(Request::Probe);
+        sendRequest(probe, buildRequest(probe, 0), m_link, probeWindowMs(rate));
+        // Bytes where nothing passed: on a bus, several transmitters answering station 0.
+        if (!found && !heardAt && !m_link.RevData().isEmpty())
+            heardAt = rate;
+        m_console.appendMonitorLine(searchLineText(rate));
+        if (!m_link.PortOpen()) {
+            status = lost();
+            break;
+        }
+        if (found) {
+            foundRate = rate;
+            status = Status::Done;
+            break;
+        }
+        // A signal ends the probe's wait at once; without a reply the search ends there.
+        if (interrupted()) {
+            status = Status::Interrupted;
+            break;
+        }
+    }
     values = m_searchValues;
     disconnect(end);
-    disconnect(signal);
-    disconnect(heard);
-    if (m_openFailed)
-        return Status::PortFailed;
-    if (found && !*found && heardAt)
+    if (status == Status::NoValidReply)
+        m_console.showMessage(searchNotFoundText());
+    if (status == Status::NoValidReply && heardAt)
         writeErr(CliMessages::line(CliMessages::garbledSearch(*heardAt)));
-    if (found)
-        return *found ? Status::Done : Status::NoValidReply;
-    return Status::Interrupted;
+    return status;
+}
+
+qint16 Session::probeWindowMs(qint32 rate) const
+{
+    const qint64 replyBytes = 5 + 2 * registersRead(ReplyKind::Probe);
+    const qint64 window =
+        m_options.timeoutMs
+            ? LineTiming::replyWindowMs(rate, ProbeBytes, replyBytes, *m_options.timeoutMs)
+            : LineTiming::replyWindowMs(rate, ProbeBytes, replyBytes);
+    return qint16(qMin<qint64>(window, 32767));
 }
 
 void Session::openForSearch(qint32 rate)
 {
+    // One port for every rate: where it does not open at one, the search ends there.
     openAt(rate);
-    if (m_link.PortOpen())
-        return;
-    // One port for every rate: where it does not open at one, it opens at none.
-    m_openFailed = true;
-    m_searchLoop.quit();
 }

@@ -286,7 +286,14 @@ bool SerialAdapter::Output(const QByteArray &bytes)
 
 QByteArray SerialAdapter::Input()
 {
-    return m_serial.isOpen() ? m_serial.readAll() : QByteArray();
+    if (!m_serial.isOpen())
+        return {};
+    // Copied out into a buffer of its size. readAll() and read(n) hand over the port's own 32 KiB
+    // read buffer instead, and the port takes a new one at the next arrival: 32 KiB and more
+    // from the heap and back at every reply, however few bytes came.
+    QByteArray bytes(m_serial.bytesAvailable(), Qt::Uninitialized);
+    bytes.resize(qMax<qint64>(m_serial.read(bytes.data(), bytes.size()), 0));
+    return bytes;
 }
 
 void SerialAdapter::discardInput()

@@ -280,6 +280,12 @@ private slots:
         QCOMPARE(run.out.count(QLatin1Char('\n')), 3 * 12);
         QVERIFY(run.err.contains(QLatin1String("9600 19200 115200")));
 
+        const ProgramRun listed =
+            cliOn(sim.slavePath(), args("scan --rates 38400,9600 --from 3 --to 3"));
+        QCOMPARE(listed.status, 0);
+        QCOMPARE(listed.out, QStringLiteral("address 3 baud 38400 answered\n"
+                                            "address 3 baud 9600 silent\n"));
+
         const ProgramRun none = cliOn(sim.slavePath(), args("scan --from 5 --to 6 --baud 38400"));
         QCOMPARE(none.status, 1);
         QCOMPARE(none.out, QStringLiteral("address 5 baud 38400 silent\n"
@@ -431,6 +437,7 @@ private slots:
         QTest::newRow("--rates with --baud") << args("--baud 9600 scan --rates all") << "--rates";
         QTest::newRow("--from above --to") << args("scan --from 9 --to 3") << "--from";
         QTest::newRow("--from for read") << args("--from 3 read temps") << "--from";
+        QTest::newRow("--rates all for search") << args("search --rates all") << "--rates";
     }
     void watchRefusals()
     {

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
@@ -240,6 +241,19 @@ private slots:
         row("watch --every 1,5", "--every 取 0 到 86400 之间的秒数（最多三位小数），不是“1,5”");
         row("read temps --count 3", "--count 只用于 watch");
         row("search now", "search 不带更多参数：“now”");
+        const char *const rates = "--rates 取 300、600、1200、2400、4800、9600、19200、38400、"
+                                  "56000、57600、115200 中的一种或几种，以逗号分隔，每种一次，";
+        QTest::newRow("--rates 43000") << args("--rates 43000 search")
+                                       << QString::fromUtf8(rates) + QStringLiteral("不是“43000”");
+        QTest::newRow("--rates twice")
+            << args("--rates 9600,9600 search")
+            << QString::fromUtf8(rates) + QStringLiteral("不是“9600,9600”");
+        QTest::newRow("--rates empty") << args("search --rates 9600,")
+                                       << QString::fromUtf8(rates) + QStringLiteral("不是“9600,”");
+        QTest::newRow("--rates with a sign")
+            << args("search --rates +9600")
+            << QString::fromUtf8(rates) + QStringLiteral("不是“+9600”");
+        row("--rates 9600 read temps", "--rates 只用于 search 和 scan");
     }
     void usageErrors()
     {
@@ -386,6 +400,70 @@ private slots:
         }
     }
 
+    // Before the next request, and before the program ends, replies still owed are let come: the
+    // wait ends once the line has been quiet for twice the time-out (counted from the last byte
+    // heard or the last request's end), not at its longer cap, which is two time-outs more. Told
+    // from the requests the transmitter side sees, in units of their spacing (one time-out
+    // after a damaged reply or none), so a loaded machine stretches both alike.
+    void settleEndsWhenTheLineIsQuiet_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QList<QByteArray>>("replies"); // none: a silent line
+        QTest::addColumn<int>("from");                  // the request the time is counted from
+        QTest::addColumn<int>("to");                    // the request it ends at; -1: the end
+        QTest::addColumn<int>("rule");                  // ms
+        QTest::addColumn<int>("status");
+        const QByteArray interval = withCrc(hex("01 03 02 00 0A"));
+        const QByteArray address = withCrc(hex("01 03 02 00 01"));
+        const QByteArray temps = withCrc(hex("01 03 06 00 FB FF FB F8 00"));
+        QByteArray damaged = interval;
+        damaged[damaged.size() - 1] = char(damaged.back() ^ 0x5A);
+        QTest::newRow("silent: the last time-out and the quiet time, then the end")
+            << args("--timeout 150 --retries 2 read interval") << QList<QByteArray>() << 2 << -1
+            << 3 * 150 << 1;
+        QTest::newRow("damaged, then answered: the next read after the quiet time")
+            << args("--timeout 150 --retries 2 read interval address")
+            << QList<QByteArray>{damaged, interval, address} << 1 << 2 << 2 * 150 << 0;
+        QTest::newRow("damaged in a watch: the pause counts as quiet")
+            << args("--timeout 150 --retries 2 watch --every 0.5 --count 2")
+            << QList<QByteArray>{damaged, temps, temps} << 0 << 2 << 500 << 0;
+    }
+    void settleEndsWhenTheLineIsQuiet()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, rule);
+        QFETCH(int, status);
+        PtyPeer peer;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 ended = -1;
+        QProcess cli;
+        connect(&cli, &QProcess::finished, [&] { ended = clock.elapsed(); });
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), peer.slavePath()} + arguments);
+        QList<qint64> requests;
+        QDeadlineTimer deadline(20000);
+        while (ended < 0 && !deadline.hasExpired()) {
+            if (peer.readBytes(8, 20).size() != 8)
+                continue;
+            requests << clock.elapsed();
+            if (requests.size() <= replies.size())
+                peer.write(replies[requests.size() - 1]);
+        }
+        QVERIFY(ended >= 0);
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(cli.exitCode(), status);
+        const qint64 spacing =
+            replies.isEmpty() ? (requests[2] - requests[0]) / 2 : requests[1] - requests[0];
+        QVERIFY2(spacing >= 145, qPrintable(QString::number(spacing)));
+        const qint64 took = (to < 0 ? ended : requests[to]) - requests[from];
+        const QString figures = QStringLiteral("%1 ms, spacing %2 ms").arg(took).arg(spacing);
+        QVERIFY2(took >= rule - 10, qPrintable(figures));
+        QVERIFY2(took < rule + spacing, qPrintable(figures));
+    }
+
     void watchPrintsALineEachTime()
     {
         SimProcess sim;
@@ -448,6 +526,40 @@ private slots:
 
         const Run json = onSim(sim, args("--json search"));
         QCOMPARE(json.out, QStringLiteral("{\"baud\":19200,\"address\":1,\"temp\":25}\n"));
+    }
+
+    // Each rate gets the time its probe and reply take on the line, so the slowest rates are
+    // found as well; --rates chooses the rates and their order.
+    void searchAtTheChosenRates_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("rates");
+        QTest::addColumn<QList<int>>("tried");
+        QTest::newRow("300, after a faster rate")
+            << 300 << "--rates 9600,300" << QList<int>{9600, 300};
+        QTest::newRow("600, after a slower rate")
+            << 600 << "--rates 300,600" << QList<int>{300, 600};
+        QTest::newRow("115200 first") << 115200 << "--rates 115200,300" << QList<int>{115200};
+    }
+    void searchAtTheChosenRates()
+    {
+        QFETCH(int, rate);
+        QFETCH(QString, rates);
+        QFETCH(QList<int>, tried);
+        SimProcess sim;
+        QVERIFY(sim.start(QStringList{QStringLiteral("--baud"), QString::number(rate),
+                                      QStringLiteral("--line-timing")} +
+                          FixedTemps));
+        const Run run = onSim(sim, args("--monitor search") + rates.split(QLatin1Char(' ')));
+        QCOMPARE(run.out, QStringLiteral("baud %1\naddress 1\ntemp 25\n").arg(rate));
+        QCOMPARE(run.status, 0);
+        QString attempts;
+        for (int i = 0; i + 1 < tried.size(); ++i)
+            attempts += ProbeLine + searchLineText(tried[i]);
+        QVERIFY2(run.err.startsWith(attempts + ProbeLine + QStringLiteral("接收:")),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.endsWith(searchLineText(rate)), qPrintable(run.err));
+        QCOMPARE(sim.stat("replies"), 1);
     }
 
     void searchWithoutAnswer()
@@ -721,6 +833,7 @@ private slots:
                                  "--monitor",
                                  "--every",
                                  "--count",
+                                 "--rates",
                                  "read",
                                  "set",
                                  "watch",
