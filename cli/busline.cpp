@@ -28,8 +28,10 @@ void classify(BusOutcome &outcome, const CommandRow &row, quint8 station)
     if (!crcGood(got) || (station != 0 && quint8(got[0]) != station))
         return;
     if (got.size() == 5 && quint8(got[1]) == (row.function | 0x80)) {
-        outcome.verdict = Verdict::Exception;
         outcome.exceptionCode = quint8(got[2]);
+        // A gateway's "path unavailable" or "target failed to respond" is no station.
+        outcome.gateway = outcome.exceptionCode == 0x0A || outcome.exceptionCode == 0x0B;
+        outcome.verdict = outcome.gateway ? Verdict::Silent : Verdict::Exception;
         return;
     }
     if (row.isRead()) {

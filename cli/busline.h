@@ -48,9 +48,10 @@ struct BusOutcome
     Verdict verdict = Verdict::Silent;
     QByteArray bytes; // what came, the echo taken off
     std::optional<Reading> reading;
-    int exceptionCode = 0;
-    bool echoed = false;  // the request came back before the reply
-    qint64 elapsedMs = 0; // from the request going out to the end of the wait
+    int exceptionCode = 0; // also for a gateway's answer that nothing is behind it
+    bool gateway = false;  // a gateway answered for the address: no station there
+    bool echoed = false;   // the request came back before the reply
+    qint64 elapsedMs = 0;  // from the request going out to the end of the wait
 };
 
 // The verdict's name in JSON and CSV.

@@ -124,6 +124,10 @@ inline QString exceptionName(int code)
         return QStringLiteral("非法数据值");
     case 4:
         return QStringLiteral("从站设备故障");
+    case 10:
+        return QStringLiteral("网关路径不可用");
+    case 11:
+        return QStringLiteral("网关目标设备无响应");
     default:
         return QStringLiteral("未知异常");
     }

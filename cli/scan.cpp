@@ -44,7 +44,7 @@ public:
     {
         const QString verdict = verdictName(outcome.verdict);
         const QString bytes = QString::fromLatin1(outcome.bytes.toHex(' ').toUpper());
-        const bool refused = outcome.verdict == Verdict::Exception;
+        const bool refused = outcome.verdict == Verdict::Exception || outcome.gateway;
         const bool damaged = outcome.verdict == Verdict::BadCrc;
         // The temperatures as `read temps` prints them.
         const ShownValue shown =
@@ -56,6 +56,8 @@ public:
                                .arg(verdict);
             if (refused)
                 line += QStringLiteral(",\"exception\":%1").arg(outcome.exceptionCode);
+            if (outcome.gateway)
+                line += QStringLiteral(",\"gateway\":true");
             if (damaged)
                 line += QStringLiteral(",\"bytes\":\"%1\"").arg(bytes);
             if (outcome.echoed)

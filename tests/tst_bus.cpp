@@ -181,14 +181,15 @@ private slots:
     }
 
     // The scan against a scripted line that gives each verdict: a reply, a refusal, the echo
-    // alone, damaged bytes, nothing, and the echo followed by the reply (a 2-wire adapter).
+    // alone, damaged bytes, nothing, the echo followed by the reply (a 2-wire adapter), and a
+    // gateway's answer that nothing is behind the address, which is no station.
     void scanGivesEachVerdict()
     {
         PtyPeer peer;
         QVERIFY(peer.isValid());
         QProcess cli;
         cli.start(cliPath(), QStringList{QStringLiteral("--port"), peer.slavePath()} +
-                                 args("--json scan --from 1 --to 6 --window 150"));
+                                 args("--json scan --from 1 --to 7 --window 150"));
         QVERIFY(cli.waitForStarted());
         QByteArray heard;
         QList<quint8> asked;
@@ -216,6 +217,9 @@ private slots:
                 case 6:
                     peer.write(request + withCrc(hex("0603020006")));
                     break;
+                case 7:
+                    peer.write(withCrc(hex("07830B")));
+                    break;
                 default:
                     break;
                 }
@@ -223,7 +227,7 @@ private slots:
         }
         QCOMPARE(cli.exitCode(), 0);
         // Each address once: nothing is asked again.
-        QCOMPARE(asked, (QList<quint8>{1, 2, 3, 4, 5, 6}));
+        QCOMPARE(asked, (QList<quint8>{1, 2, 3, 4, 5, 6, 7}));
         QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
                  QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
 {"address":2,"baud":9600,"verdict":"exception","exception":2}
@@ -231,6 +235,7 @@ private slots:
 {"address":4,"baud":9600,"verdict":"bad-crc","bytes":"04 03 02 00 04 FF FF"}
 {"address":5,"baud":9600,"verdict":"silent"}
 {"address":6,"baud":9600,"verdict":"answered","echo":true}
+{"address":7,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
 )"));
     }
 
