@@ -83,6 +83,18 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
         return !interrupted();
     };
 
+    // One line a reading or a gap; the station is named when there are several.
+    const bool several = stations.size() > 1;
+    const auto say = [&o, several](quint8 address, const QString &text, const QString &members) {
+        if (o.json)
+            writeOut(QLatin1Char('{') +
+                     (several ? QStringLiteral("\"address\":%1,").arg(address) : QString()) +
+                     members + QStringLiteral("}\n"));
+        else
+            writeOut((several ? QStringLiteral("address %1 ").arg(address) : QString()) + text +
+                     QLatin1Char('\n'));
+    };
+
     QElapsedTimer clock;
     clock.start();
     qint64 cycleStart = 0;
@@ -101,11 +113,7 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
             if (outputError() != 0)
                 return 0;
             if (station.failures > 0 && clock.elapsed() < station.nextTry) {
-                if (o.json)
-                    writeOut(
-                        QStringLiteral("{\"address\":%1,\"missing\":true}\n").arg(station.address));
-                else
-                    writeOut(QStringLiteral("address %1 missing\n").arg(station.address));
+                say(station.address, QStringLiteral("missing"), QStringLiteral("\"missing\":true"));
                 if (log)
                     checkLog(log->gap(station.address, QStringLiteral("missing")));
                 continue;
@@ -133,14 +141,9 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
                 if (station.failures > 0)
                     writeErr(CliMessages::line(stationBack(station.address)));
                 station.failures = 0;
-                if (o.json)
-                    writeOut(QStringLiteral("{\"address\":%1,\"temps\":%2}\n")
-                                 .arg(station.address)
-                                 .arg(shownTemperatures(*outcome.reading).json));
-                else
-                    writeOut(QStringLiteral("address %1 temps %2\n")
-                                 .arg(station.address)
-                                 .arg(shownTemperatures(*outcome.reading).text));
+                const ShownValue shown = shownTemperatures(*outcome.reading);
+                say(station.address, QStringLiteral("temps ") + shown.text,
+                    QStringLiteral("\"temps\":") + shown.json);
                 if (log)
                     checkLog(log->reading(station.address, *outcome.reading));
                 continue;
@@ -150,14 +153,9 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
                                         qMax<qint64>(LongestBackOffMs, o.everyMs));
             ++station.failures;
             station.nextTry = clock.elapsed() + backOff;
-            if (o.json)
-                writeOut(QStringLiteral("{\"address\":%1,\"missing\":true,\"verdict\":\"%2\"}\n")
-                             .arg(station.address)
-                             .arg(verdictName(outcome.verdict)));
-            else
-                writeOut(QStringLiteral("address %1 missing %2\n")
-                             .arg(station.address)
-                             .arg(verdictName(outcome.verdict)));
+            say(station.address, QStringLiteral("missing ") + verdictName(outcome.verdict),
+                QStringLiteral("\"missing\":true,\"verdict\":\"%1\"")
+                    .arg(verdictName(outcome.verdict)));
             if (log)
                 checkLog(log->gap(station.address, outcome.verdict == Verdict::Silent
                                                        ? QStringLiteral("timeout")
