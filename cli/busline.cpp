@@ -4,6 +4,7 @@
 #include "console.h"
 #include "eventwait.h"
 #include "framecodec.h"
+#include "terminationsignals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,7 +61,8 @@ QString verdictName(BusOutcome::Verdict verdict)
     return QStringLiteral("silent");
 }
 
-BusLine::BusLine(const CliOptions &options, Console &console) : m_options(options), m_link(console)
+BusLine::BusLine(const CliOptions &options, Console &console, const TerminationSignals &termination)
+    : m_options(options), m_termination(termination), m_link(console)
 {
 }
 
@@ -68,11 +70,20 @@ bool BusLine::open(qint32 rate)
 {
     if (m_link.PortOpen())
         m_link.ClosePort();
+    // A signal while a network line connects ends the attempt at once.
+    const QMetaObject::Connection cancel = connect(
+        &m_termination, &TerminationSignals::signalReceived, this, [this] { m_link.ClosePort(); });
     if (m_options.portIsPath())
         m_link.OpenDevice(m_options.port, rate);
     else
         m_link.OpenPort(m_options.port, rate);
+    disconnect(cancel);
     return m_link.PortOpen();
+}
+
+bool BusLine::behindGateway() const
+{
+    return SerialLink::lineAddress(m_options.port).kind == NetworkAddress::Kind::ModbusTcp;
 }
 
 BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)

@@ -11,6 +11,7 @@
 #include <optional>
 
 class Console;
+class TerminationSignals;
 struct CliOptions;
 
 // The line's own timing is LineTiming's; these are what a bus adds to it.
@@ -31,6 +32,10 @@ constexpr qint64 readReplyBytes(int registers)
 inline constexpr qint64 DefaultMarginMs = 50;
 // Never less than this once answers have been timed: one latency timer and a little.
 inline constexpr qint64 MinimumMarginMs = 20;
+// Behind a Modbus TCP gateway the line is the gateway's: it answers every request itself, with
+// exception 0B when no station answered it, after a wait of its own (commonly 1 to 2 s). A
+// request waits that long, so that no answer comes into the next one's wait.
+inline constexpr qint64 GatewayWindowMs = 5000;
 
 } // namespace BusTiming
 
@@ -64,12 +69,14 @@ class BusLine : public QObject
     Q_OBJECT
 
 public:
-    BusLine(const CliOptions &options, Console &console);
+    BusLine(const CliOptions &options, Console &console, const TerminationSignals &termination);
 
     // Opens the port of the options at `rate` (closing it first if it is open); the console has
     // been told why when it fails.
     bool open(qint32 rate);
     bool isOpen() const { return m_link.PortOpen(); }
+    // The port names a Modbus TCP gateway, directly or through its comN entry.
+    bool behindGateway() const;
     SerialLink &link() { return m_link; }
 
     // Sends the request of `row` to `station` and waits up to `windowMs` for what comes back.
@@ -77,5 +84,6 @@ public:
 
 private:
     const CliOptions &m_options;
+    const TerminationSignals &m_termination;
     SerialLink m_link;
 };

@@ -25,8 +25,15 @@ inline QString rateList(const QList<qint32> &rates)
 }
 
 inline QString scanPlan(int from, int to, const QList<qint32> &rates, qint64 estimateMs,
-                        qint64 floorMs, bool windowGiven)
+                        qint64 floorMs, bool windowGiven, bool gateway)
 {
+    if (gateway && !windowGiven)
+        return QStringLiteral("扫描站地址 %1–%2（经 Modbus TCP 网关）：每个地址等待网关的应答，"
+                              "至多 %3 秒；无站的地址由网关答以异常 0B，所需时间取决于网关自己的"
+                              "等待时间，最多约 %4 秒")
+            .arg(from)
+            .arg(to)
+            .arg(seconds(BusTiming::GatewayWindowMs), seconds(estimateMs));
     return QStringLiteral("扫描站地址 %1–%2，波特率 %3：预计约 %4 秒（%5），线路下限 %6 秒"
                           "（请求和应答每字节 10 位，一个接一个）")
         .arg(from)

@@ -53,13 +53,14 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
 {
     using namespace BusMessages;
     const CommandRow &row = commandRow(Request::ReadTemperatures);
-    const qint64 window =
-        o.windowMs.value_or(temperaturesWireMs(o.rate) + BusTiming::DefaultMarginMs);
+    BusLine bus(o, console, termination);
+    const qint64 window = o.windowMs.value_or(bus.behindGateway() ? BusTiming::GatewayWindowMs
+                                                                  : temperaturesWireMs(o.rate) +
+                                                                        BusTiming::DefaultMarginMs);
     QList<Station> stations;
     for (quint8 address : o.addresses)
         stations << Station{address, 0, 0};
 
-    BusLine bus(o, console);
     if (!bus.open(o.rate))
         return 3;
     const QString portId = log ? stableDeviceName(o.port) : QString();

@@ -11,6 +11,7 @@ struct CliOptions
 {
     QString port = QStringLiteral("COM1");
     qint32 rate = 9600;
+    bool rateGiven = false; // --baud
     quint8 address = 0;
     std::optional<qint16> timeoutMs; // none: the default for the rate
     int retries = 2;
@@ -34,14 +35,17 @@ struct CliOptions
     bool readTemps = false;         // scan: the temperatures of each station that answers
     bool csv = false;               // scan: CSV on standard output
     std::optional<qint64> windowMs; // scan, watch over a bus: none: derived from the line
-    bool baudGiven = false;
 
     // 100 ms, and twice the time the request and the longest reply (the live temperatures, 11
     // bytes) take on the line, 10 bits a byte.
     static qint16 defaultTimeoutMs(qint32 rate);
     qint16 timeout() const { return timeoutMs.value_or(defaultTimeoutMs(rate)); }
-    // The port names a device by its path rather than a COM number.
-    bool portIsPath() const { return port.startsWith(QLatin1Char('/')); }
+    // The port names a device by its path, or a line by its network address, rather than a COM
+    // number.
+    bool portIsPath() const
+    {
+        return port.startsWith(QLatin1Char('/')) || port.contains(QLatin1String("://"));
+    }
 };
 
 struct ParsedCommandLine

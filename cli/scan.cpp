@@ -114,8 +114,12 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
                                 : !o.scanRateList.isEmpty() ? o.scanRateList
                                                             : QList<qint32>{o.rate};
     const int count = o.scanTo - o.scanFrom + 1;
-    const auto windowAt = [&o](qint32 rate, qint64 margin) {
-        return o.windowMs ? *o.windowMs : probeWireMs(rate) + margin;
+    BusLine bus(o, console, termination);
+    const bool gateway = bus.behindGateway();
+    const auto windowAt = [&o, gateway](qint32 rate, qint64 margin) {
+        if (o.windowMs)
+            return *o.windowMs;
+        return gateway ? BusTiming::GatewayWindowMs : probeWireMs(rate) + margin;
     };
     qint64 floor = 0;
     qint64 estimate = 0;
@@ -124,13 +128,12 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
         estimate += count * windowAt(rate, BusTiming::DefaultMarginMs);
     }
     writeErr(CliMessages::line(
-        scanPlan(o.scanFrom, o.scanTo, rates, estimate, floor, o.windowMs.has_value())));
+        scanPlan(o.scanFrom, o.scanTo, rates, estimate, floor, o.windowMs.has_value(), gateway)));
 
     for (qint32 rate : rates)
         if (o.windowMs && *o.windowMs < probeWireMs(rate))
             writeErr(CliMessages::line(windowBelowWire(*o.windowMs, rate, probeWireMs(rate))));
 
-    BusLine bus(o, console);
     ScanOutput output(o);
     int found = 0;
     // The longest a station has taken beyond the wire time of its request and reply.

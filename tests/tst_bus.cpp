@@ -270,6 +270,27 @@ private slots:
         QCOMPARE(sim.stat("requests"), 4 + 3);
     }
 
+    // Through a Modbus TCP gateway the gateway answers for every address, with exception 0B
+    // where no station did, after its own wait: the scan waits for it, so each station is found
+    // and an address without one is silent, not a station.
+    void scanBehindAGateway()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,3 --line-timing --listen-modbus-tcp 127.0.0.1:0")));
+        const QString address = sim.nextLine();
+        QVERIFY(!address.isEmpty());
+        const ProgramRun run =
+            runProgram(cliPath(), QStringList{QStringLiteral("--port"),
+                                              QStringLiteral("modbus-tcp://") + address} +
+                                      args("--json scan --to 4"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
+{"address":2,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
+{"address":3,"baud":9600,"verdict":"answered"}
+{"address":4,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
+)"));
+    }
+
     // A forgotten rate: every rate of the transmitter, the sweep's floor first; none found is 1.
     void scanOverAllRates()
     {
