@@ -2,10 +2,13 @@
 
 #include "clioptions.h"
 #include "console.h"
+#include "follow.h"
+#include "output.h"
 #include "portlisting.h"
 #include "readings.h"
 #include "session.h"
 #include "settings.h"
+#include "storedsettings.h"
 #include "terminationsignals.h"
 
 #include <QElapsedTimer>
@@ -13,32 +16,6 @@
 namespace {
 
 using Status = Session::Status;
-
-// The values of one command, printed as it asks: a line each as they come, or one JSON object
-// once all are there.
-class Output
-{
-public:
-    explicit Output(bool json) : m_json(json) {}
-
-    void add(const ShownValue &value)
-    {
-        if (m_json)
-            m_members << QStringLiteral("\"%1\":%2").arg(value.key, value.json);
-        else
-            writeOut(value.key + QLatin1Char(' ') + value.text + QLatin1Char('\n'));
-    }
-    void finish()
-    {
-        if (m_json)
-            writeOut(QLatin1Char('{') + m_members.join(QLatin1Char(',')) + QStringLiteral("}\n"));
-        m_members.clear();
-    }
-
-private:
-    bool m_json;
-    QStringList m_members;
-};
 
 Status readSettings(const CliOptions &o, Session &session)
 {
@@ -59,14 +36,18 @@ Status readSettings(const CliOptions &o, Session &session)
 Status writeSetting(const CliOptions &o, Session &session)
 {
     const WriteRequest write = writeRequest(o.setName, o.setValue);
-    const Status status = session.exchange(*write.row, write.value,
-                                           QStringLiteral("set %1 %2").arg(o.setName, o.setValue));
-    if (status == Status::Done) {
+    warnIfEveryStation(o);
+    const FollowedWrite done =
+        writeAndFollow(session, *findStored(o.setName), write,
+                       QStringLiteral("set %1 %2").arg(o.setName, o.setValue), o.follow);
+    if (done.status == Status::Done || done.followed) {
         Output output(o.json);
         output.add(write.shown);
+        if (done.followed)
+            output.add(shownStatus(*done.followed));
         output.finish();
     }
-    return status;
+    return done.status;
 }
 
 Status watch(const CliOptions &o, Session &session)
@@ -149,6 +130,10 @@ int runCli(const CliOptions &o)
         return 1;
     case Status::PortFailed:
         return 3;
+    case Status::NotApplied:
+        return 4;
+    case Status::NotAnswering:
+        return 5;
     case Status::Interrupted:
         break;
     }

@@ -9,9 +9,31 @@
 
 namespace {
 
-const QStringList Commands = {QStringLiteral("read"), QStringLiteral("set"),
-                              QStringLiteral("watch"), QStringLiteral("search"),
-                              QStringLiteral("ports")};
+const QStringList Commands = {QStringLiteral("read"),    QStringLiteral("set"),
+                              QStringLiteral("watch"),   QStringLiteral("search"),
+                              QStringLiteral("ports"),   QStringLiteral("backup"),
+                              QStringLiteral("restore"), QStringLiteral("commission")};
+
+// Options that take no value, what each sets, and the commands they are for.
+struct FlagOption
+{
+    const char *name;
+    bool CliOptions::*member;
+    QStringList commands; // empty: every command
+};
+
+const QList<FlagOption> &flagOptions()
+{
+    static const QList<FlagOption> flags = {
+        {"--json", &CliOptions::json, {}},
+        {"--monitor", &CliOptions::monitor, {}},
+        {"--no-follow", &CliOptions::follow, {QStringLiteral("set"), QStringLiteral("restore")}},
+        {"--dry-run", &CliOptions::dryRun, {QStringLiteral("restore")}},
+        {"--with-address", &CliOptions::withAddress, {QStringLiteral("restore")}},
+        {"--once", &CliOptions::once, {QStringLiteral("commission")}},
+    };
+    return flags;
+}
 
 constexpr qint64 MaxEveryMs = 86400 * 1000;
 
@@ -35,6 +57,21 @@ std::optional<qint64> readSeconds(const QString &text)
     if (ms > MaxEveryMs)
         return std::nullopt;
     return ms;
+}
+
+// "A-B": stations that a request can go to alone, the lower first.
+bool takeAddressRange(CliOptions &o, const QString &value)
+{
+    const QStringList ends = value.split(QLatin1Char('-'));
+    if (ends.size() != 2)
+        return false;
+    const std::optional<qint64> first = readWholeNumber(ends[0], 1, MaxStation);
+    const std::optional<qint64> last = readWholeNumber(ends[1], 1, MaxStation);
+    if (!first || !last || *first > *last)
+        return false;
+    o.firstAddress = quint8(*first);
+    o.lastAddress = quint8(*last);
+    return true;
 }
 
 // An option that takes a value: what it takes, and how a value is checked and kept. `take`
@@ -78,7 +115,11 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
              return true;
          }},
         {QStringLiteral("--address"), wholeNumber(0, MaxStation),
-         whole(0, MaxStation, [&o](qint64 n) { o.address = quint8(n); })},
+         whole(0, MaxStation,
+               [&o](qint64 n) {
+                   o.address = quint8(n);
+                   o.addressGiven = true;
+               })},
         {QStringLiteral("--timeout"), QStringLiteral("1 到 32767 之间的毫秒数"),
          whole(1, 32767, [&o](qint64 n) { o.timeoutMs = qint16(n); })},
         {QStringLiteral("--retries"), wholeNumber(0, 100),
@@ -97,6 +138,18 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
                    o.count = n;
                    countGiven = true;
                })},
+        {QStringLiteral("--profile"), QStringLiteral("文件名"),
+         [&o](const QString &value) {
+             o.profile = value;
+             return !value.isEmpty();
+         }},
+        {QStringLiteral("--addresses"), QStringLiteral("站地址范围 A-B（1 到 255，A 不大于 B）"),
+         [&o](const QString &value) { return takeAddressRange(o, value); }},
+        {QStringLiteral("--report"), QStringLiteral("CSV 文件名"),
+         [&o](const QString &value) {
+             o.report = value;
+             return !value.isEmpty();
+         }},
     };
 }
 
@@ -136,6 +189,14 @@ QString takeCommand(CliOptions &o, const QStringList &operands)
             return extraArgument(QStringLiteral("set ") + o.setName, rest[2]);
         return {};
     }
+    if (o.command == QLatin1String("backup") || o.command == QLatin1String("restore")) {
+        if (rest.isEmpty() && o.command == QLatin1String("restore"))
+            return missingFile(o.command);
+        o.file = rest.value(0);
+        if (rest.size() > 1)
+            return extraArgument(o.command, rest[1]);
+        return {};
+    }
     if (!Commands.contains(o.command))
         return takes(QStringLiteral("命令"), choices(Commands), o.command);
     if (!rest.isEmpty())
@@ -167,6 +228,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     };
 
     QStringList operands;
+    QList<FlagOption> flagsGiven;
+    QStringList commissionGiven;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         if (argument == QLatin1String("--")) {
@@ -190,10 +253,15 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             parsed.outcome = ParsedCommandLine::Outcome::Version;
             return parsed;
         }
-        if (name == QLatin1String("--json") || name == QLatin1String("--monitor")) {
+        const auto flag =
+            std::find_if(flagOptions().begin(), flagOptions().end(),
+                         [&name](const FlagOption &f) { return name == QLatin1String(f.name); });
+        if (flag != flagOptions().end()) {
             if (equals > 0)
                 return mistake(QStringLiteral("%1 不带值").arg(name));
-            (name == QLatin1String("--json") ? o.json : o.monitor) = true;
+            // --no-follow is the one that turns something off.
+            o.*(flag->member) = flag->member != &CliOptions::follow;
+            flagsGiven << *flag;
             continue;
         }
         const auto option = std::find_if(options.begin(), options.end(),
@@ -209,6 +277,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             return mistake(needsValue(name, option->what));
         if (!option->take(value))
             return mistake(takes(name, option->what, value));
+        if (name == QLatin1String("--profile") || name == QLatin1String("--addresses") ||
+            name == QLatin1String("--report"))
+            commissionGiven << name;
     }
 
     const QString wrong = takeCommand(o, operands);
@@ -220,6 +291,17 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             onlyFor(everyGiven ? QStringLiteral("--every") : QStringLiteral("--count"), watch));
     if (o.command == QLatin1String("ports") && o.json)
         return mistake(notFor(QStringLiteral("--json"), o.command));
+    for (const FlagOption &flag : flagsGiven)
+        if (!flag.commands.isEmpty() && !flag.commands.contains(o.command))
+            return mistake(onlyFor(QLatin1String(flag.name), choices(flag.commands)));
+    const QString commission = QStringLiteral("commission");
+    if (o.command != commission && !commissionGiven.isEmpty())
+        return mistake(onlyFor(commissionGiven[0], commission));
+    if (o.command == commission) {
+        for (const char *needed : {"--profile", "--addresses"})
+            if (!commissionGiven.contains(QLatin1String(needed)))
+                return mistake(missingOption(commission, QLatin1String(needed)));
+    }
     return parsed;
 }
 

@@ -11,6 +11,7 @@ struct CliOptions
     QString port = QStringLiteral("COM1");
     qint32 rate = 9600;
     quint8 address = 0;
+    bool addressGiven = false;       // --address given, 0 included
     std::optional<qint16> timeoutMs; // none: the default for the rate
     int retries = 2;
     bool json = false;
@@ -22,6 +23,15 @@ struct CliOptions
     QString setValue;            // set
     qint64 everyMs = 1000;       // watch
     std::optional<qint64> count; // watch; none: until interrupted
+    bool follow = true;          // set, restore: read the transmitter back after each write
+    QString file;                // backup (empty: standard output), restore
+    bool dryRun = false;         // restore
+    bool withAddress = false;    // restore
+    QString profile;             // commission
+    quint8 firstAddress = 0;     // commission: the addresses given, both ends included
+    quint8 lastAddress = 0;
+    QString report; // commission: the CSV file rows are added to
+    bool once = false;
 
     // 100 ms, and twice the time the request and the longest reply (the live temperatures, 11
     // bytes) take on the line, 10 bits a byte.

@@ -28,7 +28,8 @@ bool isEcho(const QByteArray &reply, const QByteArray &request)
 } // namespace
 
 Session::Session(const CliOptions &options, Console &console, const TerminationSignals &termination)
-    : m_options(options), m_console(console), m_termination(termination), m_link(console)
+    : m_options(options), m_console(console), m_termination(termination), m_link(console),
+      m_station(options.address), m_rate(options.rate)
 {
     m_searchState.Timer2.setInterval(AutoSearch::TickMs);
 }
@@ -48,8 +49,22 @@ void Session::openAt(qint32 rate)
 
 Session::Status Session::open()
 {
-    openAt(m_options.rate);
+    openAt(m_rate);
     return m_link.PortOpen() ? Status::Done : Status::PortFailed;
+}
+
+Session::Status Session::reopen(qint32 rate)
+{
+    if (m_link.PortOpen())
+        m_link.ClosePort();
+    m_rate = rate;
+    m_unsettled = false; // nothing sent at the old rate can be read at the new one
+    return open();
+}
+
+qint16 Session::timeout() const
+{
+    return m_options.timeoutMs.value_or(CliOptions::defaultTimeoutMs(m_rate));
 }
 
 Session::Status Session::lost()
@@ -65,7 +80,7 @@ void Session::settle()
     // read of as many registers: such replies are let come and go before the next request goes
     // out. They come about one time-out apart, as their requests went, and there are no more of
     // them than there were retries.
-    const qint64 timeout = m_options.timeout();
+    const qint64 timeout = this->timeout();
     const qint64 quiet = 2 * timeout;
     QElapsedTimer sinceLast;
     sinceLast.start();
@@ -88,7 +103,7 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
                                   Reading *reading)
 {
     using namespace CliMessages;
-    const QByteArray request = buildRequest(row, m_options.address, value);
+    const QByteArray request = buildRequest(row, m_station, value);
     if (m_unsettled)
         settle();
 
@@ -99,12 +114,12 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
             return Status::Interrupted;
         if (!m_link.PortOpen())
             return lost();
-        sendRequest(row, request, m_link, m_options.timeout());
+        sendRequest(row, request, m_link, timeout());
         if (!m_link.PortOpen())
             return lost();
         const QByteArray got = m_link.RevData();
         if (!m_link.ReplyReceived()) {
-            last = got.isEmpty() ? noReply(m_options.timeout()) : failedCheck(got);
+            last = got.isEmpty() ? noReply(timeout()) : failedCheck(got);
             m_unsettled = true;
             continue;
         }
@@ -120,13 +135,15 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
         }
         if (isException(got)) {
             // The transmitter has said no; asking again gets the same answer.
-            writeErr(line(failed(what, refused(got, quint8(got[2])))));
+            if (!what.isEmpty())
+                writeErr(line(failed(what, refused(got, quint8(got[2])))));
             return Status::NoValidReply;
         }
         last = row.isRead() ? notForThisRead(got) : notTheEcho(got);
         m_unsettled = true;
     }
-    writeErr(line(noValidReply(what, attempts, last)));
+    if (!what.isEmpty())
+        writeErr(line(noValidReply(what, attempts, last)));
     return Status::NoValidReply;
 }
 

@@ -40,9 +40,14 @@ Faults, for testing the tool:
   --noise MS           send a burst of 1 to 4 random bytes every MS milliseconds
   --silent             hear nothing and answer nothing, as a transmitter without power
   --seed N             seed for noise and garbage bytes (default 1)
+  --ignore-writes      echo every write but keep the old value
+  --silent-after-write take the first write, then hear nothing, as a transmitter that lost
+                       power or the line after it
 
 Running:
   --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1
+  SIGUSR2              the operator swaps the unit: the first takes it off the line (silent),
+                       the next puts a fresh one on it at the settings it started with
   --exit-when-unused S exit once no program but this one has had the terminal open for S
                        seconds (counted from start and from each last close); without it, it
                        runs until SIGINT or SIGTERM
@@ -213,6 +218,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             options.noiseEveryMs = unsigned(n);
         } else if (name == "--silent") {
             options.silent = true;
+        } else if (name == "--ignore-writes") {
+            options.ignoreWrites = true;
+        } else if (name == "--silent-after-write") {
+            options.silentAfterWrite = true;
         } else if (name == "--seed") {
             if (!number(0, 4294967295UL, n))
                 return std::nullopt;

@@ -41,6 +41,7 @@ std::string SimStats::text() const
     line("noise_bytes", noiseBytes);
     line("unheard_frames", unheardFrames);
     line("ignored_bytes", ignoredBytes);
+    line("ignored_writes", ignoredWrites);
     return out;
 }
 
@@ -117,7 +118,7 @@ void Simulator::receive(const Bytes &bytes, Clock::time_point now)
     if (bytes.empty())
         return;
     m_unusedSince = now;
-    if (m_options.silent) {
+    if (m_options.silent || m_off) {
         m_stats.ignoredBytes += bytes.size();
         return;
     }
@@ -229,15 +230,24 @@ void Simulator::sendDue(Clock::time_point now)
         transmit(std::move(pending.bytes), pending.reply, pending.exception);
         // A new address or rate applies once the echo has gone out, heard or not.
         if (pending.write) {
-            m_transmitter.commit(*pending.write);
-            ++m_stats.writes;
+            if (m_options.ignoreWrites) {
+                ++m_stats.ignoredWrites;
+            } else {
+                m_transmitter.commit(*pending.write);
+                ++m_stats.writes;
+            }
+            if (m_options.silentAfterWrite) {
+                m_off = true;
+                m_pending.clear();
+                return;
+            }
         }
     }
 }
 
 void Simulator::sendUnsolicited(Clock::time_point now)
 {
-    if (m_transmitter.autoSendOn() && !m_options.silent) {
+    if (m_transmitter.autoSendOn() && !m_options.silent && !m_off) {
         const seconds interval(m_transmitter.autoSendInterval());
         if (!m_nextAuto)
             m_nextAuto = now + interval;
@@ -283,6 +293,16 @@ void Simulator::writeStats() const
         std::perror(("taven9-sim: " + m_options.statsPath).c_str());
         std::remove(temporary.c_str());
     }
+}
+
+void Simulator::swapUnit()
+{
+    m_off = !m_off;
+    m_received.clear();
+    m_pending.clear();
+    m_nextAuto.reset();
+    if (!m_off)
+        m_transmitter = Transmitter(m_options.transmitter);
 }
 
 void Simulator::run(int stopFd, int statsFd)
@@ -343,10 +363,17 @@ void Simulator::run(int stopFd, int statsFd)
         if (fds[0].revents)
             return;
         if (fds[1].revents & POLLIN) {
+            // One byte a signal: 2 swaps the unit, anything else asks for the counters.
             char drain[64];
-            while (::read(statsFd, drain, sizeof drain) > 0) {
-            }
-            writeStats();
+            bool stats = false;
+            for (ssize_t n; (n = ::read(statsFd, drain, sizeof drain)) > 0;)
+                for (ssize_t i = 0; i < n; ++i)
+                    if (drain[i] == SwapUnitByte)
+                        swapUnit();
+                    else
+                        stats = true;
+            if (stats)
+                writeStats();
         }
         if (fds[3].revents & POLLIN) {
             const bool wasInUse = m_line.inUse();

@@ -11,6 +11,9 @@
 #include <random>
 #include <string>
 
+// The byte that SIGUSR2 puts into the pipe of the counters' requests: swap the unit.
+inline constexpr char SwapUnitByte = 2;
+
 // What the transmitter heard and sent, for tests and benchmarks that count.
 struct SimStats
 {
@@ -28,6 +31,7 @@ struct SimStats
     std::uint64_t noiseBytes = 0;
     std::uint64_t unheardFrames = 0; // frames not sent because nobody had the line open
     std::uint64_t ignoredBytes = 0;  // bytes not even heard, with --silent
+    std::uint64_t ignoredWrites = 0; // writes echoed and not taken, with --ignore-writes
 
     std::string text() const;
 };
@@ -46,6 +50,9 @@ public:
     void run(int stopFd, int statsFd);
     const SimStats &stats() const { return m_stats; }
     void writeStats() const;
+    // The operator takes the unit off the line, or puts a fresh one (at the starting settings)
+    // on it.
+    void swapUnit();
 
 private:
     struct Pending
@@ -90,4 +97,6 @@ private:
     std::optional<Clock::time_point> m_nextAuto;
     std::optional<Clock::time_point> m_nextNoise;
     Clock::time_point m_unusedSince;
+    // Off the line (swapped out, or silent after a write): it hears and sends nothing.
+    bool m_off = false;
 };

@@ -153,10 +153,14 @@ private slots:
         for (bool asJson : {false, true}) {
             SimProcess sim;
             QVERIFY(sim.start({}));
+            // The set reads the transmitter back where it now answers.
+            const QStringList station = {QStringLiteral("--address"), QStringLiteral("1")};
             const Run written =
-                onSim(sim, asJson ? QStringList{QStringLiteral("--json")} + set : set);
+                onSim(sim, station + (asJson ? QStringList{QStringLiteral("--json")} + set : set));
             QCOMPARE(written.err, QString());
-            QCOMPARE(written.out, asJson ? json : text);
+            QCOMPARE(written.out,
+                     asJson ? json.chopped(2) + QStringLiteral(",\"status\":\"applied\"}\n")
+                            : text + QStringLiteral("status applied\n"));
             QCOMPARE(written.status, 0);
             QCOMPARE(sim.stat("writes"), 1);
             const Run read = onSim(sim, readBack);
@@ -174,8 +178,9 @@ private slots:
         const auto row = [](const char *line, const char *message) {
             QTest::newRow(line) << args(line) << QString::fromUtf8(message);
         };
-        row("", "缺少命令：read、set、watch、search 或 ports");
-        row("frobnicate", "命令 取 read、set、watch、search 或 ports，不是“frobnicate”");
+        row("", "缺少命令：read、set、watch、search、ports、backup、restore 或 commission");
+        row("frobnicate", "命令 取 read、set、watch、search、ports、backup、restore 或 commission，"
+                          "不是“frobnicate”");
         row("--speed 9600 read temps", "未知选项“--speed”");
         row("--json=yes read temps", "--json 不带值");
         row("read temps --baud",
@@ -241,14 +246,14 @@ private slots:
             << args("--silent") << args("--timeout 50 read address") << 1
             << "read address：共发送 3 次，均无有效应答（最后一次：等待 50 毫秒无应答）" << 3;
         QTest::newRow("no answer, no retries")
-            << args("--silent") << args("--timeout 50 --retries 0 set interval 5") << 1
+            << args("--silent") << args("--timeout 50 --retries 0 --address 0 set interval 5") << 1
             << "set interval 5：无有效应答（等待 50 毫秒无应答）" << 1;
         QTest::newRow("damaged replies")
             << args("--bad-crc 1") << args("--retries 1 read address") << 1
             << "read address：共发送 2 次，均无有效应答（最后一次：收到的字节未通过 CRC "
                "校验：01 03 02 00 01 79 7B）"
             << 2;
-        QTest::newRow("refused") << QStringList() << args("set interval 0") << 1
+        QTest::newRow("refused") << QStringList() << args("--address 0 set interval 0") << 1
                                  << "set interval 0：变送器拒绝了请求（异常应答 01 86 03 02 61，"
                                     "异常码 03：非法数据值）"
                                  << 1;
@@ -286,11 +291,11 @@ private slots:
         QTest::addColumn<QString>("err");
         const QByteArray ownStation = withCrc(hex("01 06 00 02 00 1E"));
         QTest::newRow("echo under the transmitter's own station")
-            << args("set interval 30") << ownStation << 0 << "interval 30\n"
+            << args("--no-follow --address 0 set interval 30") << ownStation << 0 << "interval 30\n"
             << QString();
         const QByteArray otherValue = withCrc(hex("00 06 00 02 00 1F"));
-        QTest::newRow("no echo") << args("--retries 1 set interval 30") << otherValue << 1
-                                 << QString()
+        QTest::newRow("no echo") << args("--retries 1 --address 0 set interval 30") << otherValue
+                                 << 1 << QString()
                                  << "taven9-cli: set interval 30：共发送 2 次，均无有效应答"
                                     "（最后一次：应答不是请求的回显：00 06 00 02 00 1F 68 13）\n";
         // Values as the window reads them: codes from the register's low byte, the error value.
@@ -378,7 +383,7 @@ private slots:
                                           "接收: 01 03 02 00 01 79 84 \r\n"));
         QCOMPARE(read.out, QStringLiteral("address 1\n"));
         const QByteArray write = withCrc(hex("01 06 00 02 01 2C"));
-        const Run set = onSim(sim, args("--monitor --address 1 set interval 300"));
+        const Run set = onSim(sim, args("--monitor --address 1 --no-follow set interval 300"));
         QCOMPARE(set.err, sendLineText(write, 8) + receiveLineText(write));
     }
 
