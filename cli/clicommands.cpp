@@ -1,5 +1,6 @@
 #include "clicommands.h"
 
+#include "climessages.h"
 #include "clioptions.h"
 #include "console.h"
 #include "follow.h"
@@ -8,6 +9,7 @@
 #include "readings.h"
 #include "session.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "storedsettings.h"
 #include "terminationsignals.h"
 
@@ -103,6 +105,18 @@ int runCli(const CliOptions &o)
         writeOut(portListing(systemSerialDevices()));
         return 0;
     }
+    // A settings file is read and checked whole before the port opens.
+    StoredValues file;
+    if (o.command == QLatin1String("restore")) {
+        QString error;
+        const std::optional<StoredValues> read =
+            readSettingsFile(o.file, SettingsFileKind::Backup, error);
+        if (!read) {
+            writeErr(CliMessages::line(error));
+            return 2;
+        }
+        file = *read;
+    }
     // Signals end the command between requests; the port closes as the session goes.
     const TerminationSignals termination(TerminationSignals::Action::NotifyOnly);
     Console console(o.monitor);
@@ -118,6 +132,10 @@ int runCli(const CliOptions &o)
                 status = readSettings(o, session);
             else if (o.command == QLatin1String("set"))
                 status = writeSetting(o, session);
+            else if (o.command == QLatin1String("backup"))
+                status = backupCommand(o, session);
+            else if (o.command == QLatin1String("restore"))
+                status = restoreCommand(o, session, file);
             else
                 status = watch(o, session);
         }

@@ -9,9 +9,9 @@
 const QList<StoredSetting> &storedSettings()
 {
     static const QList<StoredSetting> stored = {
-        {"address", 0x0001, nullptr},      {"interval", 0x0002, "s"},
-        {"baud", 0x0003, "Bd"},            {"autosend", 0x0004, nullptr},
-        {"send-interval", 0x0005, "s"},    {"protocol", 0x0006, nullptr},
+        {"address", 0x0001, nullptr},   {"interval", 0x0002, "s"},
+        {"baud", 0x0003, "Bd"},         {"autosend", 0x0004, nullptr},
+        {"send-interval", 0x0005, "s"}, {"protocol", 0x0006, nullptr},
     };
     return stored;
 }
