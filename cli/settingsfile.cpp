@@ -73,33 +73,32 @@ std::optional<quint16> readEntry(const StoredSetting &stored, const QJsonValue &
     const QString field = QStringLiteral("settings.") + QLatin1String(stored.name);
     const QString name = QLatin1String(stored.name);
     const QJsonObject object = entry.toObject();
-    const QJsonValue rawField = entry.isObject() ? object.value(QLatin1String("raw")) : QJsonValue();
-    const QJsonValue valueField =
-        entry.isObject() ? object.value(QLatin1String("value")) : entry;
+    const QJsonValue rawField =
+        entry.isObject() ? object.value(QLatin1String("raw")) : QJsonValue(QJsonValue::Undefined);
+    const QJsonValue valueField = entry.isObject() ? object.value(QLatin1String("value")) : entry;
     std::optional<quint16> raw;
     if (!rawField.isUndefined()) {
         raw = wholeRegister(rawField);
         if (!raw) {
-            error = fieldError(path, field + QStringLiteral(".raw"),
-                               CliMessages::takes(QString(), CliMessages::wholeNumber(0, 65535),
-                                                  asText(rawField))
-                                   .trimmed());
+            error = fieldError(
+                path, field + QStringLiteral(".raw"),
+                CliMessages::takes(QString(), CliMessages::wholeNumber(0, 65535), asText(rawField))
+                    .trimmed());
             return std::nullopt;
         }
     }
     if (!valueField.isUndefined()) {
         const std::optional<quint16> fromValue = rawOfValue(stored, valueField);
         if (!fromValue) {
-            error = fieldError(path, field + (entry.isObject() ? QStringLiteral(".value") : QString()),
-                               CliMessages::takes(QString(), jsonTakes(stored), asText(valueField))
-                                   .trimmed());
+            error = fieldError(
+                path, field + (entry.isObject() ? QStringLiteral(".value") : QString()),
+                CliMessages::takes(QString(), jsonTakes(stored), asText(valueField)).trimmed());
             return std::nullopt;
         }
         if (raw && *raw != *fromValue) {
-            error = fieldError(path, field,
-                               QStringLiteral("的 raw（%1）与 value（%2）不符")
-                                   .arg(*raw)
-                                   .arg(asText(valueField)));
+            error = fieldError(
+                path, field,
+                QStringLiteral("的 raw（%1）与 value（%2）不符").arg(*raw).arg(asText(valueField)));
             return std::nullopt;
         }
         raw = fromValue;
@@ -110,9 +109,9 @@ std::optional<quint16> readEntry(const StoredSetting &stored, const QJsonValue &
     }
     const WriteRequest write = writeOfRaw(stored, *raw);
     if (!write.error.isEmpty()) {
-        error = fieldError(path, field,
-                           CliMessages::takes(QString(), write.error, shownText(stored, *raw))
-                               .trimmed());
+        error = fieldError(
+            path, field,
+            CliMessages::takes(QString(), write.error, shownText(stored, *raw)).trimmed());
         return std::nullopt;
     }
     return raw;
@@ -148,8 +147,9 @@ QByteArray backupDocument(const StoredValues &values, quint8 station, qint32 rat
     for (const StoredSetting &stored : storedSettings()) {
         const quint16 raw = *values[std::size_t(storedIndex(stored))];
         QJsonObject entry{{QStringLiteral("register"), stored.reg},
-                          {QStringLiteral("unit"), stored.unit ? QJsonValue(QLatin1String(stored.unit))
-                                                               : QJsonValue(QJsonValue::Null)},
+                          {QStringLiteral("unit"), stored.unit
+                                                       ? QJsonValue(QLatin1String(stored.unit))
+                                                       : QJsonValue(QJsonValue::Null)},
                           {QStringLiteral("raw"), raw}};
         if (const std::optional<QJsonValue> value = shownJson(stored, raw))
             entry.insert(QStringLiteral("value"), *value);
@@ -158,8 +158,8 @@ QByteArray backupDocument(const StoredValues &values, quint8 station, qint32 rat
     const QJsonObject document{
         {QStringLiteral("format"), BackupFormat},
         {QStringLiteral("version"), BackupVersion},
-        {QStringLiteral("tool"), CliMessages::program() + QLatin1Char(' ') +
-                                     QCoreApplication::applicationVersion()},
+        {QStringLiteral("tool"),
+         CliMessages::program() + QLatin1Char(' ') + QCoreApplication::applicationVersion()},
         {QStringLiteral("time"), time.toUTC().toString(Qt::ISODate)},
         {QStringLiteral("station"), station},
         {QStringLiteral("rate"), rate},
@@ -208,16 +208,17 @@ std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKi
         }
         const QJsonValue version = root.value(QLatin1String("version"));
         if (version != QJsonValue(BackupVersion)) {
-            error = fieldError(path, QStringLiteral("version"),
-                               CliMessages::takes(QString(), QString::number(BackupVersion),
-                                                  asText(version))
-                                   .trimmed());
+            error = fieldError(
+                path, QStringLiteral("version"),
+                CliMessages::takes(QString(), QString::number(BackupVersion), asText(version))
+                    .trimmed());
             return std::nullopt;
         }
     }
     const QJsonValue settingsField = root.value(QLatin1String("settings"));
     if (!settingsField.isObject()) {
-        error = fieldError(path, QStringLiteral("settings"), QStringLiteral("缺少，或不是 JSON 对象"));
+        error =
+            fieldError(path, QStringLiteral("settings"), QStringLiteral("缺少，或不是 JSON 对象"));
         return std::nullopt;
     }
     const QJsonObject settings = settingsField.toObject();
@@ -226,8 +227,9 @@ std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKi
             QStringList names;
             for (const StoredSetting &stored : storedSettings())
                 names << QLatin1String(stored.name);
-            error = fieldError(path, QStringLiteral("settings.") + it.key(),
-                               QStringLiteral("不是变送器保存的参数（%1）").arg(CliMessages::choices(names)));
+            error = fieldError(
+                path, QStringLiteral("settings.") + it.key(),
+                QStringLiteral("不是变送器保存的参数（%1）").arg(CliMessages::choices(names)));
             return std::nullopt;
         }
     }
@@ -254,9 +256,9 @@ Session::Status readStoredValues(Session &session, StoredValues &values)
 {
     for (const StoredSetting &stored : storedSettings()) {
         Reading reading;
-        const Status status = session.exchange(readRow(stored.setting()), 0,
-                                               QStringLiteral("read ") + QLatin1String(stored.name),
-                                               &reading);
+        const Status status =
+            session.exchange(readRow(stored.setting()), 0,
+                             QStringLiteral("read ") + QLatin1String(stored.name), &reading);
         if (status != Status::Done)
             return status;
         values[std::size_t(storedIndex(stored))] = rawValue(stored, reading);
@@ -290,8 +292,9 @@ Session::Status writeChanges(Session &session, QList<SettingChange> &changes, bo
 {
     for (SettingChange &change : changes) {
         const WriteRequest write = writeOfRaw(*change.stored, change.to);
-        const QString what = QStringLiteral("%1 %2 %3").arg(command, QLatin1String(change.stored->name),
-                                                             changeValue(*change.stored, change.to));
+        const QString what = QStringLiteral("%1 %2 %3")
+                                 .arg(command, QLatin1String(change.stored->name),
+                                      changeValue(*change.stored, change.to));
         const FollowedWrite done = writeAndFollow(session, *change.stored, write, what, follow);
         if (done.followed)
             change.status = followStatusText(*done.followed);
@@ -365,10 +368,9 @@ Session::Status restoreCommand(const CliOptions &o, Session &session, const Stor
                 entry.insert(QStringLiteral("status"), *change.status);
             list.append(entry);
         }
-        writeOut(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("changes"), list},
-                                      {QStringLiteral("dry-run"), o.dryRun}})
-                .toJson(QJsonDocument::Compact)) +
+        writeOut(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("changes"), list},
+                                                             {QStringLiteral("dry-run"), o.dryRun}})
+                                       .toJson(QJsonDocument::Compact)) +
                  QLatin1Char('\n'));
     } else {
         for (const SettingChange &change : changes)
