@@ -2,6 +2,7 @@
 
 #include "climessages.h"
 #include "clioptions.h"
+#include "commission.h"
 #include "console.h"
 #include "follow.h"
 #include "output.h"
@@ -117,6 +118,29 @@ int runCli(const CliOptions &o)
         }
         file = *read;
     }
+    QSet<int> usedAddresses;
+    if (o.command == QLatin1String("commission")) {
+        QString error;
+        const std::optional<StoredValues> read =
+            readSettingsFile(o.profile, SettingsFileKind::Profile, error);
+        const std::optional<QSet<int>> used = read ? prepareReport(o.report, error) : std::nullopt;
+        if (!used) {
+            writeErr(CliMessages::line(error));
+            return 2;
+        }
+        file = *read;
+        usedAddresses = *used;
+        int free = o.firstAddress;
+        while (free <= o.lastAddress && usedAddresses.contains(free))
+            ++free;
+        if (free > o.lastAddress) {
+            writeErr(CliMessages::line(QStringLiteral("%1：站地址 %2-%3 都已用过")
+                                           .arg(o.report)
+                                           .arg(o.firstAddress)
+                                           .arg(o.lastAddress)));
+            return 2;
+        }
+    }
     // Signals end the command between requests; the port closes as the session goes.
     const TerminationSignals termination(TerminationSignals::Action::NotifyOnly);
     Console console(o.monitor);
@@ -136,6 +160,8 @@ int runCli(const CliOptions &o)
                 status = backupCommand(o, session);
             else if (o.command == QLatin1String("restore"))
                 status = restoreCommand(o, session, file);
+            else if (o.command == QLatin1String("commission"))
+                status = commissionCommand(o, session, file, usedAddresses);
             else
                 status = watch(o, session);
         }

@@ -42,6 +42,7 @@ std::string SimStats::text() const
     line("unheard_frames", unheardFrames);
     line("ignored_bytes", ignoredBytes);
     line("ignored_writes", ignoredWrites);
+    line("unit_swaps", unitSwaps);
     return out;
 }
 
@@ -298,6 +299,7 @@ void Simulator::writeStats() const
 void Simulator::swapUnit()
 {
     m_off = !m_off;
+    ++m_stats.unitSwaps;
     m_received.clear();
     m_pending.clear();
     m_nextAuto.reset();

@@ -32,6 +32,7 @@ struct SimStats
     std::uint64_t unheardFrames = 0; // frames not sent because nobody had the line open
     std::uint64_t ignoredBytes = 0;  // bytes not even heard, with --silent
     std::uint64_t ignoredWrites = 0; // writes echoed and not taken, with --ignore-writes
+    std::uint64_t unitSwaps = 0;     // units taken off the line or put on it (SIGUSR2)
 
     std::string text() const;
 };

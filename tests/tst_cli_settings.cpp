@@ -6,9 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <csignal>
 
 namespace {
 
@@ -26,7 +28,8 @@ QStringList args(const char *line)
 
 Run onSim(SimProcess &sim, const QStringList &arguments)
 {
-    return runProgram(cliPath(), QStringList{QStringLiteral("--port"), sim.slavePath()} + arguments);
+    return runProgram(cliPath(),
+                      QStringList{QStringLiteral("--port"), sim.slavePath()} + arguments);
 }
 
 QByteArray readAll(const QString &path)
@@ -110,8 +113,8 @@ private slots:
             "interval 30\nstatus not applied\n",
             "taven9-cli: set interval 30：未生效，变送器读回 10\n", "--address 1 read interval",
             "interval 10\n");
-        row("address, then silence", "--silent-after-write", "--address 1 --json set address 7",
-            5, "{\"address\":7,\"status\":\"applied, not answering\"}\n",
+        row("address, then silence", "--silent-after-write", "--address 1 --json set address 7", 5,
+            "{\"address\":7,\"status\":\"applied, not answering\"}\n",
             "taven9-cli: set address 7：已回显，之后以新旧设置都无应答\n", "", "");
         row("rate, then silence", "--silent-after-write", "--address 1 set baud 19200", 5,
             "baud 19200\nstatus applied, not answering\n",
@@ -131,8 +134,8 @@ private slots:
         QFETCH(QString, readOut);
         SimProcess sim;
         QVERIFY(sim.start(simArguments));
-        const Run set = onSim(sim, QStringList{QStringLiteral("--timeout"), QStringLiteral("60")} +
-                                       arguments);
+        const Run set =
+            onSim(sim, QStringList{QStringLiteral("--timeout"), QStringLiteral("60")} + arguments);
         QCOMPARE(set.err, err);
         QCOMPARE(set.out, out);
         QCOMPARE(set.status, status);
@@ -182,7 +185,8 @@ private slots:
             for (const QString &key : document.keys())
                 fields << key;
             const QJsonObject settings = document.value(QLatin1String("settings")).toObject();
-            QCOMPARE(settings.keys(), args("address autosend baud interval protocol send-interval"));
+            QCOMPARE(settings.keys(),
+                     args("address autosend baud interval protocol send-interval"));
             for (const QString &name : settings.keys())
                 for (const QString &key : settings.value(name).toObject().keys())
                     fields << QStringLiteral("settings.NAME.") + key;
@@ -192,16 +196,19 @@ private slots:
             QCOMPARE(document.value(QLatin1String("version")).toInt(), 1);
             QCOMPARE(document.value(QLatin1String("tool")).toString(),
                      QStringLiteral("taven9-cli " TAVEN9_VERSION));
-            QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
-                        .match(document.value(QLatin1String("time")).toString())
-                        .hasMatch());
+            QVERIFY(
+                QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
+                    .match(document.value(QLatin1String("time")).toString())
+                    .hasMatch());
             QCOMPARE(document.value(QLatin1String("station")).toInt(), 1);
             QCOMPARE(document.value(QLatin1String("rate")).toInt(), 9600);
             const QJsonObject baud = settings.value(QLatin1String("baud")).toObject();
-            QCOMPARE(baud, (QJsonObject{{"register", 3}, {"unit", "Bd"}, {"raw", 5}, {"value", 9600}}));
+            QCOMPARE(baud,
+                     (QJsonObject{{"register", 3}, {"unit", "Bd"}, {"raw", 5}, {"value", 9600}}));
             const QJsonObject autosend = settings.value(QLatin1String("autosend")).toObject();
             QCOMPARE(autosend,
-                     (QJsonObject{{"register", 4}, {"unit", QJsonValue()}, {"raw", 0}, {"value", false}}));
+                     (QJsonObject{
+                         {"register", 4}, {"unit", QJsonValue()}, {"raw", 0}, {"value", false}}));
         }
 
         QCOMPARE(onSim(sim, args("--address 1 set interval 30")).status, 0);
@@ -243,9 +250,10 @@ private slots:
         const QStringList before = QDir(sim.dirPath()).entryList(QDir::Files);
         const Run run = onSim(sim, args("--address 1 --timeout 40 --retries 0 backup") << path);
         QCOMPARE(run.status, 1);
-        QCOMPARE(run.err, QStringLiteral("taven9-cli: read address：无有效应答（等待 40 毫秒无应答）\n"
-                                         "taven9-cli: %1：未写入备份\n")
-                              .arg(path));
+        QCOMPARE(run.err,
+                 QStringLiteral("taven9-cli: read address：无有效应答（等待 40 毫秒无应答）\n"
+                                "taven9-cli: %1：未写入备份\n")
+                     .arg(path));
         QCOMPARE(readAll(path), QByteArray("an older backup\n"));
         QCOMPARE(QDir(sim.dirPath()).entryList(QDir::Files), before);
     }
@@ -258,8 +266,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("cut short") << QByteArray("CUT") << "不是备份文件（JSON 错误，第 ";
         QTest::newRow("not an object") << QByteArray("[1]") << "不是备份文件（不是 JSON 对象）";
-        QTest::newRow("another program's file")
-            << QByteArray("\"taven9-backup\"|\"other\"") << "format 应为“taven9-backup”（不是备份文件）";
+        QTest::newRow("another program's file") << QByteArray("\"taven9-backup\"|\"other\"")
+                                                << "format 应为“taven9-backup”（不是备份文件）";
         QTest::newRow("a later version")
             << QByteArray("\"version\": 1|\"version\": 2") << "version 取 1，不是“2”";
         QTest::newRow("a register value out of range")
@@ -275,7 +283,8 @@ private slots:
             << "settings.baud 取 300、600、1200、2400、4800、9600、19200、38400、56000、57600 或 "
                "115200（不支持 43000），不是“43000”";
         QTest::newRow("raw and value of the rate disagree")
-            << QByteArray("\"raw\": 5,|\"raw\": 6,") << "settings.baud 的 raw（6）与 value（9600）不符";
+            << QByteArray("\"raw\": 5,|\"raw\": 6,")
+            << "settings.baud 的 raw（6）与 value（9600）不符";
         QTest::newRow("raw and value disagree")
             << QByteArray("\"value\": false|\"value\": true")
             << "settings.autosend 的 raw（0）与 value（true）不符";
@@ -287,7 +296,8 @@ private slots:
             << "settings.temps 不是变送器保存的参数（address、interval、baud、autosend、"
                "send-interval 或 protocol）";
         QTest::newRow("a setting missing")
-            << QByteArray(R"({"format": "taven9-backup", "version": 1, "settings": {"address": 1}})")
+            << QByteArray(
+                   R"({"format": "taven9-backup", "version": 1, "settings": {"address": 1}})")
             << "settings.interval 缺少";
     }
     void damagedBackupsRefused()
@@ -319,6 +329,97 @@ private slots:
         QCOMPARE(run.status, 2);
         QCOMPARE(sim.stat("requests"), requests);
         QCOMPARE(sim.stat("discarded_bytes"), 0);
+    }
+
+    // The test plays the operator: each time the program asks for the next unit, it takes the
+    // simulator's unit off the line and puts a fresh one at the factory settings on it. Three
+    // units get 11, 12 and 13, each verified; a second run skips the addresses the report holds,
+    // and Ctrl-C leaves the report whole.
+    void commissionABatch()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        const QDir dir(sim.dirPath());
+        const QString profile = dir.filePath(QStringLiteral("profile.json"));
+        const QString report = dir.filePath(QStringLiteral("report.csv"));
+        writeFile(profile, R"({"settings": {"interval": 30, "protocol": 2, "address": 99}})");
+        // One swap at a time: a second signal sent before the first is taken would be lost.
+        const auto swapUnit = [&sim] {
+            const qint64 swaps = sim.stat("unit_swaps");
+            ::kill(pid_t(sim.process().processId()), SIGUSR2);
+            QTRY_COMPARE_WITH_TIMEOUT(sim.stat("unit_swaps"), swaps + 1, 10000);
+        };
+
+        QProcess cli;
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                                 args("--address 1 commission --addresses 11-13 --profile") +
+                                 QStringList{profile, QStringLiteral("--report"), report});
+        QString err;
+        const auto said = [&cli, &err](const QString &text) {
+            err += QString::fromUtf8(cli.readAllStandardError());
+            return err.count(text);
+        };
+        const QString next = QStringLiteral("请取下这台变送器，接上下一台");
+        const QString gone = QStringLiteral("变送器已取下");
+        for (int unit = 1; unit <= 2; ++unit) {
+            QTRY_COMPARE_WITH_TIMEOUT(said(next), unit, 20000);
+            swapUnit(); // off the line
+            QTRY_COMPARE_WITH_TIMEOUT(said(gone), unit, 20000);
+            swapUnit(); // the next one on it
+        }
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 0);
+        err += QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(err.endsWith(QStringLiteral("taven9-cli: 站地址 11-13 已全部用完\n")),
+                 qPrintable(err));
+
+        const QString header =
+            QStringLiteral("time,assigned,address,interval,baud,autosend,send-interval,protocol,"
+                           "verdict\n");
+        const QString rows = QString::fromUtf8(readAll(report));
+        QVERIFY(rows.startsWith(header));
+        static const QRegularExpression row(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ,(.*)$"),
+            QRegularExpression::MultilineOption);
+        QStringList units;
+        for (auto it = row.globalMatch(rows); it.hasNext();)
+            units << it.next().captured(1);
+        QCOMPARE(units, QStringList({QStringLiteral("11,11,30,9600,off,10,2,ok"),
+                                     QStringLiteral("12,12,30,9600,off,10,2,ok"),
+                                     QStringLiteral("13,13,30,9600,off,10,2,ok")}));
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), rows);
+
+        // The unit now on the line is 13: a fresh one comes for the next run.
+        swapUnit();
+        swapUnit();
+        const Run once = onSim(sim, args("--address 1 --json commission --once --addresses 11-14 "
+                                         "--profile") +
+                                        QStringList{profile, QStringLiteral("--report"), report});
+        QCOMPARE(once.status, 0);
+        QVERIFY2(once.out.contains(QStringLiteral("\"assigned\":14")), qPrintable(once.out));
+        QVERIFY2(once.out.contains(QStringLiteral("\"verdict\":\"ok\"")), qPrintable(once.out));
+
+        const Run used = onSim(sim, args("--address 1 commission --addresses 12-14 --profile") +
+                                        QStringList{profile, QStringLiteral("--report"), report});
+        QCOMPARE(used.status, 2);
+        QCOMPARE(used.err, QStringLiteral("taven9-cli: %1：站地址 12-14 都已用过\n").arg(report));
+
+        // Interrupted while it waits for a unit: the report keeps its whole rows.
+        const QByteArray before = readAll(report);
+        swapUnit();
+        QProcess waiting;
+        waiting.start(cliPath(), QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                                     args("--address 1 commission --addresses 20-29 --profile") +
+                                     QStringList{profile, QStringLiteral("--report"), report});
+        QByteArray waited;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (waited += waiting.readAllStandardError()).contains("等待出厂设置"), waited.constData(),
+            20000);
+        ::kill(pid_t(waiting.processId()), SIGINT);
+        QVERIFY(waiting.waitForFinished(20000));
+        QCOMPARE(waiting.exitCode(), 128 + SIGINT);
+        QCOMPARE(readAll(report), before);
+        QCOMPARE(before.count('\n'), 5);
     }
 };
 
