@@ -323,6 +323,7 @@ QString helpText()
   --retries N      无有效应答时重发同一请求的次数，0 到 100（默认 2）
   --json           每个命令输出一个 JSON 对象（watch 每行一个）
   --monitor        把监视框的发送行、接收行和查找行原样写到标准错误输出
+  --no-follow      set、restore：写入后不读回
   -h, --help       显示本帮助
   --version        显示版本
 
@@ -344,6 +345,11 @@ QString helpText()
                      protocol       1 或 2
                      send-interval  0 到 255
                    新的站地址和波特率在回显之后才生效，之后请用 --address、--baud 新值。
+                   回显之后在变送器现在应答的地方读回该参数（新站地址、新波特率，其余
+                   参数照旧），输出 status：applied（已生效）、not applied（仍以原设置
+                   应答或读回他值，退出状态 4）或 applied, not answering（新旧设置都无
+                   应答，退出状态 5）。不给 --address 时发往站地址 0，线路上每一台变送器
+                   都会被修改，标准错误输出会给出警告。
   watch            反复读取实时温度，每次一行：
                      --every SECONDS  两次读取开始之间的秒数，可带小数（默认 1）
                      --count N        读取次数（默认：直到被中断）
@@ -352,6 +358,19 @@ QString helpText()
                    站地址和温度。线路上只能接一台变送器；不使用 --baud、--address、
                    --timeout 和 --retries
   ports            显示端口映射（与 taven9 --ports 相同）
+  backup [FILE]    读取变送器保存的全部参数，写成一个 JSON 文档到 FILE（或标准输出）；
+                   任何一项读取失败都不写文件。格式见 taven9-cli(1)
+  restore FILE     先检查文件，再列出变送器与文件不同的参数，只写这些：普通参数在前，
+                   然后是协议、站地址，波特率最后，每项都读回。文件有误时不发送任何请求
+                     --dry-run        只读取，不写入
+                     --with-address   也写入文件中的站地址（默认不改站地址）
+  commission       生产线：逐台等待出厂设置的变送器（--address、--baud，默认站地址 0、
+                   9600 波特），写入参数文件和范围内下一个未用的站地址，全部读回，
+                   在报告中加一行 CSV，然后等这台取下、下一台接上：
+                     --profile FILE   要写入的参数（备份文件，或只含部分参数的文件）
+                     --addresses A-B  依次分配的站地址，1 到 255
+                     --report FILE    报告（CSV）；其中已有的站地址跳过
+                     --once           只做一台
 
 输出：
   每个值一行“名称 值”；温度与窗口显示相同，错误值显示为“错误”。
@@ -367,6 +386,8 @@ QString helpText()
          或查找未找到变送器
   2      用法或参数值错误；此时不发送任何请求
   3      串口无法打开，或使用中断开，附窗口程序给出的原因
+  4      参数已写入（有回显）但未生效；commission：有变送器未通过校验
+  5      参数已写入（有回显），之后新旧设置都无应答
   128+N  被信号 N 结束（Ctrl-C 为 130），串口已关闭
 
 端口映射：COMn 打开端口目录中 comn 项所链接的设备（$TAVEN9_PORTS_DIR，或

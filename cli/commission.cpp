@@ -40,8 +40,8 @@ bool appendRow(const QString &path, const QString &row, QString &error)
 {
     QFile file(path);
     const QByteArray bytes = row.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
         error = QStringLiteral("%1：%2").arg(path, file.errorString());
         return false;
     }
@@ -112,7 +112,8 @@ Session::Status commissionCommand(const CliOptions &o, Session &session,
         return next;
     };
     const auto rangeUsed = [&o] {
-        writeErr(line(QStringLiteral("站地址 %1-%2 已全部用完").arg(o.firstAddress).arg(o.lastAddress)));
+        writeErr(
+            line(QStringLiteral("站地址 %1-%2 已全部用完").arg(o.firstAddress).arg(o.lastAddress)));
     };
     for (;;) {
         const int next = nextFree();
@@ -169,11 +170,12 @@ Session::Status commissionCommand(const CliOptions &o, Session &session,
         if (verdict != QLatin1String("ok"))
             worst = status == Status::NotAnswering ? Status::NotAnswering : Status::NotApplied;
 
-        QStringList fields = {
-            QDateTime::currentDateTimeUtc().toString(Qt::ISODate), QString::number(next)};
+        QStringList fields = {QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                              QString::number(next)};
         QJsonObject object{{QStringLiteral("time"), fields[0]}, {QStringLiteral("assigned"), next}};
         for (const StoredSetting &stored : storedSettings()) {
-            const std::optional<quint16> raw = readBack[std::size_t(&stored - storedSettings().data())];
+            const std::optional<quint16> raw =
+                readBack[std::size_t(&stored - storedSettings().data())];
             fields << (raw ? shownText(stored, *raw) : QString());
             object.insert(QLatin1String(stored.name),
                           raw ? shownJson(stored, *raw).value_or(QJsonValue(*raw)) : QJsonValue());

@@ -73,6 +73,40 @@ class TestCliSettings : public QObject
 private slots:
     void initTestCase() { QVERIFY(QFile::exists(cliPath())); }
 
+    // Mistakes with the new commands and their options: named, and nothing sent.
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const auto row = [](const char *line, const char *message) {
+            QTest::newRow(line) << args(line) << QString::fromUtf8(message);
+        };
+        row("restore", "restore 缺少文件名");
+        row("backup a.json b.json", "backup 不带更多参数：“b.json”");
+        row("--dry-run set interval 5", "--dry-run 只用于 restore");
+        row("--no-follow read address", "--no-follow 只用于 set 或 restore");
+        row("--once restore a.json", "--once 只用于 commission");
+        row("--report r.csv read temps", "--report 只用于 commission");
+        row("commission --addresses 11-13", "commission 需要 --profile");
+        row("commission --profile p.json", "commission 需要 --addresses");
+        row("commission --profile p.json --addresses 13-11",
+            "--addresses 取 站地址范围 A-B（1 到 255，A 不大于 B），不是“13-11”");
+        row("commission --profile p.json --addresses 0-3",
+            "--addresses 取 站地址范围 A-B（1 到 255，A 不大于 B），不是“0-3”");
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        const Run run = onSim(sim, arguments);
+        QCOMPARE(run.err,
+                 QStringLiteral("taven9-cli: %1\n用法见 taven9-cli --help\n").arg(message));
+        QCOMPARE(run.status, 2);
+        QCOMPARE(sim.stat("requests"), 0);
+    }
+
     // After the echo, set reads the transmitter back where it should now answer: the new
     // station, the new rate, or as before. A transmitter that ignores the write still answers as
     // before; one that falls silent after it answers nowhere.
