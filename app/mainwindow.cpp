@@ -6,11 +6,11 @@
 #include "numbers.h"
 #include "readings.h"
 #include "showreading.h"
+#include "windowfonts.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QIcon>
@@ -24,52 +24,6 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-const QString SongTi = QStringLiteral("宋体");
-
-// Systems without the Song face get the closest one that fonts-noto-cjk brings.
-void registerSongTiSubstitute()
-{
-    static const bool done = [] {
-        for (const QString &family : {SongTi, QStringLiteral("SimSun")}) {
-            if (!QFontDatabase::hasFamily(family))
-                QFont::insertSubstitution(family, QStringLiteral("Noto Serif CJK SC"));
-        }
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
-QFont songTi(qreal points, bool bold = false)
-{
-    QFont font(SongTi);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
-// Controls whose font differs from the window's 14.25 point.
-struct FontRule
-{
-    const char *name;
-    qreal points;
-    bool bold;
-};
-
-constexpr FontRule FontRules[] = {
-    {"Label5", 27.75, true},   {"Frame1", 9, false},      {"Label1", 10.5, false},
-    {"addr", 12, false},       {"Frame3", 10.5, false},   {"Frame11", 10.5, false},
-    {"Frame12", 10.5, false},  {"Frame5", 10.5, false},   {"Frame13", 10.5, false},
-    {"Frame8", 10.5, false},   {"Frame7", 10.5, false},   {"txtMonitor", 9, false},
-    {"ComboPort", 9, false},   {"Combt", 10.5, false},    {"cmdClosePort", 9, false},
-    {"cmdOpenPort", 9, false}, {"protocol", 10.5, false}, {"bt", 10.5, false},
-};
-
-constexpr qreal WindowPoints = 14.25;
-
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
 {
     registerSongTiSubstitute();
@@ -78,7 +32,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
-    applyFonts();
+    applyWindowFonts(*this);
     applyKeyboardRules();
     // Created after the frames, so it outlives them when the window's children go.
     auto *frameStyle = new FrameStyle;
@@ -109,26 +63,6 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     // Ready to use: the search's rate table, then the port controls as the (closed) port is.
     BaudTable = initArr_Long(QString::fromLatin1(BaudTableRates));
     SetButtonState();
-}
-
-void MainWindow::applyFonts()
-{
-    const QFont windowFont = songTi(WindowPoints);
-    setFont(windowFont);
-    // Every control gets its own font: a frame's smaller caption font must not pass to the
-    // controls inside it, which use the window's.
-    const auto controls = findChildren<QWidget *>();
-    for (QWidget *control : controls) {
-        QWidget *holder = control->parentWidget();
-        if (holder != this && !qobject_cast<QGroupBox *>(holder))
-            continue;
-        QFont font = windowFont;
-        for (const FontRule &rule : FontRules) {
-            if (control->objectName() == QLatin1String(rule.name))
-                font = songTi(rule.points, rule.bold);
-        }
-        control->setFont(font);
-    }
 }
 
 void MainWindow::applyKeyboardRules()

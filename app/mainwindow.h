@@ -63,7 +63,6 @@ public:
     float ReplyValue = 0;
 
 private:
-    void applyFonts();
     void applyKeyboardRules();
     void setUpComboBoxes();
     void connectPortButtons();

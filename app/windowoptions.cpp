@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -17,10 +18,25 @@ const char *const QtValueOptions[] = {
     "style",       "stylesheet",         "qmljsdebugger"};
 const char *const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
-void print(FILE *stream, const QString &text)
+bool print(FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    errno = 0;
+    return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) ==
+               std::size_t(bytes.size()) &&
+           std::fflush(stream) == 0;
+}
+
+// What was asked for, on standard output; 0 when it all went out. Otherwise standard error says
+// so and the status is 1, so that a script does not take an empty result for one.
+int printResult(const QString &text)
+{
+    if (print(stdout, text))
+        return 0;
+    const int error = errno != 0 ? errno : EIO;
+    print(stderr, QStringLiteral("taven9: cannot write to standard output: %1\n")
+                      .arg(qt_error_string(error)));
+    return 1;
 }
 
 } // namespace
@@ -44,7 +60,9 @@ std::optional<int> runWindowOptions(int argc, char *argv[])
         QStringLiteral("ports"),
         QStringLiteral("Show which device each COM port opens and the serial devices that no COM "
                        "port maps to, then exit."));
-    parser.addOptions({help, version, ports});
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("With --ports: the listing as one JSON object."));
+    parser.addOptions({help, version, ports, json});
     for (const char *name : QtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -64,7 +82,10 @@ std::optional<int> runWindowOptions(int argc, char *argv[])
         mistake = parser.errorText();
     else if (!parser.positionalArguments().isEmpty())
         mistake = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
-    if (!mistake.isEmpty()) {
+    else if (parser.isSet(json) && !parser.isSet(ports))
+        mistake = QStringLiteral("--json goes with --ports.");
+    // --help wins over everything else on the line, mistakes included.
+    if (!mistake.isEmpty() && !parser.isSet(help)) {
         print(stderr, QStringLiteral("taven9: %1\nTry 'taven9 --help'.\n").arg(mistake));
         return 2;
     }
@@ -72,20 +93,18 @@ std::optional<int> runWindowOptions(int argc, char *argv[])
     if (parser.isSet(help)) {
         // Without an application object the parser cannot name the program itself.
         const QString options = parser.helpText().section(QLatin1Char('\n'), 1);
-        print(stdout, QStringLiteral("Usage: taven9 [options]\n") + options + QStringLiteral(R"(
+        return printResult(QStringLiteral("Usage: taven9 [options]\n") + options +
+                           QStringLiteral(R"(
 Ports: COMn opens the device that the entry comn of the ports directory links to
 ($TAVEN9_PORTS_DIR, else $XDG_CONFIG_HOME/taven9/ports, else ~/.config/taven9/ports),
 and /dev/ttyS(n-1) where there is no such entry. See taven9(1).
 )"));
-        return 0;
     }
-    if (parser.isSet(version)) {
-        print(stdout, QStringLiteral("taven9 %1\n").arg(QCoreApplication::applicationVersion()));
-        return 0;
-    }
-    if (parser.isSet(ports)) {
-        print(stdout, portListing(systemSerialDevices()));
-        return 0;
-    }
+    if (parser.isSet(version))
+        return printResult(
+            QStringLiteral("taven9 %1\n").arg(QCoreApplication::applicationVersion()));
+    if (parser.isSet(ports))
+        return printResult(parser.isSet(json) ? portListingJson(systemSerialDevices())
+                                              : portListing(systemSerialDevices()));
     return std::nullopt;
 }

@@ -7,12 +7,14 @@
 #include "follow.h"
 #include "output.h"
 #include "portlisting.h"
+#include "quotedtext.h"
 #include "readings.h"
 #include "session.h"
 #include "settings.h"
 #include "settingsfile.h"
 #include "storedsettings.h"
 #include "terminationsignals.h"
+#include "valueoutput.h"
 
 #include <QElapsedTimer>
 
@@ -62,8 +64,10 @@ Status watch(const CliOptions &o, Session &session)
     for (qint64 n = 0; !o.count || n < *o.count; ++n) {
         if (n > 0) {
             // Each reading starts one period after the one before, or at once when it is late.
-            next = qMax(next + o.everyMs, clock.elapsed());
-            if (!session.pause(next - clock.elapsed()))
+            // One reading of the clock: a tick between two would make the pause negative.
+            const qint64 now = clock.elapsed();
+            next = qMax(next + o.everyMs, now);
+            if (!session.pause(next - now))
                 return Status::Interrupted;
         }
         Reading reading;
@@ -103,8 +107,9 @@ Status search(const CliOptions &o, Session &session)
 int runCli(const CliOptions &o)
 {
     if (o.command == QLatin1String("ports")) {
-        writeOut(portListing(systemSerialDevices()));
-        return 0;
+        writeOut(o.json ? portListingJson(systemSerialDevices())
+                        : portListing(systemSerialDevices()));
+        return statusAfterOutput(0);
     }
     // A settings file is read and checked whole before the port opens.
     StoredValues file;
@@ -135,7 +140,7 @@ int runCli(const CliOptions &o)
             ++free;
         if (free > o.lastAddress) {
             writeErr(CliMessages::line(QStringLiteral("%1：站地址 %2-%3 都已用过")
-                                           .arg(o.report)
+                                           .arg(quotedText(o.report))
                                            .arg(o.firstAddress)
                                            .arg(o.lastAddress)));
             return 2;
@@ -167,19 +172,21 @@ int runCli(const CliOptions &o)
         }
     }
     session.finish();
+    // A signal decides, whenever it came; then output that could not be written.
+    if (termination.received() != 0)
+        return TerminationSignals::exitStatus(termination.received());
     switch (status) {
     case Status::Done:
-        return 0;
-    case Status::NoValidReply:
-        return 1;
-    case Status::PortFailed:
-        return 3;
-    case Status::NotApplied:
-        return 4;
-    case Status::NotAnswering:
-        return 5;
     case Status::Interrupted:
-        break;
+        return statusAfterOutput(0);
+    case Status::NoValidReply:
+        return statusAfterOutput(1);
+    case Status::PortFailed:
+        return statusAfterOutput(3);
+    case Status::NotApplied:
+        return statusAfterOutput(4);
+    case Status::NotAnswering:
+        return statusAfterOutput(5);
     }
-    return TerminationSignals::exitStatus(termination.received());
+    Q_UNREACHABLE();
 }

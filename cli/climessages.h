@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quotedtext.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -41,10 +43,10 @@ inline QString choices(const QStringList &words)
            QStringLiteral(" 或 ") + words.last();
 }
 
-// `argument` takes `what`; `given` is what it was given.
+// `argument` takes `what`; `given` is what it was given, shown escaped and cut short.
 inline QString takes(const QString &argument, const QString &what, const QString &given)
 {
-    return QStringLiteral("%1 取 %2，不是“%3”").arg(argument, what, given);
+    return QStringLiteral("%1 取 %2，不是“%3”").arg(argument, what, quotedText(given));
 }
 
 inline QString wholeNumber(qint64 min, qint64 max)
@@ -59,7 +61,7 @@ inline QString needsValue(const QString &option, const QString &what)
 
 inline QString unknownOption(const QString &option)
 {
-    return QStringLiteral("未知选项“%1”").arg(option);
+    return QStringLiteral("未知选项“%1”").arg(quotedText(option));
 }
 
 inline QString missingCommand(const QStringList &commands)
@@ -74,7 +76,7 @@ inline QString missingName(const QString &command, const QStringList &names)
 
 inline QString extraArgument(const QString &command, const QString &argument)
 {
-    return QStringLiteral("%1 不带更多参数：“%2”").arg(command, argument);
+    return QStringLiteral("%1 不带更多参数：“%2”").arg(command, quotedText(argument));
 }
 
 inline QString onlyFor(const QString &option, const QString &command)
@@ -90,11 +92,6 @@ inline QString missingFile(const QString &command)
 inline QString missingOption(const QString &command, const QString &option)
 {
     return QStringLiteral("%1 需要 %2").arg(command, option);
-}
-
-inline QString notFor(const QString &option, const QString &command)
-{
-    return QStringLiteral("%1 不能用于 %2").arg(option, command);
 }
 
 // The bytes that came back, as the monitor writes them, cut short after `shown` of them.
@@ -183,6 +180,20 @@ inline QString readsBack(const QString &what, const QString &value)
 inline QString notAnswering(const QString &what)
 {
     return QStringLiteral("%1：已回显，之后以新旧设置都无应答").arg(what);
+}
+
+// A write that a signal cut short after it had gone out: the transmitter may have taken it.
+inline QString writeMayHaveArrived(const QString &what)
+{
+    return QStringLiteral("%1：已中断。写入请求已发出，变送器可能已执行，也可能没有收到；"
+                          "请用 read all 读回当前值")
+        .arg(what);
+}
+
+// Standard output could not take the program's output; `reason` is the system's.
+inline QString outputFailed(const QString &reason)
+{
+    return QStringLiteral("无法写入标准输出：%1").arg(reason);
 }
 
 inline QString failed(const QString &what, const QString &why)

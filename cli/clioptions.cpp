@@ -2,6 +2,7 @@
 
 #include "baudtable.h"
 #include "climessages.h"
+#include "linetiming.h"
 #include "settings.h"
 
 #include <QRegularExpression>
@@ -36,6 +37,35 @@ const QList<FlagOption> &flagOptions()
 }
 
 constexpr qint64 MaxEveryMs = 86400 * 1000;
+// The port numbers that a port text can name.
+constexpr qint64 HighestPort = 32767;
+// The longest path the system opens.
+constexpr qsizetype LongestPath = 4095;
+
+// COMn with a port number that maps to a device, or a device's path: anything else would only be
+// refused when the port is opened.
+bool isPortText(const QString &text)
+{
+    if (text.startsWith(QLatin1Char('/')))
+        return text.size() <= LongestPath && !text.contains(QChar(0));
+    static const QRegularExpression com(
+        QRegularExpression::anchoredPattern(QStringLiteral("COM([0-9]+)")),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = com.match(text);
+    return match.hasMatch() && readWholeNumber(match.captured(1), 1, HighestPort).has_value();
+}
+
+// --help asks for nothing else: it wins over every other argument, mistakes included.
+bool asksForHelp(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help"))
+            return true;
+    }
+    return false;
+}
 
 QStringList portRates()
 {
@@ -45,10 +75,41 @@ QStringList portRates()
     return rates;
 }
 
+// The rates the search can try: the window's search table.
+QList<qint32> searchTable()
+{
+    return initArr_Long(QString::fromLatin1(BaudTableRates));
+}
+
+QString searchTableText()
+{
+    QStringList rates;
+    for (qint32 rate : searchTable())
+        rates << QString::number(rate);
+    return rates.join(QStringLiteral("、"));
+}
+
+// Rates of the search table separated by commas, each once, in the order to try them.
+std::optional<QList<qint32>> readRates(const QString &text)
+{
+    // Digits only: no sign, space or line end around a rate.
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,6}\\z"));
+    const QList<qint32> table = searchTable();
+    QList<qint32> rates;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const qint32 rate = part.toInt();
+        if (!digits.match(part).hasMatch() || !table.contains(rate) || rates.contains(rate))
+            return std::nullopt;
+        rates << rate;
+    }
+    return rates;
+}
+
 // Seconds with at most three decimals, as milliseconds.
 std::optional<qint64> readSeconds(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})(?:\\.([0-9]{1,3}))?$"));
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{1,5})(?:\\.([0-9]{1,3}))?")));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -93,16 +154,15 @@ std::function<bool(const QString &)> whole(qint64 min, qint64 max, std::function
     };
 }
 
-QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGiven)
+QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGiven, bool &ratesGiven)
 {
     using namespace CliMessages;
     QStringList rates = portRates();
     return {
-        {QStringLiteral("--port"), QStringLiteral("COMn（如 COM3）或以 / 开头的设备路径"),
+        {QStringLiteral("--port"),
+         QStringLiteral("COMn（n 为 1 到 %1，如 COM3）或以 / 开头的设备路径").arg(HighestPort),
          [&o](const QString &value) {
-             static const QRegularExpression com(QStringLiteral("^COM[0-9]+$"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-             if (!value.startsWith(QLatin1Char('/')) && !com.match(value).hasMatch())
+             if (!isPortText(value))
                  return false;
              o.port = value;
              return true;
@@ -131,6 +191,15 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
                  o.everyMs = *ms;
              everyGiven = true;
              return ms.has_value();
+         }},
+        {QStringLiteral("--rates"),
+         QStringLiteral("%1 中的一种或几种，以逗号分隔，每种一次").arg(searchTableText()),
+         [&o, &ratesGiven](const QString &value) {
+             const std::optional<QList<qint32>> rates = readRates(value);
+             if (rates)
+                 o.searchRates = *rates;
+             ratesGiven = true;
+             return rates.has_value();
          }},
         {QStringLiteral("--count"), wholeNumber(1, 2147483647),
          whole(1, 2147483647,
@@ -220,13 +289,19 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     CliOptions &o = parsed.options;
     bool everyGiven = false;
     bool countGiven = false;
-    const QList<ValueOption> options = valueOptions(o, everyGiven, countGiven);
+    bool ratesGiven = false;
+    o.searchRates = searchTable();
+    const QList<ValueOption> options = valueOptions(o, everyGiven, countGiven, ratesGiven);
     const auto mistake = [&parsed](const QString &text) {
         parsed.outcome = ParsedCommandLine::Outcome::Mistake;
         parsed.mistake = text;
         return parsed;
     };
 
+    if (asksForHelp(arguments)) {
+        parsed.outcome = ParsedCommandLine::Outcome::Help;
+        return parsed;
+    }
     QStringList operands;
     QList<FlagOption> flagsGiven;
     QStringList commissionGiven;
@@ -289,8 +364,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (o.command != watch && (everyGiven || countGiven))
         return mistake(
             onlyFor(everyGiven ? QStringLiteral("--every") : QStringLiteral("--count"), watch));
-    if (o.command == QLatin1String("ports") && o.json)
-        return mistake(notFor(QStringLiteral("--json"), o.command));
+    const QString search = QStringLiteral("search");
+    if (o.command != search && ratesGiven)
+        return mistake(onlyFor(QStringLiteral("--rates"), search));
     for (const FlagOption &flag : flagsGiven)
         if (!flag.commands.isEmpty() && !flag.commands.contains(o.command))
             return mistake(onlyFor(QLatin1String(flag.name), choices(flag.commands)));
@@ -313,8 +389,8 @@ QString helpText()
 各项参数，查找波特率，连续读取温度。请求和应答与窗口程序 taven9 完全相同。
 
 选项（可写在命令前后）：
-  --port PORT      串口：COMn，按端口映射查找，与窗口相同；或以 / 开头的设备路径
-                   （默认 COM1）
+  --port PORT      串口：COMn（n 为 1 到 32767），按端口映射查找，与窗口相同；或以 /
+                   开头的设备路径（默认 COM1）
   --baud RATE      打开串口的波特率（默认 9600），取：
                    %1
   --address N      变送器的站地址，0 到 255；0 为广播地址（默认 0）
@@ -353,11 +429,13 @@ QString helpText()
   watch            反复读取实时温度，每次一行：
                      --every SECONDS  两次读取开始之间的秒数，可带小数（默认 1）
                      --count N        读取次数（默认：直到被中断）
-  search           与窗口的自动查找相同：依次以 300 到 115200 的 11 种波特率向站地址 0
-                   发送探测请求，每 300 毫秒一种，每次等待 100 毫秒；输出找到的波特率、
-                   站地址和温度。线路上只能接一台变送器；不使用 --baud、--address、
-                   --timeout 和 --retries
-  ports            显示端口映射（与 taven9 --ports 相同）
+  search           查找波特率：依次以窗口自动查找的 11 种波特率（300 到 115200）向站地址 0
+                   发送与窗口相同的探测请求，每种波特率等待探测请求和应答在线路上所需的
+                   时间再加 %4 毫秒（--timeout 给出时改为加该毫秒数）；输出找到的波特率、
+                   站地址和温度。线路上只能接一台变送器；不使用 --baud、--address 和
+                   --retries：
+                     --rates LIST     只试这些波特率，依此顺序，以逗号分隔（如 9600,19200）
+  ports            显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）
   backup [FILE]    读取变送器保存的全部参数，写成一个 JSON 文档到 FILE（或标准输出）；
                    任何一项读取失败都不写文件。格式见 taven9-cli(1)
   restore FILE     先检查文件，再列出变送器与文件不同的参数，只写这些：普通参数在前，
@@ -385,10 +463,14 @@ QString helpText()
   1      重发之后仍无有效应答（超时、CRC 错、应答不符），变送器拒绝（异常应答），
          或查找未找到变送器
   2      用法或参数值错误；此时不发送任何请求
-  3      串口无法打开，或使用中断开，附窗口程序给出的原因
+  3      串口无法打开（如被另一个仍在运行的程序锁定），或使用中断开，附窗口程序给出的原因
   4      参数已写入（有回显）但未生效；commission：有变送器未通过校验
   5      参数已写入（有回显），之后新旧设置都无应答
-  128+N  被信号 N 结束（Ctrl-C 为 130），串口已关闭
+  6      标准输出或标准错误输出无法写入（磁盘已满、已关闭）
+  128+N  被信号 N 结束（Ctrl-C 为 130，SIGTERM 143，SIGHUP 129，SIGQUIT 131），串口已
+         关闭、锁文件已删除；读取标准输出的程序退出时（如 | head -1）为 141。启动时
+         已被忽略的信号（nohup、后台作业）仍然忽略。被中断的 set 可能已被变送器执行，
+         请用 read all 确认
 
 端口映射：COMn 打开端口目录中 comn 项所链接的设备（$TAVEN9_PORTS_DIR，或
 $XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时打开
@@ -396,5 +478,6 @@ $XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时�
 )")
         .arg(portRates().join(QLatin1Char(' ')))
         .arg(CliOptions::defaultTimeoutMs(9600))
-        .arg(CliOptions::defaultTimeoutMs(115200));
+        .arg(CliOptions::defaultTimeoutMs(115200))
+        .arg(LineTiming::ReplyMarginMs);
 }

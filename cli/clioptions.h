@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -23,6 +24,7 @@ struct CliOptions
     QString setValue;            // set
     qint64 everyMs = 1000;       // watch
     std::optional<qint64> count; // watch; none: until interrupted
+    QList<qint32> searchRates;   // search: the rates to try, in order (default: the window's)
     bool follow = true;          // set, restore: read the transmitter back after each write
     QString file;                // backup (empty: standard output), restore
     bool dryRun = false;         // restore

@@ -1,7 +1,8 @@
 #include "commission.h"
 
 #include "climessages.h"
-#include "console.h"
+#include "output.h"
+#include "quotedtext.h"
 #include "readings.h"
 #include "storedsettings.h"
 
@@ -42,7 +43,7 @@ bool appendRow(const QString &path, const QString &row, QString &error)
     const QByteArray bytes = row.toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
         !file.flush()) {
-        error = QStringLiteral("%1：%2").arg(path, file.errorString());
+        error = QStringLiteral("%1：%2").arg(quotedText(path), file.errorString());
         return false;
     }
     return true;
@@ -74,7 +75,7 @@ std::optional<QSet<int>> prepareReport(const QString &path, QString &error)
         return used;
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        error = QStringLiteral("%1：%2").arg(path, file.errorString());
+        error = QStringLiteral("%1：%2").arg(quotedText(path), file.errorString());
         return std::nullopt;
     }
     file.seek(0);
@@ -88,7 +89,7 @@ std::optional<QSet<int>> prepareReport(const QString &path, QString &error)
     if (file.size() == 0) {
         const QByteArray bytes = header().toUtf8();
         if (file.write(bytes) != bytes.size() || !file.flush()) {
-            error = QStringLiteral("%1：%2").arg(path, file.errorString());
+            error = QStringLiteral("%1：%2").arg(quotedText(path), file.errorString());
             return std::nullopt;
         }
     }

@@ -1,29 +1,7 @@
 #include "console.h"
 
 #include "climessages.h"
-
-#include <cstdio>
-
-namespace {
-
-void write(FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-} // namespace
-
-void writeOut(const QString &text)
-{
-    write(stdout, text);
-}
-
-void writeErr(const QString &text)
-{
-    write(stderr, text);
-}
+#include "output.h"
 
 void Console::appendMonitorLine(const QString &line)
 {

@@ -4,10 +4,6 @@
 
 #include <QString>
 
-// Text to the terminal, UTF-8, flushed at once so that a pipe sees each line as it comes.
-void writeOut(const QString &text);
-void writeErr(const QString &text);
-
 // The link's view on a terminal: the monitor lines go to standard error when asked for, and every
 // message box becomes a message there.
 class Console : public LinkView

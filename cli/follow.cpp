@@ -2,7 +2,8 @@
 
 #include "baudtable.h"
 #include "climessages.h"
-#include "console.h"
+#include "output.h"
+#include "quotedtext.h"
 #include "readings.h"
 #include "storedsettings.h"
 

@@ -1,12 +1,17 @@
 #include "clicommands.h"
 #include "climessages.h"
 #include "clioptions.h"
-#include "console.h"
+#include "output.h"
 
 #include <QCoreApplication>
+#include <csignal>
 
 int main(int argc, char *argv[])
 {
+    holdStandardStreams();
+    // A reader that goes away shows as a failed write, which ends the program with the port
+    // closed and its lock removed, rather than as a signal that would leave them.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(CliMessages::program());
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVEN9_VERSION));
@@ -14,14 +19,14 @@ int main(int argc, char *argv[])
     switch (parsed.outcome) {
     case ParsedCommandLine::Outcome::Help:
         writeOut(helpText());
-        return 0;
+        return statusAfterOutput(0);
     case ParsedCommandLine::Outcome::Version:
         writeOut(CliMessages::program() + QLatin1Char(' ') +
                  QCoreApplication::applicationVersion() + QLatin1Char('\n'));
-        return 0;
+        return statusAfterOutput(0);
     case ParsedCommandLine::Outcome::Mistake:
         writeErr(CliMessages::line(parsed.mistake) + CliMessages::seeHelp());
-        return 2;
+        return statusAfterOutput(2);
     case ParsedCommandLine::Outcome::Run:
         break;
     }

@@ -1,32 +1,21 @@
 #pragma once
 
-#include "console.h"
-#include "settings.h"
+#include <QString>
 
-#include <QStringList>
+// Text to the terminal, UTF-8, flushed at once so that a pipe sees each line as it comes. A write
+// that does not go out whole is remembered, and the program ends: a script must not take an
+// empty or cut result for success.
+void writeOut(const QString &text);
+void writeErr(const QString &text);
 
-// The values of one command, printed as it asks: a line each as they come, or one JSON object
-// once all are there.
-class Output
-{
-public:
-    explicit Output(bool json) : m_json(json) {}
+// The system's error number of the first write that failed, 0 while every write has gone out.
+int outputError();
 
-    void add(const ShownValue &value)
-    {
-        if (m_json)
-            m_members << QStringLiteral("\"%1\":%2").arg(value.key, value.json);
-        else
-            writeOut(value.key + QLatin1Char(' ') + value.text + QLatin1Char('\n'));
-    }
-    void finish()
-    {
-        if (m_json)
-            writeOut(QLatin1Char('{') + m_members.join(QLatin1Char(',')) + QStringLiteral("}\n"));
-        m_members.clear();
-    }
+// The exit status once output has failed: 128 + SIGPIPE for a reader that went away, as a shell
+// reports a pipeline's writer, else OutputFailed. `status` when every write went out.
+int statusAfterOutput(int status);
+constexpr int OutputFailed = 6;
 
-private:
-    bool m_json;
-    QStringList m_members;
-};
+// Standard streams that were closed at start are held open on /dev/null for reading, so that
+// no file the program opens (the serial port) takes their number, and a write to them fails.
+void holdStandardStreams();

@@ -4,14 +4,21 @@
 #include "climessages.h"
 #include "eventwait.h"
 #include "framecodec.h"
+#include "linetiming.h"
+#include "monitorlines.h"
+#include "output.h"
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <optional>
 
 namespace {
+
+// The request frame, the probe's included.
+constexpr qint64 ProbeBytes = 8;
 
 bool isException(const QByteArray &reply)
 {
@@ -32,11 +39,14 @@ Session::Session(const CliOptions &options, Console &console, const TerminationS
       m_station(options.address), m_rate(options.rate)
 {
     m_searchState.Timer2.setInterval(AutoSearch::TickMs);
+    m_lineActive.start();
+    connect(&m_link.port(), &SerialAdapter::OnComm, this, [this] { m_lineActive.restart(); });
 }
 
 bool Session::interrupted() const
 {
-    return m_termination.received() != 0;
+    // Output that cannot be written ends the command as a signal does.
+    return m_termination.received() != 0 || outputError() != 0;
 }
 
 void Session::openAt(qint32 rate)
@@ -79,15 +89,27 @@ void Session::settle()
     // A request that went unanswered may be answered yet, and a late reply to one read fits any
     // read of as many registers: such replies are let come and go before the next request goes
     // out. They come about one time-out apart, as their requests went, and there are no more of
-    // them than there were retries.
+    // them than there were retries. The line counts as quiet from the last byte heard or the
+    // last request's end, so a pause between readings already counts.
     const qint64 timeout = this->timeout();
     const qint64 quiet = 2 * timeout;
-    QElapsedTimer sinceLast;
-    sinceLast.start();
-    const QMetaObject::Connection arrivals = connect(&m_link.port(), &SerialAdapter::OnComm, this,
-                                                     [&sinceLast] { sinceLast.restart(); });
+    // Wakes the blocked wait when the line has been quiet long enough; without it the wait
+    // would sleep on to its cap. Re-armed for what remains, as a timer may fire a little early.
+    QTimer quietReached;
+    quietReached.setSingleShot(true);
+    quietReached.setTimerType(Qt::PreciseTimer);
+    const auto armForQuiet = [&] {
+        quietReached.start(int(qMax<qint64>(quiet - m_lineActive.elapsed(), 1)));
+    };
+    connect(&quietReached, &QTimer::timeout, this, [&] {
+        if (m_lineActive.elapsed() < quiet)
+            armForQuiet();
+    });
+    const QMetaObject::Connection arrivals =
+        connect(&m_link.port(), &SerialAdapter::OnComm, this, armForQuiet);
+    armForQuiet();
     processEventsUntil(TickDeadline((m_options.retries + 2) * timeout), [&] {
-        return interrupted() || !m_link.PortOpen() || sinceLast.elapsed() >= quiet;
+        return interrupted() || !m_link.PortOpen() || m_lineActive.elapsed() >= quiet;
     });
     disconnect(arrivals);
     m_unsettled = false;
@@ -111,26 +133,31 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
     QString last;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (interrupted())
-            return Status::Interrupted;
+            return interruptedAfter(attempt, row, what);
         if (!m_link.PortOpen())
             return lost();
         sendRequest(row, request, m_link, timeout());
+        m_lineActive.restart();
         if (!m_link.PortOpen())
             return lost();
         const QByteArray got = m_link.RevData();
+        // A reply that fits the read, the echo for a write.
+        std::optional<Reading> values;
+        if (m_link.ReplyReceived() && row.isRead())
+            values = readReply(row.kind, got);
+        const bool answered =
+            m_link.ReplyReceived() && (row.isRead() ? values.has_value() : isEcho(got, request));
+        // A signal ends the wait at once; only a reply that has come counts then.
+        if (!answered && interrupted())
+            return interruptedAfter(attempt + 1, row, what);
         if (!m_link.ReplyReceived()) {
             last = got.isEmpty() ? noReply(timeout()) : failedCheck(got);
             m_unsettled = true;
             continue;
         }
-        // A reply that fits the read, the echo for a write.
-        if (row.isRead()) {
-            if (const std::optional<Reading> values = readReply(row.kind, got)) {
-                if (reading)
-                    *reading = *values;
-                return Status::Done;
-            }
-        } else if (isEcho(got, request)) {
+        if (answered) {
+            if (values && reading)
+                *reading = *values;
             return Status::Done;
         }
         if (isException(got)) {
@@ -147,6 +174,14 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
     return Status::NoValidReply;
 }
 
+Session::Status Session::interruptedAfter(int sent, const CommandRow &row, const QString &what)
+{
+    // Whether a write that went out was carried out, only the transmitter knows.
+    if (sent > 0 && !row.isRead())
+        writeErr(CliMessages::line(CliMessages::writeMayHaveArrived(what)));
+    return Status::Interrupted;
+}
+
 bool Session::pause(qint64 ms)
 {
     processEventsUntil(TickDeadline(ms), [this] { return interrupted(); });
@@ -155,40 +190,75 @@ bool Session::pause(qint64 ms)
 
 Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &values)
 {
-    BaudTable = initArr_Long(QString::fromLatin1(BaudTableRates));
-    m_openFailed = false;
-    std::optional<bool> found;
+    m_searchValues.reset();
+    bool found = false;
     const QMetaObject::Connection end =
-        connect(&m_search, &AutoSearch::ended, this, [this, &found, &foundRate](bool f) {
-            if (!found) {
-                found = f;
-                foundRate = m_link.port().rate();
+        connect(&m_search, &AutoSearch::ended, this, [&found](bool f) { found = found || f; });
+    QElapsedTimer clock;
+    clock.start();
+    // When the last probe's bytes will have left the line, on `clock`.
+    std::optional<qint64> lastProbeOut;
+    Status status = Status::NoValidReply;
+    for (const qint32 rate : m_options.searchRates) {
+        if (interrupted()) {
+            status = Status::Interrupted;
+            break;
+        }
+        if (m_link.PortOpen())
+            m_link.ClosePort();
+        // A transmitter at this rate has heard the earlier probes as noise: it takes the next
+        // frame only after a silence of three and a half characters at its own rate.
+        if (lastProbeOut) {
+            // One reading of the clock, so the pause is never below zero.
+            const qint64 left = *lastProbeOut + LineTiming::frameGapMs(rate) - clock.elapsed();
+            if (left > 0 && !pause(left)) {
+                status = Status::Interrupted;
+                break;
             }
-            m_searchLoop.quit();
-        });
-    const QMetaObject::Connection signal = connect(
-        &m_termination, &TerminationSignals::signalReceived, &m_searchLoop, &QEventLoop::quit);
-    m_search.start();
-    // The first attempt may have ended it already, and a quit before exec() would be lost.
-    if (!found && !m_openFailed && !interrupted())
-        m_searchLoop.exec();
-    m_search.stop();
+        }
+        openForSearch(rate);
+        if (!m_link.PortOpen()) {
+            status = Status::PortFailed;
+            break;
+        }
+        lastProbeOut = clock.elapsed() + LineTiming::bytesMs(ProbeBytes, rate);
+        const CommandRow &probe = commandRow(Request::Probe);
+        sendRequest(probe, buildRequest(probe, 0), m_link, probeWindowMs(rate));
+        m_console.appendMonitorLine(searchLineText(rate));
+        if (!m_link.PortOpen()) {
+            status = lost();
+            break;
+        }
+        if (found) {
+            foundRate = rate;
+            status = Status::Done;
+            break;
+        }
+        // A signal ends the probe's wait at once; without a reply the search ends there.
+        if (interrupted()) {
+            status = Status::Interrupted;
+            break;
+        }
+    }
     values = m_searchValues;
     disconnect(end);
-    disconnect(signal);
-    if (m_openFailed)
-        return Status::PortFailed;
-    if (found)
-        return *found ? Status::Done : Status::NoValidReply;
-    return Status::Interrupted;
+    if (status == Status::NoValidReply)
+        m_console.showMessage(searchNotFoundText());
+    return status;
+}
+
+qint16 Session::probeWindowMs(qint32 rate) const
+{
+    const qint64 replyBytes = 5 + 2 * registersRead(ReplyKind::Probe);
+    const qint64 window =
+        m_options.timeoutMs
+            ? LineTiming::replyWindowMs(rate, ProbeBytes, replyBytes, *m_options.timeoutMs)
+            : LineTiming::replyWindowMs(rate, ProbeBytes, replyBytes);
+    return qint16(qMin<qint64>(window, 32767));
 }
 
 void Session::openForSearch(qint32 rate)
 {
+    // One port for every rate: where it does not open at one, the search ends there.
     openAt(rate);
-    if (m_link.PortOpen())
-        return;
-    // One port for every rate: where it does not open at one, it opens at none.
-    m_openFailed = true;
-    m_searchLoop.quit();
 }

@@ -7,7 +7,7 @@
 #include "readings.h"
 #include "seriallink.h"
 
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -49,8 +49,9 @@ public:
     // Processes events for `ms` milliseconds; false when a signal came meanwhile.
     bool pause(qint64 ms);
 
-    // The window's search. When found, the port stays open at `foundRate`, and `values` holds
-    // what the probe's reply held, if it fitted the probe.
+    // The search: the window's probe at each of the chosen rates, each given the time that the
+    // probe and its reply take on the line and a margin. When found, the port stays open at
+    // `foundRate`, and `values` holds what the probe's reply held, if it fitted the probe.
     Status search(qint32 &foundRate, std::optional<Reading> &values);
 
     bool interrupted() const;
@@ -69,10 +70,14 @@ public:
 
 private:
     Status lost();
+    // Ends an exchange that a signal cut short after `sent` requests had gone out.
+    Status interruptedAfter(int sent, const CommandRow &row, const QString &what);
     void settle();
     qint16 timeout() const;
     void openAt(qint32 rate);
     void openForSearch(qint32 rate);
+    // How long the probe at `rate` waits for its reply.
+    qint16 probeWindowMs(qint32 rate) const;
 
     const CliOptions &m_options;
     Console &m_console;
@@ -82,14 +87,16 @@ private:
     qint32 m_rate;
     // An earlier request went unanswered: its reply may still come.
     bool m_unsettled = false;
+    // Since the last byte heard or the last request's end.
+    QElapsedTimer m_lineActive;
 
     // The search's state, as the window keeps it, and the values of the reply that ended it.
+    // The command line runs its own schedule: Timer2 never runs; the probe's decoder is the
+    // window's.
     SearchState m_searchState;
     std::optional<Reading> m_searchValues;
     AutoSearch m_search{{m_link, m_console, [this](qint32 rate) { openForSearch(rate); },
                          [this] { m_searchValues.reset(); },
                          [this](const Reading &reading) { m_searchValues = reading; }},
                         m_searchState};
-    QEventLoop m_searchLoop;
-    bool m_openFailed = false;
 };

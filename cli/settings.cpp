@@ -105,6 +105,9 @@ WriteRequest typedNumber(const TypedSetting &typed, const QString &value)
 std::optional<qint64> readWholeNumber(const QString &text, qint64 min, qint64 max)
 {
     const bool negative = text.startsWith(QLatin1Char('-'));
+    // Where no number below 0 is allowed, a sign is not either: -0 is a mistake, not 0.
+    if (negative && min >= 0)
+        return std::nullopt;
     const QString digits = negative ? text.mid(1) : text;
     // 18 digits cannot overflow a 64-bit number.
     if (digits.isEmpty() || digits.size() > 18)

@@ -9,8 +9,8 @@
 struct Reading;
 struct Temperature;
 
-// A whole decimal number as typed on a command line: an optional minus sign and ASCII digits,
-// nothing else; nothing when it is not one or lies outside `min` to `max`.
+// A whole decimal number as typed on a command line: a minus sign where `min` is below 0, and
+// ASCII digits, nothing else; nothing when it is not one or lies outside `min` to `max`.
 std::optional<qint64> readWholeNumber(const QString &text, qint64 min, qint64 max);
 
 // A setting of the transmitter by the name the command line gives it, and the kind of reading

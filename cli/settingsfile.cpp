@@ -1,8 +1,9 @@
 #include "settingsfile.h"
 
 #include "climessages.h"
-#include "console.h"
 #include "follow.h"
+#include "output.h"
+#include "quotedtext.h"
 #include "readings.h"
 #include "storedsettings.h"
 
@@ -22,7 +23,7 @@ constexpr int BackupVersion = 1;
 
 QString fieldError(const QString &path, const QString &field, const QString &why)
 {
-    return QStringLiteral("%1：%2 %3").arg(path, field, why);
+    return QStringLiteral("%1：%2 %3").arg(quotedText(path), quotedText(field), why);
 }
 
 // A JSON value as it stands in the file, for messages.
@@ -173,7 +174,7 @@ std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKi
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1：%2").arg(path, file.errorString());
+        error = QStringLiteral("%1：%2").arg(quotedText(path), file.errorString());
         return std::nullopt;
     }
     // No settings file comes near this size; a bigger one is not one.
@@ -184,18 +185,18 @@ std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKi
     const QString notA = kind == SettingsFileKind::Backup ? QStringLiteral("不是备份文件")
                                                           : QStringLiteral("不是参数文件");
     if (bytes.size() > MaxSize) {
-        error = QStringLiteral("%1：%2（大于 1 MiB）").arg(path, notA);
+        error = QStringLiteral("%1：%2（大于 1 MiB）").arg(quotedText(path), notA);
         return std::nullopt;
     }
     if (parseError.error != QJsonParseError::NoError) {
         error = QStringLiteral("%1：%2（JSON 错误，第 %3 字节：%4）")
-                    .arg(path, notA)
+                    .arg(quotedText(path), notA)
                     .arg(parseError.offset)
                     .arg(parseError.errorString());
         return std::nullopt;
     }
     if (!document.isObject()) {
-        error = QStringLiteral("%1：%2（不是 JSON 对象）").arg(path, notA);
+        error = QStringLiteral("%1：%2（不是 JSON 对象）").arg(quotedText(path), notA);
         return std::nullopt;
     }
     const QJsonObject root = document.object();
@@ -315,14 +316,15 @@ Session::Status backupCommand(const CliOptions &o, Session &session)
     // The file is written aside and renamed into place once whole: a failed read leaves none.
     QSaveFile file(o.file);
     if (!o.file.isEmpty() && !file.open(QIODevice::WriteOnly)) {
-        writeErr(CliMessages::line(QStringLiteral("%1：%2").arg(o.file, file.errorString())));
+        writeErr(CliMessages::line(
+            QStringLiteral("%1：%2").arg(quotedText(o.file), file.errorString())));
         return Status::NoValidReply;
     }
     StoredValues values;
     const Status status = readStoredValues(session, values);
     if (status != Status::Done) {
         if (!o.file.isEmpty())
-            writeErr(CliMessages::line(QStringLiteral("%1：未写入备份").arg(o.file)));
+            writeErr(CliMessages::line(QStringLiteral("%1：未写入备份").arg(quotedText(o.file))));
         return status;
     }
     const QByteArray document =
@@ -332,7 +334,8 @@ Session::Status backupCommand(const CliOptions &o, Session &session)
         return Status::Done;
     }
     if (file.write(document) != document.size() || !file.commit()) {
-        writeErr(CliMessages::line(QStringLiteral("%1：%2").arg(o.file, file.errorString())));
+        writeErr(CliMessages::line(
+            QStringLiteral("%1：%2").arg(quotedText(o.file), file.errorString())));
         return Status::NoValidReply;
     }
     return Status::Done;

@@ -13,6 +13,11 @@ const QString NotFound = QStringLiteral("未找到\r\n请确定硬件连接是�
 
 } // namespace
 
+QString searchNotFoundText()
+{
+    return NotFound;
+}
+
 AutoSearch::AutoSearch(Host host, SearchState &state, QObject *parent)
     : QObject(parent), m_host(std::move(host)), m_state(state)
 {

@@ -16,6 +16,9 @@ struct SearchState
     quint8 SearchIndex = 0;
 };
 
+// What the search says when no rate got an answer.
+QString searchNotFoundText();
+
 // The baud-rate search: one rate of BaudTable per tick of Timer2, at each the probe; the first
 // reply that passes the check ends it.
 class AutoSearch : public QObject

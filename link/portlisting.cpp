@@ -1,15 +1,20 @@
 #include "portlisting.h"
 
 #include "portmap.h"
+#include "quotedtext.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace {
@@ -30,44 +35,145 @@ bool hasEntry(int number)
     return entry.exists() || entry.isSymLink();
 }
 
+// Text from outside in double quotes, every character that could break or forge a line escaped.
+QString inQuotes(const QString &text)
+{
+    return QLatin1Char('"') + escapedText(text).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+           QLatin1Char('"');
+}
+
+// A name or a path from outside as one field of a listing line: as it stands when it is printable,
+// else in double quotes.
+QString listed(const QString &text)
+{
+    if (!text.isEmpty() && isPrintableText(text) && !text.contains(QLatin1Char('"')))
+        return text;
+    return inQuotes(text);
+}
+
 struct PortLine
 {
-    QString name;
+    int number = 0;
     QString device;
-    QString state;
-    QString how;
+    bool exists = false;
+    bool entry = false;
+    QString entryName;
+    std::optional<QString> target; // the entry's link target; none when it is no link
 };
 
 PortLine portLine(int number)
 {
     PortLine line;
-    line.name = QStringLiteral("COM%1").arg(number);
+    line.number = number;
     line.device = devicePathForPort(number);
-    line.state =
-        QFileInfo::exists(line.device) ? QStringLiteral("exists") : QStringLiteral("missing");
+    line.exists = QFileInfo::exists(line.device);
+    line.entry = hasEntry(number);
     const QFileInfo entry(portEntryPath(number));
-    if (!hasEntry(number))
-        line.how = QStringLiteral("default");
-    else if (entry.isSymLink())
-        line.how = QStringLiteral("entry %1 -> %2").arg(entry.fileName(), entry.symLinkTarget());
-    else
-        line.how = QStringLiteral("entry %1").arg(entry.fileName());
+    line.entryName = entry.fileName();
+    if (line.entry && entry.isSymLink())
+        line.target = entry.symLinkTarget();
     return line;
+}
+
+// A device that no COM port maps to, and the entry that would map it.
+struct Unmapped
+{
+    SerialDevice device;
+    QString target; // what the entry should link to: its by-id name where it has one
+    QString entry;
+};
+
+// The port map as it stands, for both listings.
+struct Listing
+{
+    QString directory;
+    bool directoryExists = false;
+    bool somethingElse = false; // the directory's name holds something that is no directory
+    QList<PortLine> ports;
+    QStringList unused; // entries that are not named comN
+    QList<Unmapped> unmapped;
+};
+
+Listing makeListing(const QList<SerialDevice> &devices)
+{
+    Listing listing;
+    listing.directory = portsDirectory();
+    listing.directoryExists = QFileInfo(listing.directory).isDir();
+    listing.somethingElse = !listing.directoryExists && QFileInfo::exists(listing.directory);
+
+    std::set<int> numbers;
+    for (int number = 1; number <= ListedPorts; ++number)
+        numbers.insert(number);
+    // Exactly comN, nothing before or after: a name with a line end behind is not com1.
+    static const QRegularExpression portName(
+        QRegularExpression::anchoredPattern(QStringLiteral("com([1-9][0-9]{0,4})")));
+    const QStringList names =
+        QDir(listing.directory)
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = portName.match(name);
+        const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
+        if (number >= 1 && number <= HighestPort)
+            numbers.insert(number);
+        else
+            listing.unused << name;
+    }
+
+    QSet<QString> mapped;
+    for (int number : numbers) {
+        const PortLine line = portLine(number);
+        mapped.insert(canonical(line.device));
+        listing.ports << line;
+    }
+
+    QSet<QString> systemDevices;
+    QList<SerialDevice> unmapped;
+    for (const SerialDevice &device : devices) {
+        systemDevices.insert(canonical(device.path));
+        if (!mapped.contains(canonical(device.path)))
+            unmapped << device;
+    }
+    // A proposed number has no entry yet and does not stand for a serial device of its own.
+    int number = 0;
+    const auto isFree = [&systemDevices](int candidate) {
+        return !hasEntry(candidate) &&
+               !systemDevices.contains(canonical(devicePathForPort(candidate)));
+    };
+    for (const SerialDevice &device : unmapped) {
+        do
+            ++number;
+        while (number < HighestPort && !isFree(number));
+        listing.unmapped << Unmapped{device,
+                                     device.byIdPath.isEmpty() ? device.path : device.byIdPath,
+                                     portEntryPath(number)};
+    }
+    return listing;
 }
 
 QString devicePart(const SerialDevice &device)
 {
-    QStringList parts{device.path};
+    QStringList parts{listed(device.path)};
     const auto add = [&parts](const QString &label, const QString &value) {
         if (!value.isEmpty())
-            parts << QStringLiteral("%1 \"%2\"").arg(label, value);
+            parts << label + QLatin1Char(' ') + inQuotes(value);
     };
     add(QStringLiteral("description"), device.description);
     add(QStringLiteral("maker"), device.manufacturer);
     add(QStringLiteral("serial number"), device.serialNumber);
     if (!device.byIdPath.isEmpty())
-        parts << device.byIdPath;
+        parts << listed(device.byIdPath);
     return parts.join(QStringLiteral(", "));
+}
+
+QJsonValue orNull(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue();
+}
+
+QJsonValue orNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
 }
 
 } // namespace
@@ -99,9 +205,16 @@ QList<SerialDevice> systemSerialDevices()
 
 QString shellQuoted(const QString &word)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:+,=@%-]+$"));
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_./:+,=@%-]+")));
     if (plain.match(word).hasMatch())
         return word;
+    if (!isPrintableText(word)) {
+        // Inside '...' a line end would stand as it is and split the command: $'...' spells it.
+        QString escaped = escapedText(word);
+        escaped.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        return QStringLiteral("$'") + escaped + QLatin1Char('\'');
+    }
     QString quoted = word;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
@@ -109,84 +222,84 @@ QString shellQuoted(const QString &word)
 
 QString portListing(const QList<SerialDevice> &devices)
 {
-    const QString directory = portsDirectory();
-    const bool directoryExists = QFileInfo(directory).isDir();
-
-    std::set<int> numbers;
-    for (int number = 1; number <= ListedPorts; ++number)
-        numbers.insert(number);
-    QStringList unused;
-    static const QRegularExpression portName(QStringLiteral("^com([1-9][0-9]{0,4})$"));
-    static const QRegularExpression portLike(QStringLiteral("^com[0-9]+$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QStringList names = QDir(directory).entryList(
-        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch match = portName.match(name);
-        const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
-        if (number >= 1 && number <= HighestPort)
-            numbers.insert(number);
-        else if (portLike.match(name).hasMatch())
-            unused << name;
-    }
-
-    QList<PortLine> lines;
-    QSet<QString> mapped;
+    const Listing listing = makeListing(devices);
     qsizetype nameWidth = 0;
     qsizetype deviceWidth = 0;
-    for (int number : numbers) {
-        const PortLine line = portLine(number);
-        mapped.insert(canonical(line.device));
-        nameWidth = std::max(nameWidth, line.name.size());
-        deviceWidth = std::max(deviceWidth, line.device.size());
-        lines << line;
+    for (const PortLine &line : listing.ports) {
+        nameWidth = std::max(nameWidth, QStringLiteral("COM%1").arg(line.number).size());
+        deviceWidth = std::max(deviceWidth, listed(line.device).size());
     }
 
-    const bool somethingElse = !directoryExists && QFileInfo::exists(directory);
     QString note;
-    if (somethingElse)
+    if (listing.somethingElse)
         note = QStringLiteral(" (not a directory: no entries)");
-    else if (!directoryExists)
+    else if (!listing.directoryExists)
         note = QStringLiteral(" (not there: no entries)");
-    QString text = QStringLiteral("Ports directory: %1%2\n").arg(directory, note);
-    for (const PortLine &line : lines)
+    QString text = QStringLiteral("Ports directory: %1%2\n").arg(listed(listing.directory), note);
+    for (const PortLine &line : listing.ports) {
+        QString how = QStringLiteral("default");
+        if (line.entry && line.target)
+            how =
+                QStringLiteral("entry %1 -> %2").arg(listed(line.entryName), listed(*line.target));
+        else if (line.entry)
+            how = QStringLiteral("entry %1").arg(listed(line.entryName));
         text += QStringLiteral("%1  %2  %3  %4\n")
-                    .arg(line.name.leftJustified(nameWidth), line.device.leftJustified(deviceWidth),
-                         line.state.leftJustified(7), line.how);
-    for (const QString &name : unused)
+                    .arg(QStringLiteral("COM%1").arg(line.number).leftJustified(nameWidth),
+                         listed(line.device).leftJustified(deviceWidth),
+                         (line.exists ? QStringLiteral("exists") : QStringLiteral("missing"))
+                             .leftJustified(7),
+                         how);
+    }
+    for (const QString &name : listing.unused)
         text += QStringLiteral("Not used: %1 (entries are named com1, com2, ... up to com%2)\n")
-                    .arg(name)
+                    .arg(listed(name))
                     .arg(HighestPort);
 
-    QSet<QString> systemDevices;
-    QList<SerialDevice> unmapped;
-    for (const SerialDevice &device : devices) {
-        systemDevices.insert(canonical(device.path));
-        if (!mapped.contains(canonical(device.path)))
-            unmapped << device;
-    }
-    if (unmapped.isEmpty()) {
+    if (listing.unmapped.isEmpty()) {
         text += QStringLiteral("\nSerial devices that no COM port maps to: none\n");
         return text;
     }
     text += QStringLiteral("\nSerial devices that no COM port maps to, each with the command that "
                            "maps it:\n");
-    if (!directoryExists && !somethingElse)
-        text += QStringLiteral("  mkdir -p %1\n").arg(shellQuoted(directory));
-    // A proposed number has no entry yet and does not stand for a serial device of its own.
-    int number = 0;
-    const auto isFree = [&systemDevices](int candidate) {
-        return !hasEntry(candidate) &&
-               !systemDevices.contains(canonical(devicePathForPort(candidate)));
-    };
-    for (const SerialDevice &device : unmapped) {
-        do
-            ++number;
-        while (number < HighestPort && !isFree(number));
-        const QString target = device.byIdPath.isEmpty() ? device.path : device.byIdPath;
-        text +=
-            QStringLiteral("%1\n  ln -s %2 %3\n")
-                .arg(devicePart(device), shellQuoted(target), shellQuoted(portEntryPath(number)));
-    }
+    if (!listing.directoryExists && !listing.somethingElse)
+        text += QStringLiteral("  mkdir -p %1\n").arg(shellQuoted(listing.directory));
+    for (const Unmapped &device : listing.unmapped)
+        text += QStringLiteral("%1\n  ln -s %2 %3\n")
+                    .arg(devicePart(device.device), shellQuoted(device.target),
+                         shellQuoted(device.entry));
     return text;
+}
+
+QString portListingJson(const QList<SerialDevice> &devices)
+{
+    const Listing listing = makeListing(devices);
+    QJsonArray ports;
+    for (const PortLine &line : listing.ports) {
+        QJsonObject port{{QStringLiteral("port"), QStringLiteral("COM%1").arg(line.number)},
+                         {QStringLiteral("device"), line.device},
+                         {QStringLiteral("exists"), line.exists}};
+        port.insert(QStringLiteral("entry"),
+                    line.entry ? QJsonValue(line.entryName) : QJsonValue());
+        port.insert(QStringLiteral("target"), orNull(line.target));
+        ports.append(port);
+    }
+    QJsonArray unmapped;
+    for (const Unmapped &device : listing.unmapped)
+        unmapped.append(QJsonObject{
+            {QStringLiteral("device"), device.device.path},
+            {QStringLiteral("description"), orNull(device.device.description)},
+            {QStringLiteral("maker"), orNull(device.device.manufacturer)},
+            {QStringLiteral("serialNumber"), orNull(device.device.serialNumber)},
+            {QStringLiteral("byId"), orNull(device.device.byIdPath)},
+            {QStringLiteral("mapAs"), device.entry},
+            {QStringLiteral("linkTo"), device.target},
+        });
+    const QJsonObject all{
+        {QStringLiteral("directory"), listing.directory},
+        {QStringLiteral("directoryExists"), listing.directoryExists},
+        {QStringLiteral("ports"), ports},
+        {QStringLiteral("unused"), QJsonArray::fromStringList(listing.unused)},
+        {QStringLiteral("unmapped"), unmapped},
+    };
+    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
 }

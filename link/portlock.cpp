@@ -48,13 +48,24 @@ LockHolder serialLockHolder(const QString &device)
     if (!file.open(QIODevice::ReadOnly))
         return holder;
     // "1234\n<program>\n<host>\n" from QLockFile, "      1234\n" from the older programs.
+    const QList<QByteArray> lines = file.read(4096).split('\n');
     bool ok = false;
-    const qint64 pid = file.read(64).split('\n').first().trimmed().toLongLong(&ok);
+    const qint64 pid = lines.first().trimmed().toLongLong(&ok);
     if (!ok || pid <= 0)
         return holder;
     holder.pid = pid;
+    holder.program = QString::fromUtf8(lines.value(1).trimmed());
 #ifdef Q_OS_UNIX
     holder.running = ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#endif
+#ifdef Q_OS_LINUX
+    // What runs under that number is what the user can look for, whatever the file says.
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (holder.running && comm.open(QIODevice::ReadOnly)) {
+        const QString name = QString::fromUtf8(comm.readAll().trimmed());
+        if (!name.isEmpty())
+            holder.program = name;
+    }
 #endif
     return holder;
 }

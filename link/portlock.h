@@ -14,8 +14,10 @@ struct LockHolder
     QString lockFile; // empty: no lock file
     qint64 pid = 0;   // 0: the file names no process
     bool running = false;
+    QString program; // the running process's name, else the one the file gives; may be empty
 };
 
-// Reads the process id on the lock file's first line, as QLockFile and the older programs that
-// write "LCK.." files both put it, and whether that process still runs.
+// Reads the process id on the lock file's first line, as QLockFile ("1234\nprogram\nhost\n") and
+// the programs that write the older "LCK.." format ("      1234\n") both put it, and whether
+// that process still runs. A lock whose process runs is live, whatever its age or format.
 LockHolder serialLockHolder(const QString &device);

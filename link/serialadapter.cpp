@@ -11,10 +11,59 @@
 #include <linux/serial.h>
 #endif
 #ifdef Q_OS_UNIX
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+#endif
+
+#ifdef Q_OS_UNIX
+namespace {
+
+bool inGroup(gid_t group)
+{
+    if (::getegid() == group)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(std::size_t(qMax(count, 0)));
+    const int got = ::getgroups(count, groups.data());
+    return std::find(groups.begin(), groups.begin() + qMax(got, 0), group) !=
+           groups.begin() + qMax(got, 0);
+}
+
+// Why this user may not open a device node, and what would let it: joining the group that may
+// use it, or else its owner or a new rule.
+QString permissionReason(const struct stat &info)
+{
+    const group *g = ::getgrgid(info.st_gid);
+    const QString groupName = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(info.st_gid);
+    const bool groupMayUse = (info.st_mode & S_IRGRP) && (info.st_mode & S_IWGRP);
+    if (groupMayUse && !inGroup(info.st_gid))
+        return LinkMessages::notInGroup(groupName);
+    const passwd *owner = ::getpwuid(info.st_uid);
+    const QString ownerName =
+        owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(info.st_uid);
+    return LinkMessages::ownedByAnother(ownerName, groupName, uint(info.st_mode & 07777));
+}
+
+// Opened on its own, without becoming the controlling terminal or waiting for a carrier.
+bool isTerminal(const QString &path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true; // not known: the system's own text stands
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
+}
+
+} // namespace
 #endif
 
 SerialAdapter::SerialAdapter(QObject *parent) : QObject(parent)
@@ -108,6 +157,14 @@ bool SerialAdapter::setPortOpen(bool open, QString &failure)
         failure = describe(LinkMessages::noSuchPortNumber());
         return false;
     }
+    // The serial library takes a lock older than 30 s, or one that names another program, for
+    // one left behind and removes it; a lock whose process runs is another program's line.
+    const LockHolder holder = serialLockHolder(m_path);
+    if (holder.running) {
+        failure = describe(LinkMessages::portInUse() +
+                           LinkMessages::heldByProcess(holder.pid, holder.program));
+        return false;
+    }
     m_serial.setPortName(m_path);
     if (!m_serial.open(QIODevice::ReadWrite)) {
         failure = describe(openFailureReason());
@@ -115,6 +172,10 @@ bool SerialAdapter::setPortOpen(bool open, QString &failure)
         return false;
     }
     if (!applySettings(failure)) {
+#ifdef Q_OS_UNIX
+        if (!::isatty(int(m_serial.handle())))
+            failure = describe(LinkMessages::notATerminal());
+#endif
         m_serial.close();
         return false;
     }
@@ -135,7 +196,7 @@ QString SerialAdapter::openFailureReason() const
         system == QSerialPort::tr("Permission error while locking the device") ||
         system == qt_error_string(EBUSY)) {
         if (holder.running)
-            return portInUse() + heldByProcess(holder.pid);
+            return portInUse() + heldByProcess(holder.pid, holder.program);
         if (holder.pid > 0)
             return portInUse() + leftByEndedProcess(holder.lockFile, holder.pid);
         return portInUse();
@@ -149,7 +210,9 @@ QString SerialAdapter::openFailureReason() const
         case ENOTDIR:
             return noSuchDevice();
         case EACCES:
-            return noPermission();
+            return noPermissionOnPath();
+        case ELOOP:
+            return linkLoop();
         default:
             return system;
         }
@@ -159,13 +222,15 @@ QString SerialAdapter::openFailureReason() const
     // The system's text is all QSerialPort keeps of the error number.
     const auto is = [&system](int error) { return system == qt_error_string(error); };
     if (is(EACCES) || is(EPERM))
-        return noPermission();
+        return permissionReason(info);
     if (is(ENOTTY)) // /dev/null and other devices that are no terminal
         return withSystemText(notASerialDevice(), system);
     if (is(ENOENT))
         return noSuchDevice();
     if (is(ENODEV) || is(ENXIO) || is(EIO)) // a port whose hardware is not there
         return withSystemText(noSuchDevice(), system);
+    if (!isTerminal(m_path)) // /dev/urandom: refused with a bare "Invalid argument"
+        return notATerminal();
 #endif
     return system;
 }
@@ -221,7 +286,14 @@ bool SerialAdapter::Output(const QByteArray &bytes)
 
 QByteArray SerialAdapter::Input()
 {
-    return m_serial.isOpen() ? m_serial.readAll() : QByteArray();
+    if (!m_serial.isOpen())
+        return {};
+    // Copied out into a buffer of its size. readAll() and read(n) hand over the port's own 32 KiB
+    // read buffer instead, and the port takes a new one at the next arrival: 32 KiB and more
+    // from the heap and back at every reply, however few bytes came.
+    QByteArray bytes(m_serial.bytesAvailable(), Qt::Uninitialized);
+    bytes.resize(qMax<qint64>(m_serial.read(bytes.data(), bytes.size()), 0));
+    return bytes;
 }
 
 void SerialAdapter::discardInput()

@@ -7,6 +7,7 @@
 #include "linkview.h"
 #include "monitorlines.h"
 #include "numbers.h"
+#include "terminationsignals.h"
 
 #include <QThread>
 #include <memory>
@@ -120,7 +121,10 @@ void SerialLink::WaitReply(qint32 timeout)
     if (timeout <= 0)
         return;
     const WaitNesting nesting(m_startsTransmission);
-    processEventsUntil(TickDeadline(timeout, m_ticks), [this] { return m_replyReceived; });
+    // A signal that ends the program ends the wait at once.
+    processEventsUntil(TickDeadline(timeout, m_ticks), [this] {
+        return m_replyReceived || TerminationSignals::receivedByAny() != 0;
+    });
 }
 
 int SerialLink::waitDepth()

@@ -17,10 +17,11 @@
 namespace {
 
 #ifdef Q_OS_UNIX
-constexpr std::array<int, 3> Handled = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> Handled = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 int signalPipe[2] = {-1, -1};
 struct sigaction formerActions[Handled.size()];
+bool installed[Handled.size()] = {};
 
 void onSignal(int number)
 {
@@ -31,7 +32,14 @@ void onSignal(int number)
 }
 #endif
 
+const TerminationSignals *instance = nullptr;
+
 } // namespace
+
+int TerminationSignals::receivedByAny()
+{
+    return instance ? instance->received() : 0;
+}
 
 TerminationSignals::TerminationSignals(Action action, QObject *parent)
     : QObject(parent), m_action(action)
@@ -50,8 +58,12 @@ TerminationSignals::TerminationSignals(Action action, QObject *parent)
     handler.sa_handler = onSignal;
     sigemptyset(&handler.sa_mask);
     handler.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < Handled.size(); ++i)
-        ::sigaction(Handled[i], &handler, &formerActions[i]);
+    for (std::size_t i = 0; i < Handled.size(); ++i) {
+        installed[i] = ::sigaction(Handled[i], nullptr, &formerActions[i]) == 0 &&
+                       formerActions[i].sa_handler != SIG_IGN &&
+                       ::sigaction(Handled[i], &handler, nullptr) == 0;
+    }
+    instance = this;
 #endif
 }
 
@@ -60,8 +72,10 @@ TerminationSignals::~TerminationSignals()
 #ifdef Q_OS_UNIX
     if (!m_notifier)
         return;
+    instance = nullptr;
     for (std::size_t i = 0; i < Handled.size(); ++i)
-        ::sigaction(Handled[i], &formerActions[i], nullptr);
+        if (installed[i])
+            ::sigaction(Handled[i], &formerActions[i], nullptr);
     m_notifier.reset();
     for (int &fd : signalPipe) {
         ::close(fd);

@@ -6,13 +6,14 @@
 class InputGate;
 class QSocketNotifier;
 
-// SIGINT, SIGTERM and SIGHUP handled in the event loop rather than by the default action, which
-// ends the process at once and leaves an open port's lock file behind. The handler only writes
-// the signal's number into a pipe; a socket notifier reads it there and emits signalReceived.
-// With EndEventLoop it then drops the operator's input, so nothing new starts on the way out,
-// and ends every running event loop with exitStatus(): the program returns from exec() and its
-// objects close what they hold as they go. One instance at a time; it restores the former
-// handlers when it goes.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT handled in the event loop rather than by the default
+// action, which ends the process at once and leaves an open port's lock file behind. The handler
+// only writes the signal's number into a pipe; a socket notifier reads it there and emits
+// signalReceived. With EndEventLoop it then drops the operator's input, so nothing new starts on
+// the way out, and ends every running event loop with exitStatus(): the program returns from
+// exec() and its objects close what they hold as they go. A signal that was ignored when the
+// program started (nohup, a shell's background job) stays ignored. One instance at a time; it
+// restores the former handlers when it goes.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
 
     // The first signal that came, 0 before any.
     int received() const { return m_received; }
+    // The same for the instance there is, 0 without one: a wait ends when it is not 0.
+    static int receivedByAny();
 
     // The status a shell reports for a program ended by `signal`.
     static int exitStatus(int signal) { return 128 + signal; }

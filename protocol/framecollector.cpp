@@ -4,7 +4,9 @@
 
 void FrameCollector::clear()
 {
-    m_data.clear();
+    // Keeps the reservation: freeing it at every request and taking it again at the next reply
+    // makes the C library grow and trim its heap at every exchange on some heap layouts.
+    m_data.resize(0);
     m_crc = Crc16Initial;
     m_overflowed = false;
 }

@@ -3,8 +3,11 @@
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     libgl-dev fonts-noto-cjk)
 RUN_PACKAGES=()
-# ./benchmark: libmodbus is the reference Modbus master the round trip is measured against.
-BENCH_PACKAGES=(libmodbus-dev pkg-config)
+# ./benchmark: libmodbus and mbpoll are the reference Modbus masters, pymodbus (with the serial
+# support it needs) a reference script; strace and valgrind count each exchange's system calls
+# and heap allocations.
+BENCH_PACKAGES=(libmodbus-dev pkg-config mbpoll python3-pymodbus python3-serial-asyncio strace
+    valgrind)
 # scripts/package.sh: dpkg-shlibdeps and Debian's build flags; CPack looks at the binaries with file.
 PACKAGE_PACKAGES=(dpkg-dev file binutils)
 # scripts/check-package.sh: what checks the package and tries the installed window.

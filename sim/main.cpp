@@ -1,6 +1,7 @@
 #include "ptyline.h"
 #include "simoptions.h"
 #include "simulator.h"
+#include "statsfile.h"
 
 #include <cerrno>
 #include <csignal>
@@ -31,22 +32,53 @@ bool makePipe(int fds[2])
     return ::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0;
 }
 
-// PATH becomes a link to the terminal. An old link (a run that did not end cleanly) is
-// replaced; anything else there is left alone.
+// What `path` links to; empty when it is no symbolic link.
+std::string linkTarget(const std::string &path)
+{
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    return n > 0 ? std::string(buffer.data(), std::size_t(n)) : std::string();
+}
+
+// A link that an earlier run left behind when it did not end cleanly: it leads to a
+// pseudo-terminal that is gone. Anything else at PATH is someone's, a port map's entry to a real
+// adapter or a simulator that runs, and is kept.
+bool isLeftBehind(const std::string &path)
+{
+    struct stat info
+    {
+    };
+    return linkTarget(path).rfind("/dev/pts/", 0) == 0 && ::stat(path.c_str(), &info) != 0 &&
+           errno == ENOENT;
+}
+
+// PATH becomes a link to the terminal: made where nothing is, or in place of a link left
+// behind. Anything else there is left alone and refused.
 bool makeLink(const std::string &path, const std::string &target, std::string &error)
 {
     struct stat info
     {
     };
-    if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
-        error = path + " exists and is not a symbolic link; not replacing it";
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (::symlink(target.c_str(), path.c_str()) == 0)
+            return true;
+        error = "--link " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!isLeftBehind(path)) {
+        const std::string to = linkTarget(path);
+        error =
+            "--link " + path + " exists" +
+            (to.empty() ? std::string(S_ISLNK(info.st_mode) ? "" : " and is not a symbolic link")
+                        : " and links to " + to) +
+            "; not replacing it (remove it, or choose another path)";
         return false;
     }
     const std::string temporary = path + ".taven9-sim." + std::to_string(::getpid());
     ::unlink(temporary.c_str());
     if (::symlink(target.c_str(), temporary.c_str()) != 0 ||
         ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
+        error = "--link " + path + ": " + std::strerror(errno);
         ::unlink(temporary.c_str());
         return false;
     }
@@ -56,9 +88,7 @@ bool makeLink(const std::string &path, const std::string &target, std::string &e
 // Removes PATH only while it still points at this run's terminal.
 void removeLink(const std::string &path, const std::string &target)
 {
-    std::vector<char> buffer(target.size() + 2);
-    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n >= 0 && std::string(buffer.data(), std::size_t(n)) == target)
+    if (linkTarget(path) == target)
         ::unlink(path.c_str());
 }
 
@@ -73,10 +103,12 @@ int main(int argc, char **argv)
         return 2;
     }
     if (options->help) {
-        std::fputs(SimUsage, stdout);
-        return 0;
+        if (std::fputs(SimUsage, stdout) >= 0 && std::fflush(stdout) == 0)
+            return 0;
+        std::perror("taven9-sim: standard output");
+        return 1;
     }
-    if (!options->statsPath.empty() && !statsFileWritable(options->statsPath, error)) {
+    if (!options->statsPath.empty() && !statsFileUsable(options->statsPath, error)) {
         std::fprintf(stderr, "taven9-sim: %s\n", error.c_str());
         return 2;
     }
@@ -108,8 +140,13 @@ int main(int argc, char **argv)
                      "taven9-sim: cannot watch %s for opens; --exit-when-unused has no "
                      "effect\n",
                      line.slavePath().c_str());
-    std::printf("%s\n", line.slavePath().c_str());
-    std::fflush(stdout);
+    // Whoever started it learns the terminal from this line: without it the run is of no use.
+    if (std::printf("%s\n", line.slavePath().c_str()) < 0 || std::fflush(stdout) != 0) {
+        std::perror("taven9-sim: standard output");
+        if (!options->linkPath.empty())
+            removeLink(options->linkPath, line.slavePath());
+        return 1;
+    }
 
     Simulator simulator(*options, line);
     simulator.run(stopPipe[0], statsPipe[0]);

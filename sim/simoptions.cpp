@@ -1,13 +1,8 @@
 #include "simoptions.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const char *const SimUsage = R"(Usage: taven9-sim [options]
 
@@ -27,7 +22,9 @@ Transmitter:
                        is its address, 03, 06 and the three live temperatures, with CRC.
 
 Line:
-  --link PATH          make PATH a symbolic link to the terminal (removed on exit)
+  --link PATH          make PATH a symbolic link to the terminal (removed on exit); a PATH
+                       that exists is refused, unless it is a link that an earlier run left
+                       to a terminal that is gone
   --line-timing        hold each reply until its request and its reply would have crossed the
                        line, 10 bits a byte at the line rate
   --mismatch MODE      at a line rate not its own: "silent" (default) sends nothing, "noise"
@@ -45,7 +42,8 @@ Faults, for testing the tool:
                        power or the line after it
 
 Running:
-  --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1
+  --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1;
+                       FILE is made or replaced only as a regular file
   SIGUSR2              the operator swaps the unit: the first takes it off the line (silent),
                        the next puts a fresh one on it at the settings it started with
   --exit-when-unused S exit once no program but this one has had the terminal open for S
@@ -120,9 +118,29 @@ std::optional<std::int16_t> parseTenths(const std::string &text)
 std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, std::string &error)
 {
     SimOptions options;
+    // --help asks for nothing else: it wins over every other argument, mistakes included.
+    for (const std::string &arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        }
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &name = args[i];
+        // --name=value as well as --name value, as taven9-cli takes them.
+        std::string name = args[i];
+        std::optional<std::string> given;
+        const auto equals = name.find('=');
+        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            given = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        bool valueTaken = false;
         auto value = [&](std::string &out) {
+            valueTaken = true;
+            if (given) {
+                out = *given;
+                return true;
+            }
             if (i + 1 >= args.size()) {
                 error = name + " needs a value";
                 return false;
@@ -145,9 +163,7 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
         };
         unsigned long n = 0;
         std::string text;
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-        } else if (name == "--link") {
+        if (name == "--link") {
             if (!value(options.linkPath))
                 return std::nullopt;
             if (options.linkPath.empty()) {
@@ -243,27 +259,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             error = "unknown option \"" + name + "\" (see --help)";
             return std::nullopt;
         }
+        if (given && !valueTaken) {
+            error = name + " takes no value";
+            return std::nullopt;
+        }
     }
     return options;
-}
-
-bool statsFileWritable(const std::string &path, std::string &error)
-{
-    struct stat info
-    {
-    };
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        error = "--stats " + path + ": " + std::strerror(EISDIR);
-        return false;
-    }
-    // Tries the name the counters are first written under now, not at exit.
-    const std::string temporary = statsTemporaryPath(path);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "--stats " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return true;
 }

@@ -33,17 +33,6 @@ struct SimOptions
 // the option and what it allows.
 std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, std::string &error);
 
-// The counters are written under this name first, then renamed to `path`, so that a reader
-// never sees half of them.
-inline std::string statsTemporaryPath(const std::string &path)
-{
-    return path + ".tmp";
-}
-
-// Whether the counters can be written to `path` (through a file beside it, as they are); if not,
-// sets `error` to a message that names --stats and the reason.
-bool statsFileWritable(const std::string &path, std::string &error);
-
 // Degrees with at most one decimal ("25.1", "-204.8") to tenths; nothing for anything else.
 std::optional<std::int16_t> parseTenths(const std::string &text);
 

@@ -1,5 +1,7 @@
 #include "simulator.h"
 
+#include "statsfile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -281,19 +283,9 @@ void Simulator::writeStats() const
 {
     if (m_options.statsPath.empty())
         return;
-    const std::string temporary = statsTemporaryPath(m_options.statsPath);
-    std::FILE *file = std::fopen(temporary.c_str(), "w");
-    if (!file) {
-        std::perror(("taven9-sim: " + temporary).c_str());
-        return;
-    }
-    const std::string text = m_stats.text();
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written ||
-        std::rename(temporary.c_str(), m_options.statsPath.c_str()) != 0) {
-        std::perror(("taven9-sim: " + m_options.statsPath).c_str());
-        std::remove(temporary.c_str());
-    }
+    std::string error;
+    if (!writeStatsFile(m_options.statsPath, m_stats.text(), error))
+        std::fprintf(stderr, "taven9-sim: %s\n", error.c_str());
 }
 
 void Simulator::swapUnit()

@@ -5,11 +5,15 @@
 #include "portlock.h"
 #include "programrun.h"
 #include "pty.h"
+#include "quotedtext.h"
 #include "simprocess.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTest>
 #include <csignal>
 
@@ -175,8 +179,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        const auto row = [](const char *line, const char *message) {
-            QTest::newRow(line) << args(line) << QString::fromUtf8(message);
+        // Row names show what the line holds, control characters and all.
+        const auto tag = [](const char *line) {
+            return escapedText(QString::fromUtf8(line)).toUtf8();
+        };
+        const auto row = [tag](const char *line, const char *message) {
+            QTest::newRow(tag(line).constData()) << args(line) << QString::fromUtf8(message);
         };
         row("", "缺少命令：read、set、watch、search、ports、backup、restore 或 commission");
         row("frobnicate", "命令 取 read、set、watch、search、ports、backup、restore 或 commission，"
@@ -190,8 +198,30 @@ private slots:
                                        "38400、43000、56000、57600 或 115200，不是“12345”");
         row("--address 256 read temps", "--address 取 0 到 255 之间的整数，不是“256”");
         row("--address 2.5 read temps", "--address 取 0 到 255 之间的整数，不是“2.5”");
-        row("--port ttyUSB0 read temps",
-            "--port 取 COMn（如 COM3）或以 / 开头的设备路径，不是“ttyUSB0”");
+        const char *port = "--port 取 COMn（n 为 1 到 32767，如 COM3）或以 / 开头的设备路径，不是";
+        const auto portRow = [port, tag](const char *line, const char *shown) {
+            QTest::newRow(tag(line).constData())
+                << args(line)
+                << QString::fromUtf8(port) + QStringLiteral("“%1”").arg(QString::fromUtf8(shown));
+        };
+        portRow("--port ttyUSB0 read temps", "ttyUSB0");
+        // Port numbers that map to no device are mistakes too, found before any port is tried.
+        portRow("--port COM0 read temps", "COM0");
+        portRow("--port COM32768 read temps", "COM32768");
+        portRow("--port COM-1 read temps", "COM-1");
+        // What a pattern's $ would let through before a final line end, and hostile text, shown
+        // escaped and cut short.
+        portRow("--port COM1\n read temps", "COM1\\n");
+        portRow("--port COM\x1b[2J\a read temps", "COM\\e[2J\\a");
+        row("watch --every 1\n", "--every 取 0 到 86400 之间的秒数（最多三位小数），不是“1\\n”");
+        row("set address -0", "set address 取 0 到 65535 之间的整数，不是“-0”");
+        row("--address -0 read temps", "--address 取 0 到 255 之间的整数，不是“-0”");
+        QTest::newRow("a value of 131,000 characters")
+            << QStringList{QStringLiteral("--address"), QString(131000, QLatin1Char('9')),
+                           QStringLiteral("read"), QStringLiteral("temps")}
+            << QStringLiteral("--address 取 0 到 255 之间的整数，不是“%1…（共 131000 个字符）”")
+                   .arg(QString(64, QLatin1Char('9')));
+        row("--frob\u202e read temps", "未知选项“--frob\\u{202e}”");
         row("--timeout 0 read temps", "--timeout 取 1 到 32767 之间的毫秒数，不是“0”");
         row("--retries=-1 read temps", "--retries 取 0 到 100 之间的整数，不是“-1”");
         row("read", "read 缺少参数名：temps、address、interval、baud、autosend、protocol、"
@@ -215,8 +245,20 @@ private slots:
         row("watch --count 0", "--count 取 1 到 2147483647 之间的整数，不是“0”");
         row("watch --every 1,5", "--every 取 0 到 86400 之间的秒数（最多三位小数），不是“1,5”");
         row("read temps --count 3", "--count 只用于 watch");
-        row("--json ports", "--json 不能用于 ports");
         row("search now", "search 不带更多参数：“now”");
+        const char *const rates = "--rates 取 300、600、1200、2400、4800、9600、19200、38400、"
+                                  "56000、57600、115200 中的一种或几种，以逗号分隔，每种一次，";
+        QTest::newRow("--rates 43000") << args("--rates 43000 search")
+                                       << QString::fromUtf8(rates) + QStringLiteral("不是“43000”");
+        QTest::newRow("--rates twice")
+            << args("--rates 9600,9600 search")
+            << QString::fromUtf8(rates) + QStringLiteral("不是“9600,9600”");
+        QTest::newRow("--rates empty") << args("search --rates 9600,")
+                                       << QString::fromUtf8(rates) + QStringLiteral("不是“9600,”");
+        QTest::newRow("--rates with a sign")
+            << args("search --rates +9600")
+            << QString::fromUtf8(rates) + QStringLiteral("不是“+9600”");
+        row("--rates 9600 read temps", "--rates 只用于 search");
     }
     void usageErrors()
     {
@@ -260,9 +302,12 @@ private slots:
         QTest::newRow("no such device")
             << QStringList() << args("--port /dev/taven9-none read temps") << 3
             << "打开串口出错\n串口号：/dev/taven9-none\n\n/dev/taven9-none: 没有这个串口设备" << 0;
-        QTest::newRow("port number 0")
-            << QStringList() << args("--port COM0 read temps") << 3
-            << "打开串口出错\n串口号：COM0\n\nCOM0: 没有这个串口号（从 1 起）" << 0;
+        // A path is the user's to choose, but cannot forge a line or drive the terminal.
+        QTest::newRow("a path with control characters")
+            << QStringList() << args("--port /dev/taven9-\x1b[2J\nx read temps") << 3
+            << "打开串口出错\n串口号：/dev/taven9-\\e[2J\\nx\n\n/dev/taven9-\\e[2J\\nx: "
+               "没有这个串口设备"
+            << 0;
     }
     void failures()
     {
@@ -360,6 +405,70 @@ private slots:
         }
     }
 
+    // Before the next request, and before the program ends, replies still owed are let come: the
+    // wait ends once the line has been quiet for twice the time-out (counted from the last byte
+    // heard or the last request's end), not at its longer cap, which is two time-outs more. Told
+    // from the requests the transmitter side sees, in units of their spacing (one time-out
+    // after a damaged reply or none), so a loaded machine stretches both alike.
+    void settleEndsWhenTheLineIsQuiet_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QList<QByteArray>>("replies"); // none: a silent line
+        QTest::addColumn<int>("from");                  // the request the time is counted from
+        QTest::addColumn<int>("to");                    // the request it ends at; -1: the end
+        QTest::addColumn<int>("rule");                  // ms
+        QTest::addColumn<int>("status");
+        const QByteArray interval = withCrc(hex("01 03 02 00 0A"));
+        const QByteArray address = withCrc(hex("01 03 02 00 01"));
+        const QByteArray temps = withCrc(hex("01 03 06 00 FB FF FB F8 00"));
+        QByteArray damaged = interval;
+        damaged[damaged.size() - 1] = char(damaged.back() ^ 0x5A);
+        QTest::newRow("silent: the last time-out and the quiet time, then the end")
+            << args("--timeout 150 --retries 2 read interval") << QList<QByteArray>() << 2 << -1
+            << 3 * 150 << 1;
+        QTest::newRow("damaged, then answered: the next read after the quiet time")
+            << args("--timeout 150 --retries 2 read interval address")
+            << QList<QByteArray>{damaged, interval, address} << 1 << 2 << 2 * 150 << 0;
+        QTest::newRow("damaged in a watch: the pause counts as quiet")
+            << args("--timeout 150 --retries 2 watch --every 0.5 --count 2")
+            << QList<QByteArray>{damaged, temps, temps} << 0 << 2 << 500 << 0;
+    }
+    void settleEndsWhenTheLineIsQuiet()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, rule);
+        QFETCH(int, status);
+        PtyPeer peer;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 ended = -1;
+        QProcess cli;
+        connect(&cli, &QProcess::finished, [&] { ended = clock.elapsed(); });
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), peer.slavePath()} + arguments);
+        QList<qint64> requests;
+        QDeadlineTimer deadline(20000);
+        while (ended < 0 && !deadline.hasExpired()) {
+            if (peer.readBytes(8, 20).size() != 8)
+                continue;
+            requests << clock.elapsed();
+            if (requests.size() <= replies.size())
+                peer.write(replies[requests.size() - 1]);
+        }
+        QVERIFY(ended >= 0);
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(cli.exitCode(), status);
+        const qint64 spacing =
+            replies.isEmpty() ? (requests[2] - requests[0]) / 2 : requests[1] - requests[0];
+        QVERIFY2(spacing >= 145, qPrintable(QString::number(spacing)));
+        const qint64 took = (to < 0 ? ended : requests[to]) - requests[from];
+        const QString figures = QStringLiteral("%1 ms, spacing %2 ms").arg(took).arg(spacing);
+        QVERIFY2(took >= rule - 10, qPrintable(figures));
+        QVERIFY2(took < rule + spacing, qPrintable(figures));
+    }
+
     void watchPrintsALineEachTime()
     {
         SimProcess sim;
@@ -370,6 +479,20 @@ private slots:
         const Run json = onSim(sim, args("--json watch --count 2 --every 0"));
         QCOMPARE(json.out, QStringLiteral("{\"temps\":[25.1,-0.5,null]}\n").repeated(2));
         QCOMPARE(sim.stat("requests"), 5);
+    }
+
+    // Back to back, each reading late for its period: the pause before the next one is never
+    // negative, which the event loop would take for a wait without end. Thousands of readings
+    // give a tick of the clock inside the computation many chances to fall.
+    void watchWithoutPauseNeverStalls()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(FixedTemps));
+        constexpr int Readings = 100000;
+        const Run run = onSim(sim, args("watch --every 0 --count 100000"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.count(QLatin1Char('\n')), Readings);
+        QCOMPARE(run.err, QString());
     }
 
     // The window's lines on standard error, byte for byte: a read and its reply, a write and
@@ -410,6 +533,40 @@ private slots:
         QCOMPARE(json.out, QStringLiteral("{\"baud\":19200,\"address\":1,\"temp\":25}\n"));
     }
 
+    // Each rate gets the time its probe and reply take on the line, so the slowest rates are
+    // found as well; --rates chooses the rates and their order.
+    void searchAtTheChosenRates_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("rates");
+        QTest::addColumn<QList<int>>("tried");
+        QTest::newRow("300, after a faster rate")
+            << 300 << "--rates 9600,300" << QList<int>{9600, 300};
+        QTest::newRow("600, after a slower rate")
+            << 600 << "--rates 300,600" << QList<int>{300, 600};
+        QTest::newRow("115200 first") << 115200 << "--rates 115200,300" << QList<int>{115200};
+    }
+    void searchAtTheChosenRates()
+    {
+        QFETCH(int, rate);
+        QFETCH(QString, rates);
+        QFETCH(QList<int>, tried);
+        SimProcess sim;
+        QVERIFY(sim.start(QStringList{QStringLiteral("--baud"), QString::number(rate),
+                                      QStringLiteral("--line-timing")} +
+                          FixedTemps));
+        const Run run = onSim(sim, args("--monitor search") + rates.split(QLatin1Char(' ')));
+        QCOMPARE(run.out, QStringLiteral("baud %1\naddress 1\ntemp 25\n").arg(rate));
+        QCOMPARE(run.status, 0);
+        QString attempts;
+        for (int i = 0; i + 1 < tried.size(); ++i)
+            attempts += ProbeLine + searchLineText(tried[i]);
+        QVERIFY2(run.err.startsWith(attempts + ProbeLine + QStringLiteral("接收:")),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.endsWith(searchLineText(rate)), qPrintable(run.err));
+        QCOMPARE(sim.stat("replies"), 1);
+    }
+
     void searchWithoutAnswer()
     {
         SimProcess sim;
@@ -429,6 +586,7 @@ private slots:
         QTest::newRow("watch, SIGTERM") << args("watch --every 3600") << int(SIGTERM);
         QTest::newRow("search, SIGTERM") << args("--monitor search") << int(SIGTERM);
         QTest::newRow("search, SIGINT") << args("--monitor search") << int(SIGINT);
+        QTest::newRow("watch, SIGQUIT") << args("watch") << int(SIGQUIT);
     }
     void signalsEndCleanly()
     {
@@ -452,6 +610,158 @@ private slots:
         QVERIFY(!QFile::exists(lock));
     }
 
+    // Another program's lock on the port, in any format and of any age, keeps the port its own
+    // while that program runs: the open is refused, naming it, and the lock stays as it was.
+    void liveLockOfAnotherProgramIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::newRow("the older programs' format") << QByteArray("%10d\n") << 0;
+        QTest::newRow("another program's name")
+            << QByteArray("%d\nminicom\n" + QSysInfo::machineHostName().toUtf8() + '\n') << 0;
+        QTest::newRow("older than 30 s")
+            << QByteArray("%d\ntaven9-cli\n" + QSysInfo::machineHostName().toUtf8() + '\n') << 60;
+    }
+    void liveLockOfAnotherProgramIsKept()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(int, ageSeconds);
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        QProcess holder;
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(holder.waitForStarted());
+        const qint64 pid = holder.processId();
+        const QString lock = serialLockFilePath(sim.slavePath());
+        const QByteArray content = QString::asprintf(format.constData(), int(pid)).toUtf8();
+        {
+            QFile file(lock);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                QSKIP("the lock directory is not writable here");
+            file.write(content);
+            file.close();
+            if (ageSeconds != 0)
+                QVERIFY(file.open(QIODevice::ReadWrite) &&
+                        file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                         QFileDevice::FileModificationTime));
+        }
+        const Run run = onSim(sim, args("read address"));
+        QFile file(lock);
+        const bool kept = file.open(QIODevice::ReadOnly) && file.readAll() == content;
+        QFile::remove(lock);
+        holder.kill();
+        holder.waitForFinished();
+        QVERIFY(kept);
+        QCOMPARE(run.status, 3);
+        QCOMPARE(run.err, QStringLiteral("taven9-cli: 打开串口出错\n串口号：%1\n\n%1: "
+                                         "串口已被其他程序占用（进程号 %2，程序 sleep）\n")
+                              .arg(sim.slavePath())
+                              .arg(pid));
+        QCOMPARE(sim.stat("requests"), 0);
+    }
+
+    // A signal ends the wait for a reply at once, not at its time-out, and the status says which
+    // signal it was even when it came in the last attempt. An interrupted write may have been
+    // carried out: the program says so.
+    void signalEndsTheWaitForAReply_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("message");
+        const QString mayHave =
+            QStringLiteral("taven9-cli: set interval "
+                           "10：已中断。写入请求已发出，变送器可能已执行，也可能没有收到；"
+                           "请用 read all 读回当前值\n");
+        QTest::newRow("set, SIGINT")
+            << args("--address 0 set interval 10") << int(SIGINT) << mayHave;
+        QTest::newRow("read, SIGTERM") << args("read address") << int(SIGTERM) << QString();
+        QTest::newRow("the last attempt, SIGHUP")
+            << args("--retries 0 read address") << int(SIGHUP) << QString();
+    }
+    void signalEndsTheWaitForAReply()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, signal);
+        QFETCH(QString, message);
+        SimProcess sim;
+        QVERIFY(sim.start(args("--silent")));
+        const QString lock = serialLockFilePath(sim.slavePath());
+        QProcess cli;
+        // The longest time-out there is: only the signal can end this wait in time.
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                                 args("--monitor --timeout 32767") + arguments);
+        QString err;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (err += QString::fromUtf8(cli.readAllStandardError())).contains(QLatin1Char('\n')),
+            20000);
+        QVERIFY2(err.startsWith(QStringLiteral("发送:")), qPrintable(err));
+        ::kill(pid_t(cli.processId()), signal);
+        QVERIFY(cli.waitForFinished(20000));
+        err += QString::fromUtf8(cli.readAllStandardError());
+        QCOMPARE(err.section(QLatin1Char('\n'), 1), message);
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 128 + signal);
+        QVERIFY(!QFile::exists(lock));
+    }
+
+    // A signal ignored when the program starts (nohup, a shell's background job) stays ignored:
+    // watch goes on, and still ends cleanly on the others.
+    void ignoredSignalsStayIgnored_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGHUP, as under nohup") << int(SIGHUP) << "HUP";
+        QTest::newRow("SIGINT, as in a background job") << int(SIGINT) << "INT";
+    }
+    void ignoredSignalsStayIgnored()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        SimProcess sim;
+        QVERIFY(sim.start(FixedTemps));
+        const QString lock = serialLockFilePath(sim.slavePath());
+        QProcess cli;
+        cli.start(QStringLiteral("sh"),
+                  QStringList{QStringLiteral("-c"),
+                              QStringLiteral("trap '' %1; exec \"$0\" \"$@\"").arg(name), cliPath(),
+                              QStringLiteral("--port"), sim.slavePath()} +
+                      args("watch --every 0.05"));
+        QString out;
+        const auto lines = [&cli, &out] {
+            out += QString::fromUtf8(cli.readAllStandardOutput());
+            return out.count(QLatin1Char('\n'));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lines() >= 1, 20000);
+        ::kill(pid_t(cli.processId()), signal);
+        const int before = lines();
+        QTRY_VERIFY_WITH_TIMEOUT(lines() >= before + 3, 20000);
+        QCOMPARE(cli.state(), QProcess::Running);
+        ::kill(pid_t(cli.processId()), SIGTERM);
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 128 + SIGTERM);
+        QVERIFY(!QFile::exists(lock));
+    }
+
+    // The reader of watch's output goes away (watch | head -1): the program ends as on a signal,
+    // with the port closed and its lock removed.
+    void readerGoneEndsWatchCleanly()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(FixedTemps));
+        const QString lock = serialLockFilePath(sim.slavePath());
+        const Run run =
+            runProgram(QStringLiteral("bash"),
+                       QStringList{QStringLiteral("-c"),
+                                   QStringLiteral("\"$0\" \"$@\" | head -n 1; exit "
+                                                  "\"${PIPESTATUS[0]}\""),
+                                   cliPath(), QStringLiteral("--port"), sim.slavePath()} +
+                           args("watch --every 0.05"));
+        QCOMPARE(run.out, QStringLiteral("temps 25.1 -0.5 错误\n"));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 128 + SIGPIPE);
+        QVERIFY(!QFile::exists(lock));
+    }
+
     // The line goes away (a pulled adapter; here the transmitter's terminal closes): watch ends
     // with the window's message and status 3, not with a reading that never comes.
     void lostDeviceEndsWatch()
@@ -472,6 +782,50 @@ private slots:
             qPrintable(err));
     }
 
+    // Output that cannot be written is a failure, said on standard error, whether standard
+    // output is full or closed; nothing that did not go out counts as done.
+    void unwritableOutputFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("requests");
+        for (bool closed : {false, true}) {
+            const char *how = closed ? "closed" : "/dev/full";
+            // The first line that could not be written ends the reads.
+            QTest::addRow("read all, %s", how) << args("read all") << closed << 1;
+            QTest::addRow("--json read all, %s", how) << args("--json read all") << closed << 7;
+            QTest::addRow("ports, %s", how) << args("ports") << closed << 0;
+            QTest::addRow("--help, %s", how) << args("--help") << closed << 0;
+        }
+    }
+    void unwritableOutputFails()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, closed);
+        QFETCH(int, requests);
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        QProcess cli;
+        const QStringList cliArguments =
+            QStringList{QStringLiteral("--port"), sim.slavePath()} + arguments;
+        if (closed) {
+            cli.start(QStringLiteral("sh"),
+                      QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" >&-"),
+                                  cliPath()} +
+                          cliArguments);
+        } else {
+            cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+            cli.start(cliPath(), cliArguments);
+        }
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("taven9-cli: 无法写入标准输出：")), qPrintable(err));
+        QCOMPARE(err.count(QLatin1Char('\n')), 1);
+        QCOMPARE(cli.exitCode(), 6);
+        QCOMPARE(sim.stat("requests"), requests);
+    }
+
     void helpAndVersion()
     {
         const Run help = runCli({QStringLiteral("--help")});
@@ -485,6 +839,7 @@ private slots:
                                  "--monitor",
                                  "--every",
                                  "--count",
+                                 "--rates",
                                  "read",
                                  "set",
                                  "watch",
@@ -499,6 +854,14 @@ private slots:
                                  "默认 2",
                                  "默认 COM1"})
             QVERIFY2(help.out.contains(QString::fromUtf8(word)), word);
+        // --help wins over everything else on the line, mistakes included.
+        for (const QStringList &line : {args("--frob --help"), args("read nothing -h"),
+                                        args("--port COM0 set address 7 --help")}) {
+            const Run asked = runCli(line);
+            QCOMPARE(asked.status, 0);
+            QCOMPARE(asked.out, help.out);
+            QCOMPARE(asked.err, QString());
+        }
         const Run version = runCli({QStringLiteral("--version")});
         QCOMPARE(version.out, QStringLiteral("taven9-cli %1\n").arg(TAVEN9_VERSION));
     }
@@ -510,6 +873,9 @@ private slots:
         const Run run = runCli({QStringLiteral("ports")});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, portListing(systemSerialDevices()));
+        const Run json = runCli({QStringLiteral("--json"), QStringLiteral("ports")});
+        QCOMPARE(json.status, 0);
+        QCOMPARE(json.out, portListingJson(systemSerialDevices()));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "windowdriver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRandomGenerator>
@@ -317,8 +318,8 @@ private slots:
         QVERIFY(d.w.link().PortOpen());
     }
 
-    // SIGTERM, SIGINT or SIGHUP while the port is open: the program leaves its event loop as it
-    // does when the window is closed, also from inside a wait or under a box, and the window
+    // SIGTERM, SIGINT, SIGHUP or SIGQUIT while the port is open: the program leaves its event loop
+    // as it does when the window is closed, also from inside a wait or under a box, and the window
     // takes the port and its lock file with it.
     void signalReleasesThePort_data()
     {
@@ -327,6 +328,7 @@ private slots:
         QTest::newRow("SIGTERM while idle") << int(SIGTERM) << "idle";
         QTest::newRow("SIGINT during a wait") << int(SIGINT) << "wait";
         QTest::newRow("SIGHUP under a box") << int(SIGHUP) << "box";
+        QTest::newRow("SIGQUIT during a wait") << int(SIGQUIT) << "wait";
     }
     void signalReleasesThePort()
     {
@@ -384,11 +386,14 @@ private slots:
         second.combo("ComboPort")->setEditText(QStringLiteral("COM9"));
         second.click("cmdOpenPort");
         QVERIFY(!second.w.link().PortOpen());
-        QCOMPARE(second.messages,
-                 QStringList{QStringLiteral("打开串口出错\r\n串口号：COM9\r\n\r\n") +
-                             peer.slavePath() +
-                             QStringLiteral(": 串口已被其他程序占用（进程号 %1）")
-                                 .arg(QCoreApplication::applicationPid())});
+        QCOMPARE(
+            second.messages,
+            QStringList{
+                QStringLiteral("打开串口出错\r\n串口号：COM9\r\n\r\n") + peer.slavePath() +
+                QStringLiteral(": 串口已被其他程序占用（进程号 %1，程序 %2）")
+                    .arg(QCoreApplication::applicationPid())
+                    // the name the system keeps of a process: 15 bytes at most
+                    .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15))});
 
         // The first window keeps the line.
         const QByteArray interval = withCrc(hex("010302000A"));

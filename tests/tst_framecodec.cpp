@@ -125,6 +125,23 @@ private slots:
         QVERIFY(collector.passes());
     }
 
+    // A new request keeps the collection's memory: taking it again at every reply costs a trip
+    // to the C library's heap (and, on some layouts, to the kernel) at every exchange.
+    void clearKeepsTheMemory()
+    {
+        FrameCollector collector;
+        collector.append(hex("0103"));
+        const char *const storage = collector.data().constData();
+        for (int request = 0; request < 3; ++request) {
+            collector.clear();
+            QVERIFY(collector.isEmpty());
+            QVERIFY(!collector.passes());
+            collector.append(hex("010302000A3843"));
+            QVERIFY(collector.passes());
+            QCOMPARE(collector.data().constData(), storage);
+        }
+    }
+
     void lines()
     {
         QCOMPARE(byteHex(0), QStringLiteral("00"));

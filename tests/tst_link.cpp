@@ -15,7 +15,9 @@
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -417,9 +419,26 @@ private slots:
                                      << "@: 不是串口设备（" + qt_error_string(EISDIR) + "）";
         QTest::newRow("/dev/null") << "/dev/null"
                                    << "/dev/null: 不是串口设备（" + qt_error_string(ENOTTY) + "）";
-        QTest::newRow("mode 000")
+        // Only the owner or a new rule helps where the group may not use it either; where it
+        // may, joining that group does.
+        const QString owner =
+            QStringLiteral("%pts: 没有权限使用该串口（设备属于用户 root，组 %group，"
+                           "权限 %1；请以用户 root 使用，或请管理员用 udev "
+                           "规则给它一个可读写的组，如 GROUP=\"dialout\", "
+                           "MODE=\"0660\"）");
+        QTest::newRow("mode 000") << "%pts" << owner.arg(QStringLiteral("0000"));
+        QTest::newRow("another user's terminal") << "%pts" << owner.arg(QStringLiteral("0620"));
+        QTest::newRow("a group the user is not in")
             << "%pts"
-            << "%pts: 没有权限使用该串口（请把当前用户加入 dialout 组，然后重新登录）";
+            << "%pts: 没有权限使用该串口（请把当前用户加入 dialout 组：sudo adduser $USER "
+               "dialout，然后重新登录）";
+        QTest::newRow("a device that is no terminal")
+            << "/dev/urandom"
+            << "/dev/urandom: 不是串口设备：该设备不是终端设备，不能设置波特率（请选择 "
+               "/dev/ttyS*、/dev/ttyUSB* 或 /dev/ttyACM* 之类的串口）";
+        QTest::newRow("a link loop") << "@/loop"
+                                     << "%entry: 符号链接构成循环或层数过多，找不到设备（请用 ls "
+                                        "-l 检查并改正这些链接）";
         QTest::newRow("locked by an ended process of another user")
             << "%pts"
             << "%pts: 串口已被其他程序占用（锁文件 %lock，进程号 %pid 已不在运行）";
@@ -443,6 +462,16 @@ private slots:
         qint64 pid = 0;
         if (tag == QLatin1String("mode 000")) {
             QVERIFY(QFile::setPermissions(pts, {}));
+        } else if (tag == QLatin1String("another user's terminal")) {
+            QVERIFY(::chmod(QFile::encodeName(pts).constData(), 0620) == 0);
+        } else if (tag == QLatin1String("a group the user is not in")) {
+            const group *dialout = ::getgrnam("dialout");
+            if (!dialout || ::chown(QFile::encodeName(pts).constData(), 0, dialout->gr_gid) != 0)
+                QSKIP("no group dialout to give the terminal to");
+            QVERIFY(::chmod(QFile::encodeName(pts).constData(), 0660) == 0);
+        } else if (tag == QLatin1String("a link loop")) {
+            QVERIFY(QFile::link(dir + QStringLiteral("/loop2"), dir + QStringLiteral("/loop")));
+            QVERIFY(QFile::link(dir + QStringLiteral("/loop"), dir + QStringLiteral("/loop2")));
         } else if (tag.startsWith(QLatin1String("locked"))) {
             if (::geteuid() != 0)
                 QSKIP("only root can leave a lock file that this user cannot remove");
@@ -455,6 +484,13 @@ private slots:
             QVERIFY(stale.open(QIODevice::WriteOnly));
             stale.write(QByteArray::number(pid) + "\ntaven9\n\n");
         }
+        reason.replace(QLatin1String("%entry"), portEntryPath(3));
+        struct stat info
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(pts).constData(), &info), 0);
+        if (const group *g = ::getgrgid(info.st_gid))
+            reason.replace(QLatin1String("%group"), QString::fromLocal8Bit(g->gr_name));
         reason.replace(QLatin1String("%pts"), pts)
             .replace(QLatin1String("%lock"), lock)
             .replace(QLatin1String("%pid"), QString::number(pid));

@@ -5,15 +5,19 @@
 #include "simprocess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -427,6 +431,44 @@ private slots:
         QVERIFY(QFileInfo(path).isFile());
     }
 
+    // --link takes the place of nothing that is in use: a user's port-map entry to an adapter,
+    // or the link of a simulator that runs, stays as it was, during the run and after it. Only
+    // a link that an earlier run left to a terminal that is gone is taken over.
+    void linkKeepsWhatIsInUse()
+    {
+        SimRun first;
+        const QString entry = first.dirPath() + QStringLiteral("/com2");
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), entry));
+        SimRun refused;
+        QVERIFY(!refused.start({QStringLiteral("--link"), entry}));
+        QTRY_COMPARE_WITH_TIMEOUT(refused.process().state(), QProcess::NotRunning, 10000);
+        QCOMPARE(refused.process().exitCode(), 1);
+        QCOMPARE(QFileInfo(entry).symLinkTarget(), QStringLiteral("/dev/null"));
+
+        const QString own = first.dirPath() + QStringLiteral("/com3");
+        QVERIFY(first.start({QStringLiteral("--link"), own}));
+        SimRun second;
+        QVERIFY(!second.start({QStringLiteral("--link"), own}));
+        QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 10000);
+        QCOMPARE(second.process().exitCode(), 1);
+        QCOMPARE(QFileInfo(own).symLinkTarget(), first.slavePath());
+        QVERIFY(first.openLine(9600));
+        first.send(hex("0003000000058418"));
+        QVERIFY(crcGood(first.read(15)));
+    }
+
+    void linkLeftBehindIsTakenOver()
+    {
+        SimRun sim;
+        const QString link = sim.dirPath() + QStringLiteral("/com1");
+        QVERIFY(QFile::link(QStringLiteral("/dev/pts/2147483647"), link));
+        QVERIFY(sim.start({QStringLiteral("--link"), link}));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), sim.slavePath());
+        sim.process().terminate();
+        QVERIFY(sim.process().waitForFinished(10000));
+        QVERIFY(!QFileInfo(link).isSymLink());
+    }
+
     void exitsWhenUnused()
     {
         SimRun sim;
@@ -439,6 +481,117 @@ private slots:
         sim.closeLine();
         QVERIFY(sim.process().waitForFinished(10000));
         QCOMPARE(sim.process().exitCode(), 0);
+    }
+
+    // The counters' file is only ever a regular file: a name that stands for a pipe, a device
+    // node or a link is refused at start and left as it was.
+    void statsRefusesWhatIsNoRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a named pipe") << "fifo";
+        QTest::newRow("a device node") << "device";
+        QTest::newRow("a symbolic link") << "link";
+    }
+    void statsRefusesWhatIsNoRegularFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("stats")));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+        } else if (kind == QLatin1String("device")) {
+            // The numbers of /dev/null, in a scratch directory.
+            if (::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("only root makes device nodes");
+        } else {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept\n");
+            file.close();
+            QVERIFY(QFile::link(target, QFile::decodeName(path)));
+        }
+        struct stat before
+        {
+        };
+        QCOMPARE(::lstat(path.constData(), &before), 0);
+        QProcess process;
+        process.start(qEnvironmentVariable("TAVEN9_SIM"),
+                      {QStringLiteral("--stats"), QFile::decodeName(path)});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+        QVERIFY(process.readAllStandardError().contains("--stats"));
+        struct stat after
+        {
+        };
+        QCOMPARE(::lstat(path.constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_rdev, before.st_rdev);
+        QCOMPARE(after.st_ino, before.st_ino);
+        if (kind == QLatin1String("link")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("kept\n"));
+        }
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                     .size(),
+                 kind == QLatin1String("link") ? 2 : 1);
+    }
+
+    // A link planted beside the counters' file, where a report might be written first, leads
+    // nowhere: every report is a new file of the simulator's own.
+    void statsFollowNoPlantedLink()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept\n");
+        file.close();
+        const QString stats = dir.filePath(QStringLiteral("stats"));
+        QProcess process;
+        process.start(qEnvironmentVariable("TAVEN9_SIM"), {QStringLiteral("--stats"), stats});
+        QVERIFY(process.waitForReadyRead(10000));
+        // Planted while it runs, where a report might be written first.
+        for (const char *planted : {".tmp", ".XXXXXX"})
+            QVERIFY(QFile::link(target, stats + QLatin1String(planted)));
+        ::kill(pid_t(process.processId()), SIGUSR1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(stats).isFile(), 10000);
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept\n"));
+        QVERIFY(!QFileInfo(stats).isSymLink());
+        QFile written(stats);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("requests=0\n"));
+        // Nothing left behind but the file itself, the target and the two planted links.
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                     .size(),
+                 4);
+    }
+
+    // --name=value as the command line takes it; --help wins over everything else.
+    void takesOptionsAsTheCommandLineDoes()
+    {
+        SimRun sim;
+        QVERIFY(sim.start({QStringLiteral("--baud=19200"), QStringLiteral("--address=3")}));
+        QVERIFY(sim.openLine(19200));
+        sim.send(withCrc(hex("03 03 00 01 00 01")));
+        QCOMPARE(sim.read(7), withCrc(hex("03 03 02 00 03")));
+
+        QProcess help;
+        help.start(qEnvironmentVariable("TAVEN9_SIM"),
+                   {QStringLiteral("--baud"), QStringLiteral("12"), QStringLiteral("--help"),
+                    QStringLiteral("--frob")});
+        QVERIFY(help.waitForFinished(10000));
+        QCOMPARE(help.exitCode(), 0);
+        QVERIFY(help.readAllStandardOutput().startsWith("Usage: taven9-sim"));
+        QCOMPARE(help.readAllStandardError(), QByteArray());
     }
 
     void refusesBadOptions_data()
@@ -456,6 +609,9 @@ private slots:
             << QStringList{"--error-channel", "4"} << "--error-channel";
         QTest::newRow("--mismatch loud") << QStringList{"--mismatch", "loud"} << "--mismatch";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << "--bogus";
+        QTest::newRow("--baud=1234") << QStringList{"--baud=1234"} << "--baud";
+        QTest::newRow("a value for a switch")
+            << QStringList{"--line-timing=yes"} << "--line-timing";
         QTest::newRow("--stats in a missing directory")
             << QStringList{"--stats", "/nonexistent/taven9-stats"} << "--stats";
         QTest::newRow("--stats a directory") << QStringList{"--stats", "/"} << "--stats";

@@ -626,7 +626,7 @@ private slots:
                                         << "9600"
                                         << "打开串口出错\r\n串口号：COMX\r\n\r\n";
         const QString longPort = QStringLiteral("COM") + QString(400, QLatin1Char('9'));
-        const QString shownPort = longPort.left(31) + QChar(0x2026);
+        const QString shownPort = longPort.left(32) + QStringLiteral("…（共 403 个字符）");
         QTest::newRow("400-digit port number, cut short")
             << longPort << "9600"
             << "打开串口出错\r\n串口号：" + shownPort + "\r\n\r\n" + shownPort +

@@ -4,8 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 namespace {
 
@@ -141,6 +146,55 @@ private slots:
             QStringLiteral("Ports directory: %1 (not there: no entries)\n").arg(dir)));
     }
 
+    // Entry names and link targets are the user's, and may hold anything: none can forge or
+    // break a line of the listing, and a name that is not exactly comN maps nothing.
+    void hostileEntriesCannotForgeLines()
+    {
+        QTemporaryDir root;
+        const QString ports = root.path() + QStringLiteral("/ports");
+        QVERIFY(QDir().mkdir(ports));
+        qputenv("TAVEN9_PORTS_DIR", ports.toLocal8Bit());
+        const QString forged = QStringLiteral("/dev/x\nCOM9   /dev/ttyUSB7  exists   entry");
+        QVERIFY(QFile::link(forged, ports + QStringLiteral("/com6")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports + QStringLiteral("/com1\n")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports + QStringLiteral("/com2\x1b[2J")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports + QStringLiteral("/serial")));
+
+        const QString text = portListing({});
+        const QStringList lines = simplifiedLines(text);
+        QCOMPARE(lines.size(), 1 + 20 + 3 + 3);
+        QCOMPARE(lines.value(1), QStringLiteral("COM1 /dev/ttyS0 %1 default")
+                                     .arg(QFileInfo::exists(QStringLiteral("/dev/ttyS0"))
+                                              ? QStringLiteral("exists")
+                                              : QStringLiteral("missing")));
+        QCOMPARE(lines.value(6), QStringLiteral("COM6 \"/dev/x\\nCOM9 /dev/ttyUSB7 exists entry\" "
+                                                "missing entry com6 -> \"/dev/x\\nCOM9 "
+                                                "/dev/ttyUSB7 exists entry\""));
+        const QString rule = QStringLiteral(" (entries are named com1, com2, ... up to com32767)");
+        QCOMPARE(lines.mid(21, 3), (QStringList{QStringLiteral("Not used: \"com1\\n\"") + rule,
+                                                QStringLiteral("Not used: \"com2\\e[2J\"") + rule,
+                                                QStringLiteral("Not used: serial") + rule}));
+
+        const QJsonObject json = QJsonDocument::fromJson(portListingJson({}).toUtf8()).object();
+        QCOMPARE(json.value(QStringLiteral("directory")).toString(), ports);
+        const QJsonObject com6 = json.value(QStringLiteral("ports")).toArray().at(5).toObject();
+        QCOMPARE(com6.value(QStringLiteral("port")).toString(), QStringLiteral("COM6"));
+        QCOMPARE(com6.value(QStringLiteral("entry")).toString(), QStringLiteral("com6"));
+        QCOMPARE(com6.value(QStringLiteral("target")).toString(), forged);
+        QCOMPARE(com6.value(QStringLiteral("exists")).toBool(), false);
+        QCOMPARE(json.value(QStringLiteral("ports"))
+                     .toArray()
+                     .at(0)
+                     .toObject()
+                     .value(QStringLiteral("entry")),
+                 QJsonValue());
+        QCOMPARE(json.value(QStringLiteral("unused")).toArray().size(), 3);
+        QCOMPARE(json.value(QStringLiteral("unused")).toArray().at(0).toString(),
+                 QStringLiteral("com1\n"));
+        // One line, for programs.
+        QCOMPARE(portListingJson({}).count(QLatin1Char('\n')), 1);
+    }
+
     void quotesForTheShell_data()
     {
         QTest::addColumn<QString>("word");
@@ -155,6 +209,8 @@ private slots:
                                               << "'/tmp/$(x)`y`'";
         QTest::newRow("empty") << ""
                                << "''";
+        QTest::newRow("line end") << "/tmp/a\nb'c"
+                                  << "$'/tmp/a\\nb\\'c'";
     }
     void quotesForTheShell()
     {
@@ -171,6 +227,9 @@ private slots:
         QCOMPARE(run.err, QString());
         QCOMPARE(run.out, portListing(systemSerialDevices()));
         QVERIFY(run.out.contains(QStringLiteral("entry com3 -> ")));
+        const ProgramRun json = runProgram({QStringLiteral("--ports"), QStringLiteral("--json")});
+        QCOMPARE(json.status, 0);
+        QCOMPARE(json.out, portListingJson(systemSerialDevices()));
     }
 
     void programOptions_data()
@@ -187,8 +246,17 @@ private slots:
             << QStringList{"-platform", "offscreen", "--version"} << 0 << version << "";
         QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: taven9 [options]\n"
                                 << "";
+        // --help wins over mistakes
+        QTest::newRow("--frob --help")
+            << QStringList{"--frob", "--help"} << 0 << "Usage: taven9 [options]\n"
+            << "";
+        QTest::newRow("COM3 -h") << QStringList{"COM3", "-h"} << 0 << "Usage: taven9 [options]\n"
+                                 << "";
         QTest::newRow("unknown option") << QStringList{"--port"} << 2 << ""
                                         << "taven9: Unknown option 'port'.\nTry 'taven9 --help'.\n";
+        QTest::newRow("--json alone")
+            << QStringList{"--json"} << 2 << ""
+            << "taven9: --json goes with --ports.\nTry 'taven9 --help'.\n";
         QTest::newRow("argument") << QStringList{"COM3"} << 2 << ""
                                   << "taven9: Unexpected argument 'COM3'.\nTry 'taven9 --help'.\n";
     }
@@ -208,6 +276,30 @@ private slots:
         } else {
             QCOMPARE(run.out, out);
         }
+    }
+
+    // What was asked for and could not be written is a failure, said on standard error.
+    void unwritableOutputFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        for (const char *option : {"--help", "--version", "--ports"})
+            QTest::newRow(option) << QStringList{QString::fromLatin1(option)};
+    }
+    void unwritableOutputFails()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        program.setProcessEnvironment(environment);
+        program.setStandardOutputFile(QStringLiteral("/dev/full"));
+        program.start(qEnvironmentVariable("TAVEN9_APP"), arguments);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+                 QStringLiteral("taven9: cannot write to standard output: %1\n")
+                     .arg(qt_error_string(ENOSPC)));
     }
 
     void qtOptionsReachTheApplication()
