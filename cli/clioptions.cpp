@@ -172,6 +172,7 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
              if (!rates.contains(value))
                  return false;
              o.rate = value.toInt();
+             o.rateGiven = true;
              return true;
          }},
         {QStringLiteral("--address"), wholeNumber(0, MaxStation),
@@ -442,9 +443,10 @@ QString helpText()
                    然后是协议、站地址，波特率最后，每项都读回。文件有误时不发送任何请求
                      --dry-run        只读取，不写入
                      --with-address   也写入文件中的站地址（默认不改站地址）
-  commission       生产线：逐台等待出厂设置的变送器（--address、--baud，默认站地址 0、
-                   9600 波特），写入参数文件和范围内下一个未用的站地址，全部读回，
-                   在报告中加一行 CSV，然后等这台取下、下一台接上：
+  commission       生产线：逐台等待出厂设置的变送器（在 --address、--baud 给出的站地址和
+                   波特率上，未给出的取默认值；两者都不给时用 search 查找），写入参数
+                   文件和范围内下一个未用的站地址，全部读回，在报告中加一行 CSV，然后
+                   等这台取下、下一台接上：
                      --profile FILE   要写入的参数（备份文件，或只含部分参数的文件）
                      --addresses A-B  依次分配的站地址，1 到 255
                      --report FILE    报告（CSV）；其中已有的站地址跳过

@@ -11,6 +11,7 @@ struct CliOptions
 {
     QString port = QStringLiteral("COM1");
     qint32 rate = 9600;
+    bool rateGiven = false; // --baud given
     quint8 address = 0;
     bool addressGiven = false;       // --address given, 0 included
     std::optional<qint16> timeoutMs; // none: the default for the rate

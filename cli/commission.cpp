@@ -66,6 +66,26 @@ Status waitFor(Session &session, bool present)
     }
 }
 
+// The window's search, again and again until a transmitter answers its probe; the session is
+// then at the rate found and the station the reply gave.
+Status findBySearch(Session &session)
+{
+    for (;;) {
+        qint32 rate = 0;
+        std::optional<Reading> values;
+        const Status status = session.search(rate, values, false);
+        if (status == Status::Done) {
+            const quint16 station = values ? values->stationAddress : 0;
+            session.setStation(station >= 1 && station <= MaxStation ? quint8(station) : 0);
+            return session.reopen(rate);
+        }
+        if (status != Status::NoValidReply)
+            return status;
+        if (!session.pause(PollMs))
+            return Status::Interrupted;
+    }
+}
+
 } // namespace
 
 std::optional<QSet<int>> prepareReport(const QString &path, QString &error)
@@ -100,6 +120,8 @@ Session::Status commissionCommand(const CliOptions &o, Session &session,
                                   const StoredValues &profile, QSet<int> used)
 {
     using namespace CliMessages;
+    // Without a station or a rate to wait at, the search finds each unit.
+    const bool bySearch = !o.addressGiven && !o.rateGiven;
     const quint8 factoryStation = session.station();
     const qint32 factoryRate = session.rate();
     const int addressIndex = int(findStored(QStringLiteral("address")) - storedSettings().data());
@@ -123,21 +145,28 @@ Session::Status commissionCommand(const CliOptions &o, Session &session,
             return worst;
         }
 
-        session.setStation(factoryStation);
-        if (session.rate() != factoryRate) {
-            const Status reopened = session.reopen(factoryRate);
-            if (reopened != Status::Done)
-                return reopened;
+        Status came = Status::Done;
+        if (bySearch) {
+            writeErr(line(QStringLiteral("等待变送器（查找波特率）……")));
+            came = findBySearch(session);
+        } else {
+            session.setStation(factoryStation);
+            if (session.rate() != factoryRate)
+                came = session.reopen(factoryRate);
+            writeErr(line(QStringLiteral("等待出厂设置的变送器（站地址 %1，%2 波特）……")
+                              .arg(factoryStation)
+                              .arg(factoryRate)));
+            if (came == Status::Done)
+                came = waitFor(session, true);
         }
-        writeErr(line(QStringLiteral("等待出厂设置的变送器（站地址 %1，%2 波特）……")
-                          .arg(factoryStation)
-                          .arg(factoryRate)));
-        const Status came = waitFor(session, true);
         if (came != Status::Done)
             return came;
         QElapsedTimer clock;
         clock.start();
-        writeErr(line(QStringLiteral("找到变送器，设为站地址 %1").arg(next)));
+        writeErr(line(QStringLiteral("找到变送器（站地址 %1，%2 波特），设为站地址 %3")
+                          .arg(session.station())
+                          .arg(session.rate())
+                          .arg(next)));
 
         StoredValues wanted = profile;
         wanted[std::size_t(addressIndex)] = quint16(next);

@@ -188,7 +188,8 @@ bool Session::pause(qint64 ms)
     return !interrupted();
 }
 
-Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &values)
+Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &values,
+                                bool tellNotFound)
 {
     m_searchValues.reset();
     bool found = false;
@@ -242,7 +243,7 @@ Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &value
     }
     values = m_searchValues;
     disconnect(end);
-    if (status == Status::NoValidReply)
+    if (status == Status::NoValidReply && tellNotFound)
         m_console.showMessage(searchNotFoundText());
     return status;
 }

@@ -52,7 +52,7 @@ public:
     // The search: the window's probe at each of the chosen rates, each given the time that the
     // probe and its reply take on the line and a margin. When found, the port stays open at
     // `foundRate`, and `values` holds what the probe's reply held, if it fitted the probe.
-    Status search(qint32 &foundRate, std::optional<Reading> &values);
+    Status search(qint32 &foundRate, std::optional<Reading> &values, bool tellNotFound = true);
 
     bool interrupted() const;
 

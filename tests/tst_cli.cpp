@@ -1,4 +1,5 @@
 #include "bytes.h"
+#include "clirun.h"
 #include "expected.h"
 #include "monitorlines.h"
 #include "portlisting.h"
@@ -20,28 +21,6 @@
 namespace {
 
 using Run = ProgramRun;
-
-QString cliPath()
-{
-    return qEnvironmentVariable("TAVEN9_CLI");
-}
-
-// The real program, to its end; a PortsDirectory of the test is its ports directory too.
-Run runCli(const QStringList &arguments)
-{
-    return runProgram(cliPath(), arguments);
-}
-
-// taven9-cli on the transmitter's terminal, by its path.
-Run onSim(SimProcess &sim, const QStringList &arguments)
-{
-    return runCli(QStringList{QStringLiteral("--port"), sim.slavePath()} + arguments);
-}
-
-QStringList args(const char *line)
-{
-    return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
 
 // The virtual transmitter's values at start: station 1, update interval 10, 9600 baud, automatic
 // send off every 10 s, protocol 1; with FixedTemps, 25.1, -0.5 and the error value.

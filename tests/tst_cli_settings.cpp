@@ -1,5 +1,4 @@
-#include "programrun.h"
-#include "simprocess.h"
+#include "clirun.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,22 +14,6 @@
 namespace {
 
 using Run = ProgramRun;
-
-QString cliPath()
-{
-    return qEnvironmentVariable("TAVEN9_CLI");
-}
-
-QStringList args(const char *line)
-{
-    return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-Run onSim(SimProcess &sim, const QStringList &arguments)
-{
-    return runProgram(cliPath(),
-                      QStringList{QStringLiteral("--port"), sim.slavePath()} + arguments);
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -454,6 +437,32 @@ private slots:
         QCOMPARE(waiting.exitCode(), 128 + SIGINT);
         QCOMPARE(readAll(report), before);
         QCOMPARE(before.count('\n'), 5);
+    }
+
+    // Without a station or a rate to wait at, the search finds the unit at its own rate.
+    void commissionFindsTheUnitBySearch()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--baud 19200 --line-timing")));
+        const QString profile = QDir(sim.dirPath()).filePath(QStringLiteral("profile.json"));
+        writeFile(profile, R"({"settings": {"send-interval": {"raw": 5}}})");
+        const Run run =
+            onSim(sim, args("--json commission --once --addresses 30-30 --profile") << profile);
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.endsWith(QLatin1Char('\n')));
+        QJsonObject row = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QVERIFY(row.take(QLatin1String("time")).isString());
+        QCOMPARE(row, (QJsonObject{{"assigned", 30},
+                                   {"address", 30},
+                                   {"interval", 10},
+                                   {"baud", 19200},
+                                   {"autosend", false},
+                                   {"send-interval", 5},
+                                   {"protocol", 1},
+                                   {"verdict", "ok"}}));
+        QVERIFY2(
+            run.err.contains(QStringLiteral("找到变送器（站地址 1，19200 波特），设为站地址 30")),
+            qPrintable(run.err));
     }
 };
 
