@@ -17,6 +17,7 @@
 #include "valueoutput.h"
 
 #include <QElapsedTimer>
+#include <QSaveFile>
 
 namespace {
 
@@ -110,6 +111,16 @@ int runCli(const CliOptions &o)
         writeOut(o.json ? portListingJson(systemSerialDevices())
                         : portListing(systemSerialDevices()));
         return statusAfterOutput(0);
+    }
+    // A backup's file must be one that can be written, before anything is sent.
+    if (o.command == QLatin1String("backup") && !o.file.isEmpty()) {
+        QSaveFile trial(o.file);
+        if (!trial.open(QIODevice::WriteOnly)) {
+            writeErr(CliMessages::line(
+                QStringLiteral("%1：%2").arg(quotedText(o.file), trial.errorString())));
+            return 2;
+        }
+        trial.cancelWriting();
     }
     // A settings file is read and checked whole before the port opens.
     StoredValues file;

@@ -273,6 +273,14 @@ private slots:
                      .arg(path));
         QCOMPARE(readAll(path), QByteArray("an older backup\n"));
         QCOMPARE(QDir(sim.dirPath()).entryList(QDir::Files), before);
+
+        // A place where no file can be written is refused before anything is sent.
+        const QString nowhere = QDir(sim.dirPath()).filePath(QStringLiteral("none/unit.json"));
+        const Run refused = onSim(sim, args("--address 1 backup") << nowhere);
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(refused.err.startsWith(QStringLiteral("taven9-cli: %1：").arg(nowhere)),
+                 qPrintable(refused.err));
+        QCOMPARE(sim.stat("ignored_bytes"), 8);
     }
 
     // A file that is not a backup, or one with a value that cannot be written, is refused with
