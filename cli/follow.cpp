@@ -111,7 +111,7 @@ FollowedWrite writeAndFollow(Session &session, const StoredSetting &stored,
         return finish(FollowStatus::NotApplied);
     }
 
-    // Nothing answered at the new settings: the old ones tell whether the write took.
+    // Not there as written: the old settings tell whether the write took.
     session.setStation(oldStation);
     if (newRate != oldRate && (result.status = session.reopen(oldRate)) != Status::Done)
         return result;

@@ -118,11 +118,6 @@ std::optional<quint16> readEntry(const StoredSetting &stored, const QJsonValue &
     return raw;
 }
 
-QString changeValue(const StoredSetting &stored, quint16 raw)
-{
-    return shownText(stored, raw);
-}
-
 QJsonValue changeJson(const StoredSetting &stored, quint16 raw)
 {
     return shownJson(stored, raw).value_or(QJsonValue(raw));
@@ -295,7 +290,7 @@ Session::Status writeChanges(Session &session, QList<SettingChange> &changes, bo
         const WriteRequest write = writeOfRaw(*change.stored, change.to);
         const QString what = QStringLiteral("%1 %2 %3")
                                  .arg(command, QLatin1String(change.stored->name),
-                                      changeValue(*change.stored, change.to));
+                                      shownText(*change.stored, change.to));
         const FollowedWrite done = writeAndFollow(session, *change.stored, write, what, follow);
         if (done.followed)
             change.status = followStatusText(*done.followed);
@@ -352,8 +347,8 @@ Session::Status restoreCommand(const CliOptions &o, Session &session, const Stor
         for (const SettingChange &change : changes)
             writeOut(QStringLiteral("%1 %2 -> %3\n")
                          .arg(QLatin1String(change.stored->name),
-                              changeValue(*change.stored, change.from),
-                              changeValue(*change.stored, change.to)));
+                              shownText(*change.stored, change.from),
+                              shownText(*change.stored, change.to)));
     if (changes.isEmpty())
         writeErr(CliMessages::line(QStringLiteral("变送器与文件相同，不写入")));
     Status status = Status::Done;
