@@ -145,7 +145,14 @@ void MainWindow::connectDeviceCommands()
 
 void MainWindow::connectSearchButtons()
 {
-    connect(Command1, &QPushButton::clicked, &m_search, &AutoSearch::start);
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        // A line whose rate is set on the device server cannot be searched from here.
+        const QString fixed = SerialLink::rateFixedReason(ComboPort->currentText());
+        if (fixed.isEmpty())
+            m_search.start();
+        else
+            showMessage(fixed);
+    });
     connect(Command4, &QPushButton::clicked, &m_search, &AutoSearch::stop);
     // Never visible, so never pressed: each attempt of the search sends the same probe itself.
     connect(Command5, &QPushButton::clicked, &m_search, &AutoSearch::probe);

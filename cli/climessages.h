@@ -134,6 +134,10 @@ inline QString exceptionName(int code)
         return QStringLiteral("非法数据值");
     case 4:
         return QStringLiteral("从站设备故障");
+    case 0x0A:
+        return QStringLiteral("网关：通往变送器的路径不可用");
+    case 0x0B:
+        return QStringLiteral("网关：变送器没有应答");
     default:
         return QStringLiteral("未知异常");
     }
@@ -141,6 +145,12 @@ inline QString exceptionName(int code)
 
 inline QString refused(const QByteArray &reply, int code)
 {
+    // A gateway answers for the transmitter when it cannot reach it.
+    if (code == 0x0A || code == 0x0B)
+        return QStringLiteral("Modbus TCP 网关报告错误（异常应答 %1，异常码 %2：%3）")
+            .arg(hexBytes(reply))
+            .arg(QString::number(code, 16).rightJustified(2, QLatin1Char('0')).toUpper())
+            .arg(exceptionName(code));
     return QStringLiteral("变送器拒绝了请求（异常应答 %1，异常码 %2：%3）")
         .arg(hexBytes(reply))
         .arg(code, 2, 10, QLatin1Char('0'))

@@ -3,6 +3,8 @@
 #include "baudtable.h"
 #include "climessages.h"
 #include "linetiming.h"
+#include "networkaddress.h"
+#include "seriallink.h"
 #include "settings.h"
 
 #include <QRegularExpression>
@@ -48,6 +50,8 @@ bool isPortText(const QString &text)
 {
     if (text.startsWith(QLatin1Char('/')))
         return text.size() <= LongestPath && !text.contains(QChar(0));
+    if (looksLikeNetworkAddress(text))
+        return parseNetworkAddress(text).ok();
     static const QRegularExpression com(
         QRegularExpression::anchoredPattern(QStringLiteral("COM([0-9]+)")),
         QRegularExpression::CaseInsensitiveOption);
@@ -160,7 +164,9 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
     QStringList rates = portRates();
     return {
         {QStringLiteral("--port"),
-         QStringLiteral("COMn（n 为 1 到 %1，如 COM3）或以 / 开头的设备路径").arg(HighestPort),
+         QStringLiteral("COMn（n 为 1 到 %1，如 COM3）、以 / 开头的设备路径，或 "
+                        "rfc2217://主机:端口、socket://主机:端口、modbus-tcp://主机:端口")
+             .arg(HighestPort),
          [&o](const QString &value) {
              if (!isPortText(value))
                  return false;
@@ -379,6 +385,13 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             if (!commissionGiven.contains(QLatin1String(needed)))
                 return mistake(missingOption(commission, QLatin1String(needed)));
     }
+    // An address whose line's rate the server sets: a rate asked for cannot be had. (A COM entry
+    // naming such a line is found out when the port is opened.)
+    if ((o.rateGiven || o.command == search) && parseNetworkAddress(o.port).ok()) {
+        const QString fixed = SerialLink::rateFixedReason(o.port);
+        if (!fixed.isEmpty())
+            return mistake(fixed);
+    }
     return parsed;
 }
 
@@ -391,7 +404,8 @@ QString helpText()
 
 选项（可写在命令前后）：
   --port PORT      串口：COMn（n 为 1 到 32767），按端口映射查找，与窗口相同；或以 /
-                   开头的设备路径（默认 COM1）
+                   开头的设备路径；或网络线路 rfc2217://主机:端口、socket://主机:端口、
+                   modbus-tcp://主机:端口（默认 COM1）
   --baud RATE      打开串口的波特率（默认 9600），取：
                    %1
   --address N      变送器的站地址，0 到 255；0 为广播地址（默认 0）
@@ -434,7 +448,8 @@ QString helpText()
                    发送与窗口相同的探测请求，每种波特率等待探测请求和应答在线路上所需的
                    时间再加 %4 毫秒（--timeout 给出时改为加该毫秒数）；输出找到的波特率、
                    站地址和温度。线路上只能接一台变送器；不使用 --baud、--address 和
-                   --retries：
+                   --retries。socket:// 和 modbus-tcp:// 线路的波特率在服务器上设定，不能
+                   查找：
                      --rates LIST     只试这些波特率，依此顺序，以逗号分隔（如 9600,19200）
   ports            显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）
   backup [FILE]    读取变送器保存的全部参数，写成一个 JSON 文档到 FILE（或标准输出）；

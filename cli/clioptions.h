@@ -11,7 +11,7 @@ struct CliOptions
 {
     QString port = QStringLiteral("COM1");
     qint32 rate = 9600;
-    bool rateGiven = false; // --baud given
+    bool rateGiven = false; // --baud
     quint8 address = 0;
     bool addressGiven = false;       // --address given, 0 included
     std::optional<qint16> timeoutMs; // none: the default for the rate
@@ -40,8 +40,12 @@ struct CliOptions
     // bytes) take on the line, 10 bits a byte.
     static qint16 defaultTimeoutMs(qint32 rate);
     qint16 timeout() const { return timeoutMs.value_or(defaultTimeoutMs(rate)); }
-    // The port names a device by its path rather than a COM number.
-    bool portIsPath() const { return port.startsWith(QLatin1Char('/')); }
+    // The port names a device by its path, or a line by its network address, rather than a COM
+    // number.
+    bool portIsPath() const
+    {
+        return port.startsWith(QLatin1Char('/')) || port.contains(QLatin1String("://"));
+    }
 };
 
 struct ParsedCommandLine

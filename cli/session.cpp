@@ -51,15 +51,34 @@ bool Session::interrupted() const
 
 void Session::openAt(qint32 rate)
 {
+    // A signal while a network line connects ends the attempt at once.
+    const QMetaObject::Connection cancel = connect(
+        &m_termination, &TerminationSignals::signalReceived, this, [this] { m_link.ClosePort(); });
     if (m_options.portIsPath())
         m_link.OpenDevice(m_options.port, rate);
     else
         m_link.OpenPort(m_options.port, rate);
+    disconnect(cancel);
+}
+
+bool Session::rateRefused(bool searching)
+{
+    if (!searching && !m_options.rateGiven)
+        return false;
+    const QString reason = SerialLink::rateFixedReason(m_options.port);
+    if (reason.isEmpty())
+        return false;
+    m_console.showMessage(reason);
+    return true;
 }
 
 Session::Status Session::open()
 {
+    if (rateRefused(false))
+        return Status::PortFailed;
     openAt(m_rate);
+    if (interrupted())
+        return Status::Interrupted;
     return m_link.PortOpen() ? Status::Done : Status::PortFailed;
 }
 
@@ -191,6 +210,8 @@ bool Session::pause(qint64 ms)
 Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &values,
                                 bool tellNotFound)
 {
+    if (rateRefused(true))
+        return Status::PortFailed;
     m_searchValues.reset();
     bool found = false;
     const QMetaObject::Connection end =
@@ -219,7 +240,8 @@ Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &value
         }
         openForSearch(rate);
         if (!m_link.PortOpen()) {
-            status = Status::PortFailed;
+            // a signal may have ended a network line's connection attempt
+            status = interrupted() ? Status::Interrupted : Status::PortFailed;
             break;
         }
         lastProbeOut = clock.elapsed() + LineTiming::bytesMs(ProbeBytes, rate);

@@ -70,6 +70,8 @@ public:
 
 private:
     Status lost();
+    // A line whose rate is set on the far side: a rate asked for, or a search, is refused.
+    bool rateRefused(bool searching);
     // Ends an exchange that a signal cut short after `sent` requests had gone out.
     Status interruptedAfter(int sent, const CommandRow &row, const QString &what);
     void settle();

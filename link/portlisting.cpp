@@ -1,5 +1,6 @@
 #include "portlisting.h"
 
+#include "networkaddress.h"
 #include "portmap.h"
 #include "quotedtext.h"
 
@@ -56,6 +57,7 @@ struct PortLine
     int number = 0;
     QString device;
     bool exists = false;
+    bool network = false; // whether it answers shows only when it is opened
     bool entry = false;
     QString entryName;
     std::optional<QString> target; // the entry's link target; none when it is no link
@@ -70,7 +72,11 @@ PortLine portLine(int number)
     line.entry = hasEntry(number);
     const QFileInfo entry(portEntryPath(number));
     line.entryName = entry.fileName();
-    if (line.entry && entry.isSymLink())
+    // A line over the network: its entry's target is the address, kept as it is written.
+    line.network = looksLikeNetworkAddress(line.device);
+    if (line.entry && line.network)
+        line.target = line.device;
+    else if (line.entry && entry.isSymLink())
         line.target = entry.symLinkTarget();
     return line;
 }
@@ -246,7 +252,9 @@ QString portListing(const QList<SerialDevice> &devices)
         text += QStringLiteral("%1  %2  %3  %4\n")
                     .arg(QStringLiteral("COM%1").arg(line.number).leftJustified(nameWidth),
                          listed(line.device).leftJustified(deviceWidth),
-                         (line.exists ? QStringLiteral("exists") : QStringLiteral("missing"))
+                         (line.network  ? QStringLiteral("network")
+                          : line.exists ? QStringLiteral("exists")
+                                        : QStringLiteral("missing"))
                              .leftJustified(7),
                          how);
     }
@@ -277,7 +285,8 @@ QString portListingJson(const QList<SerialDevice> &devices)
     for (const PortLine &line : listing.ports) {
         QJsonObject port{{QStringLiteral("port"), QStringLiteral("COM%1").arg(line.number)},
                          {QStringLiteral("device"), line.device},
-                         {QStringLiteral("exists"), line.exists}};
+                         {QStringLiteral("exists"), line.exists},
+                         {QStringLiteral("network"), line.network}};
         port.insert(QStringLiteral("entry"),
                     line.entry ? QJsonValue(line.entryName) : QJsonValue());
         port.insert(QStringLiteral("target"), orNull(line.target));

@@ -1,8 +1,29 @@
 #include "portmap.h"
 
+#include "networkaddress.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+QString linkText(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    // QFileInfo makes a target absolute, which would spoil an address.
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    if (n > 0 && std::size_t(n) < sizeof buffer)
+        return QFile::decodeName(QByteArray(buffer, int(n)));
+#else
+    Q_UNUSED(path);
+#endif
+    return {};
+}
 
 QString portsDirectory()
 {
@@ -53,6 +74,10 @@ QString devicePathForPort(int number)
 #else
     const QString entry = portEntryPath(number);
     const QFileInfo info(entry);
+    // An entry may name a line over the network: a symbolic link whose target is its address.
+    const QString target = info.isSymLink() ? linkText(entry) : QString();
+    if (looksLikeNetworkAddress(target))
+        return target;
     if (info.exists() || info.isSymLink())
         return resolvedDevicePath(entry);
     return QStringLiteral("/dev/ttyS%1").arg(number - 1);

@@ -8,7 +8,12 @@
 // entry's whole chain of links ends; without an entry COMn is /dev/ttyS(n-1).
 // Numbers below 1 map to nothing: the result is empty.
 QString portsDirectory();
+// An entry may also be a symbolic link whose target is a network line's address
+// (rfc2217://127.0.0.1:4001); then that address is the result.
 QString devicePathForPort(int number);
+
+// The target of the symbolic link `path` exactly as it is stored; empty when it is none.
+QString linkText(const QString &path);
 
 // Where the entry for COMn would stand in the ports directory (empty below 1).
 QString portEntryPath(int number);

@@ -1,6 +1,8 @@
 #include "serialadapter.h"
 
 #include "linkmessages.h"
+#include "networkline.h"
+#include "networkmessages.h"
 #include "portlock.h"
 #include "portmap.h"
 
@@ -88,30 +90,63 @@ QString SerialAdapter::describe(const QString &reason) const
 
 bool SerialAdapter::setCommPort(int number, QString &failure)
 {
-    if (m_serial.isOpen()) {
-        failure = describe(LinkMessages::portNumberWhileOpen());
+    if (busy()) {
+        failure =
+            describe(m_network && m_network->isOpening() ? NetworkMessages::stillConnecting()
+                                                         : LinkMessages::portNumberWhileOpen());
         return false;
     }
     const QString path = devicePathForPort(number);
     if (path.isEmpty()) {
         m_number = number;
         m_path.clear();
+        m_network.reset();
         failure = describe(LinkMessages::noSuchPortNumber());
         return false;
     }
     m_number = number;
     m_path = path;
-    return true;
+    return chooseLine(failure);
 }
 
 bool SerialAdapter::setDevicePath(const QString &path, QString &failure)
 {
-    if (m_serial.isOpen()) {
-        failure = describe(LinkMessages::portNumberWhileOpen());
+    if (busy()) {
+        failure =
+            describe(m_network && m_network->isOpening() ? NetworkMessages::stillConnecting()
+                                                         : LinkMessages::portNumberWhileOpen());
         return false;
     }
     m_number = 0;
-    m_path = resolvedDevicePath(path);
+    m_path = looksLikeNetworkAddress(path) ? path : resolvedDevicePath(path);
+    return chooseLine(failure);
+}
+
+bool SerialAdapter::busy() const
+{
+    return m_serial.isOpen() || (m_network && (m_network->isOpen() || m_network->isOpening()));
+}
+
+bool SerialAdapter::chooseLine(QString &failure)
+{
+    m_network.reset();
+    const NetworkAddress address = parseNetworkAddress(m_path);
+    if (!address.isNetwork())
+        return true;
+    if (!address.ok()) {
+        failure = describe(address.error);
+        return false;
+    }
+    m_network = std::make_unique<NetworkLine>(address);
+    connect(m_network.get(), &NetworkLine::readyRead, this, [this] {
+        m_event = EventReceive;
+        emit OnComm();
+    });
+    connect(m_network.get(), &NetworkLine::lost, this, [this](const QString &reason) {
+        const QString description = describe(reason);
+        QMetaObject::invokeMethod(
+            this, [this, description] { emit deviceLost(description); }, Qt::QueuedConnection);
+    });
     return true;
 }
 
@@ -126,9 +161,16 @@ bool SerialAdapter::setSettings(const QString &settings, QString &failure)
         failure = describe(LinkMessages::unsupportedSettings(settings));
         return false;
     }
+    if (m_network && m_network->isOpen() && rate != m_rate) {
+        QString reason;
+        if (!m_network->setRate(rate, reason)) {
+            failure = describe(reason);
+            return false;
+        }
+    }
     m_settings = settings;
     m_rate = rate;
-    return !m_serial.isOpen() || applySettings(failure);
+    return m_network || !m_serial.isOpen() || applySettings(failure);
 }
 
 bool SerialAdapter::applySettings(QString &failure)
@@ -145,6 +187,24 @@ bool SerialAdapter::applySettings(QString &failure)
 
 bool SerialAdapter::setPortOpen(bool open, QString &failure)
 {
+    if (m_network) {
+        if (!open) {
+            m_network->close();
+            return true;
+        }
+        if (busy()) {
+            failure = describe(m_network->isOpen() ? LinkMessages::portAlreadyOpen()
+                                                   : NetworkMessages::stillConnecting());
+            return false;
+        }
+        QString reason;
+        m_event = 0;
+        if (!m_network->open(m_rate, reason)) {
+            failure = describe(reason);
+            return false;
+        }
+        return true;
+    }
     if (!open) {
         m_serial.close();
         return true;
@@ -250,11 +310,15 @@ void SerialAdapter::requestLowLatency()
 
 bool SerialAdapter::PortOpen() const
 {
+    if (m_network)
+        return m_network->isOpen();
     return m_serial.isOpen();
 }
 
 bool SerialAdapter::Output(const QByteArray &bytes)
 {
+    if (m_network)
+        return m_network->write(bytes);
     if (!m_serial.isOpen())
         return false;
     qsizetype done = 0;
@@ -284,8 +348,20 @@ bool SerialAdapter::Output(const QByteArray &bytes)
     return m_serial.isOpen();
 }
 
+QByteArray SerialAdapter::sentOnWire(const QByteArray &frame) const
+{
+    return m_network ? m_network->sentOnWire(frame) : frame;
+}
+
+QByteArray SerialAdapter::receivedOnWire(const QByteArray &reply) const
+{
+    return m_network ? m_network->receivedOnWire(reply) : reply;
+}
+
 QByteArray SerialAdapter::Input()
 {
+    if (m_network)
+        return m_network->readAll();
     if (!m_serial.isOpen())
         return {};
     // Copied out into a buffer of its size. readAll() and read(n) hand over the port's own 32 KiB
@@ -300,6 +376,10 @@ void SerialAdapter::discardInput()
 {
     // Bytes the terminal has taken in but not yet passed on do not show in FIONREAD, so the
     // queue is flushed every time rather than when it looks non-empty.
+    if (m_network) {
+        m_network->discardInput();
+        return;
+    }
     if (m_serial.isOpen())
         m_serial.clear(QSerialPort::Input);
 }

@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <memory>
+
+class NetworkLine;
 
 // The serial component: port number, settings text ("9600,n,8,1"), open state, output, input
 // and the receive notification, over QSerialPort. Every refused operation returns false and
@@ -37,6 +40,12 @@ public:
     void discardInput();
 
     QString devicePath() const { return m_path; }
+    // The line over the network that the port text names, if it names one.
+    const NetworkLine *networkLine() const { return m_network.get(); }
+    // The bytes that went on the wire for `frame` and came for `reply`: themselves on a serial
+    // line, with the Modbus TCP header instead of the CRC through a gateway.
+    QByteArray sentOnWire(const QByteArray &frame) const;
+    QByteArray receivedOnWire(const QByteArray &reply) const;
     qint32 rate() const { return m_rate; }
 
 signals:
@@ -53,8 +62,12 @@ private:
     QString describe(const QString &reason) const;
     QString openFailureReason() const;
     void requestLowLatency();
+    // A port text naming a network line puts it behind this component.
+    bool chooseLine(QString &failure);
+    bool busy() const;
 
     QSerialPort m_serial;
+    std::unique_ptr<NetworkLine> m_network;
     int m_number = 1;
     QString m_path;
     QString m_settings = QStringLiteral("9600,n,8,1");

@@ -6,7 +6,11 @@
 #include "linkmessages.h"
 #include "linkview.h"
 #include "monitorlines.h"
+#include "networkaddress.h"
+#include "networkmessages.h"
 #include "numbers.h"
+#include "portmap.h"
+#include "quotedtext.h"
 #include "terminationsignals.h"
 
 #include <QThread>
@@ -53,6 +57,11 @@ SerialLink::SerialLink(LinkView &view, QObject *parent) : QObject(parent), m_vie
 
 void SerialLink::OpenPort(const QString &portText, qint32 rate)
 {
+    // A line over the network is named by its address, typed whole into the port box.
+    if (looksLikeNetworkAddress(portText)) {
+        OpenDevice(portText, rate);
+        return;
+    }
     m_allowMonitor = false;
     QString failure;
     const NumberReading number = readLeadingNumber(portText.mid(3), -32768, 32767);
@@ -87,6 +96,28 @@ void SerialLink::finishOpen(const QString &portText, qint32 rate, bool chosen, Q
     m_view.showMessage(LinkMessages::openFailed(portText, failure));
 }
 
+NetworkAddress SerialLink::lineAddress(const QString &portText)
+{
+    if (looksLikeNetworkAddress(portText))
+        return parseNetworkAddress(portText);
+    if (portText.startsWith(QLatin1Char('/')))
+        return {};
+    const NumberReading number = readLeadingNumber(portText.mid(3), -32768, 32767);
+    return number.ok() ? parseNetworkAddress(devicePathForPort(int(number.value)))
+                       : NetworkAddress();
+}
+
+QString SerialLink::rateFixedReason(const QString &portText)
+{
+    const NetworkAddress line = lineAddress(portText);
+    if (!line.ok() || line.rateFollowsProgram())
+        return {};
+    return LinkMessages::onDevice(quotedText(portText, LinkMessages::LongestPortText),
+                                  line.kind == NetworkAddress::Kind::ModbusTcp
+                                      ? NetworkMessages::rateNotOnGateway()
+                                      : NetworkMessages::rateFixedOnServer());
+}
+
 void SerialLink::ClosePort()
 {
     QString failure;
@@ -109,7 +140,9 @@ void SerialLink::SendFrame(QByteArray &frame, qint16 count, qint16 timeout)
     m_replyReceived = false;
     if (!m_port.Output(frame))
         return; // the device has gone; deviceLost tells the operator
-    const QString line = sendLineText(frame, count);
+    // Through a gateway the monitor shows the Modbus TCP frame, header and all.
+    const QByteArray wire = m_port.sentOnWire(frame);
+    const QString line = sendLineText(wire, wire.size() == frame.size() ? count : wire.size());
     m_view.clearMonitor();
     if (m_allowMonitor)
         m_view.appendMonitorLine(line);
@@ -152,7 +185,7 @@ void SerialLink::receive()
     if (const Decoder &decoder = m_decoders[m_requestKind])
         decoder(reply);
     if (m_allowMonitor)
-        m_view.appendMonitorLine(receiveLineText(reply));
+        m_view.appendMonitorLine(receiveLineText(m_port.receivedOnWire(reply)));
 }
 
 void SerialLink::deviceLost(const QString &description)

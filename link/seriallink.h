@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framecollector.h"
+#include "networkaddress.h"
 #include "serialadapter.h"
 #include "tickcounter.h"
 
@@ -32,6 +33,13 @@ public:
     // The same for a device named by its path (/dev/ttyUSB0), for the command line.
     void OpenDevice(const QString &path, qint32 rate);
     void ClosePort();
+
+    // The line over the network that a port text names, directly or through its comN entry;
+    // kind None for a serial device.
+    static NetworkAddress lineAddress(const QString &portText);
+    // Why the program cannot set the rate of the line that `portText` names (a device server's
+    // raw port, a gateway); empty when it can.
+    static QString rateFixedReason(const QString &portText);
 
     // Writes the CRC into the last two bytes of `frame`; on an open port sends it, shows the
     // first `count` bytes in the monitor and waits up to `timeout` ms for an accepted reply.

@@ -117,6 +117,16 @@ taven9-cli --json search | tee "$work/search.json"
 grep -qx '{"baud":9600,"address":1,"temp":[-0-9.]*}' "$work/search.json" ||
     fail "taven9-cli search did not find the transmitter at 9600"
 
+step "the installed taven9-cli on the installed virtual transmitter's network ports"
+stop_sim
+start_sim taven9-sim "$work/ports/com1" "$work/sim.out" --listen 127.0.0.1:0 \
+    --listen-modbus-tcp 127.0.0.1:0 || fail "taven9-sim did not start with --listen"
+raw=$(sed -n 2p "$work/sim.out")
+gateway=$(sed -n 3p "$work/sim.out")
+taven9-cli --port "socket://$raw" read temps
+taven9-cli --port "modbus-tcp://$gateway" --address 1 read temps
+stop_sim
+
 step "apt-get remove taven9"
 apt_get remove taven9
 installed=0

@@ -3,11 +3,14 @@
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     libgl-dev fonts-noto-cjk)
 RUN_PACKAGES=()
+# ./test: the peers that the network-line tests talk to: a serial device server, a Modbus TCP
+# master and a Modbus TCP server (Debian's python3 runs it).
+TEST_PACKAGES=(ser2net mbpoll python3-pymodbus)
 # ./benchmark: libmodbus and mbpoll are the reference Modbus masters, pymodbus (with the serial
 # support it needs) a reference script; strace and valgrind count each exchange's system calls
-# and heap allocations.
+# and heap allocations; the network round trip runs ser2net beside them.
 BENCH_PACKAGES=(libmodbus-dev pkg-config mbpoll python3-pymodbus python3-serial-asyncio strace
-    valgrind)
+    valgrind ser2net)
 # scripts/package.sh: dpkg-shlibdeps and Debian's build flags; CPack looks at the binaries with file.
 PACKAGE_PACKAGES=(dpkg-dev file binutils)
 # scripts/check-package.sh: what checks the package and tries the installed window.

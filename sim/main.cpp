@@ -2,12 +2,14 @@
 #include "simoptions.h"
 #include "simulator.h"
 #include "statsfile.h"
+#include "tcpbridge.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,8 +142,30 @@ int main(int argc, char **argv)
                      "taven9-sim: cannot watch %s for opens; --exit-when-unused has no "
                      "effect\n",
                      line.slavePath().c_str());
-    // Whoever started it learns the terminal from this line: without it the run is of no use.
-    if (std::printf("%s\n", line.slavePath().c_str()) < 0 || std::fflush(stdout) != 0) {
+    std::vector<std::unique_ptr<TcpBridge>> bridges;
+    std::vector<std::string> addresses;
+    for (const auto &[hostPort, mode] :
+         {std::pair{options->listen, TcpBridge::Mode::Raw},
+          std::pair{options->listenModbusTcp, TcpBridge::Mode::ModbusTcp}}) {
+        if (hostPort.empty())
+            continue;
+        const int fd = listenOn(hostPort, options->anyAddress, error);
+        if (fd >= 0)
+            bridges.push_back(std::make_unique<TcpBridge>(mode, fd, line.slavePath()));
+        if (fd < 0 || !bridges.back()->start(error)) {
+            std::fprintf(stderr, "taven9-sim: %s\n", error.c_str());
+            if (!options->linkPath.empty())
+                removeLink(options->linkPath, line.slavePath());
+            return fd < 0 ? 2 : 1;
+        }
+        addresses.push_back(listeningAddress(fd));
+    }
+    // Whoever started it learns the terminal (and the listening addresses) from these lines:
+    // without them the run is of no use.
+    bool printed = std::printf("%s\n", line.slavePath().c_str()) >= 0;
+    for (const std::string &address : addresses)
+        printed = printed && std::printf("%s\n", address.c_str()) >= 0;
+    if (!printed || std::fflush(stdout) != 0) {
         std::perror("taven9-sim: standard output");
         if (!options->linkPath.empty())
             removeLink(options->linkPath, line.slavePath());
@@ -150,6 +174,7 @@ int main(int argc, char **argv)
 
     Simulator simulator(*options, line);
     simulator.run(stopPipe[0], statsPipe[0]);
+    bridges.clear();
 
     if (!options->linkPath.empty())
         removeLink(options->linkPath, line.slavePath());

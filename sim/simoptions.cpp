@@ -30,6 +30,16 @@ Line:
   --mismatch MODE      at a line rate not its own: "silent" (default) sends nothing, "noise"
                        sends the garbage a receiver would make of it
 
+Network (one client at a time each; the terminal stays open as well):
+  --listen HOST:PORT   serve the line as raw RTU bytes over TCP, as a serial device server's
+                       raw port does (port 0: one the system picks)
+  --listen-modbus-tcp HOST:PORT
+                       serve it as a Modbus TCP gateway in front of the line: requests with
+                       the TCP header, exception 0B when the transmitter does not answer
+  --any-address        allow addresses other than loopback (127.0.0.0/8, ::1) above
+  Each listening address is printed on a line of its own after the terminal's path. A client
+  has the line open as a program on the terminal does (so --exit-when-unused counts it).
+
 Faults, for testing the tool:
   --delay MS           answer MS milliseconds late (on top of --line-timing)
   --bad-crc N          damage the CRC of every Nth reply
@@ -170,6 +180,16 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
                 error = "--link needs a path";
                 return std::nullopt;
             }
+        } else if (name == "--listen" || name == "--listen-modbus-tcp") {
+            std::string &target = name == "--listen" ? options.listen : options.listenModbusTcp;
+            if (!value(target))
+                return std::nullopt;
+            if (target.empty()) {
+                error = name + " needs HOST:PORT";
+                return std::nullopt;
+            }
+        } else if (name == "--any-address") {
+            options.anyAddress = true;
         } else if (name == "--address") {
             if (!number(1, 247, n))
                 return std::nullopt;

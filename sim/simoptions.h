@@ -11,6 +11,9 @@ struct SimOptions
 {
     Transmitter::Setup transmitter;
     std::string linkPath;
+    std::string listen;          // HOST:PORT for raw RTU over TCP
+    std::string listenModbusTcp; // HOST:PORT for Modbus TCP
+    bool anyAddress = false;
     bool lineTiming = false;
     unsigned delayMs = 0;
     unsigned badCrcEvery = 0;

@@ -35,6 +35,16 @@ bool SimProcess::start(const QStringList &arguments)
     return m_slavePath.startsWith(QLatin1String("/dev/"));
 }
 
+QString SimProcess::nextLine()
+{
+    QDeadlineTimer deadline(10000);
+    while (!m_process.canReadLine() && !deadline.hasExpired()) {
+        if (!m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning)
+            break;
+    }
+    return QString::fromLocal8Bit(m_process.readLine()).trimmed();
+}
+
 qint64 SimProcess::stat(const char *key)
 {
     // Every report is a new file, written aside and renamed into place, so taking the last one

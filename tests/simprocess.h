@@ -17,6 +17,9 @@ public:
     // Starts it with `arguments` (and --stats into a private file); false if it did not come up.
     bool start(const QStringList &arguments);
     QString slavePath() const { return m_slavePath; }
+    // The next line it prints after the terminal's path (a listening address), empty when none
+    // comes.
+    QString nextLine();
 
     // One counter as the simulator reports it (it rewrites its stats file on SIGUSR1).
     qint64 stat(const char *key);

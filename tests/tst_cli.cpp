@@ -177,13 +177,17 @@ private slots:
                                        "38400、43000、56000、57600 或 115200，不是“12345”");
         row("--address 256 read temps", "--address 取 0 到 255 之间的整数，不是“256”");
         row("--address 2.5 read temps", "--address 取 0 到 255 之间的整数，不是“2.5”");
-        const char *port = "--port 取 COMn（n 为 1 到 32767，如 COM3）或以 / 开头的设备路径，不是";
+        const char *port = "--port 取 COMn（n 为 1 到 32767，如 COM3）、以 / 开头的设备路径，或 "
+                           "rfc2217://主机:端口、socket://主机:端口、modbus-tcp://主机:端口，不是";
         const auto portRow = [port, tag](const char *line, const char *shown) {
             QTest::newRow(tag(line).constData())
                 << args(line)
                 << QString::fromUtf8(port) + QStringLiteral("“%1”").arg(QString::fromUtf8(shown));
         };
         portRow("--port ttyUSB0 read temps", "ttyUSB0");
+        // A network line needs a host and a port, and one of the three kinds.
+        portRow("--port socket://127.0.0.1 read temps", "socket://127.0.0.1");
+        portRow("--port telnet://127.0.0.1:23 read temps", "telnet://127.0.0.1:23");
         // Port numbers that map to no device are mistakes too, found before any port is tried.
         portRow("--port COM0 read temps", "COM0");
         portRow("--port COM32768 read temps", "COM32768");

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QtGlobal>
+
+// Modbus TCP framing: the same request as on the serial line, with the header (transaction,
+// protocol 0, length, unit) in front instead of the CRC behind. Pure value code over bytes.
+namespace ModbusTcp {
+
+constexpr qsizetype HeaderSize = 7;
+// The length field counts the unit and the function's bytes: at least a function code and one
+// more byte, at most the 253 bytes of a Modbus PDU and the unit.
+constexpr int ShortestLength = 2;
+constexpr int LongestLength = 254;
+
+// `rtu` (station, function, data, CRC) as a Modbus TCP frame with `transaction`.
+QByteArray fromRtu(const QByteArray &rtu, quint16 transaction);
+
+// A Modbus TCP frame's unit and function bytes as an RTU frame, CRC added.
+QByteArray toRtu(const QByteArray &frame);
+
+quint16 transaction(const QByteArray &frame);
+quint8 unit(const QByteArray &frame);
+
+// Takes whole frames from the front of a received stream, one at a time.
+class Splitter
+{
+public:
+    void append(const QByteArray &bytes) { m_data.append(bytes); }
+    // The next whole frame, or an empty array when it has not all come. A header that cannot
+    // start a frame (protocol not 0, a length outside what a frame can have) sets `badLength`
+    // to its length field, and the stream cannot be read any further.
+    QByteArray next(bool &bad, int &badLength);
+    void clear() { m_data.clear(); }
+
+private:
+    QByteArray m_data;
+};
+
+} // namespace ModbusTcp

@@ -1,0 +1,448 @@
+#include "expected.h"
+#include "programrun.h"
+#include "simprocess.h"
+#include "windowdriver.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <memory>
+
+namespace {
+
+QString cliPath()
+{
+    return qEnvironmentVariable("TAVEN9_CLI");
+}
+
+ProgramRun runCli(const QStringList &arguments)
+{
+    return runProgram(cliPath(), arguments);
+}
+
+QStringList args(const QString &line)
+{
+    return line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// A port on 127.0.0.1 that nothing listens on now, for a peer that cannot be told to pick one.
+quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Whether something listens on 127.0.0.1:`port`, as the kernel lists its sockets; a connection
+// would itself be taken for a client by the peer.
+bool listening(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local =
+        QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields[1] == local && fields[3] == "0A")
+            return true;
+    }
+    return false;
+}
+
+bool waitListening(quint16 port, QProcess &process)
+{
+    QDeadlineTimer deadline(10000);
+    while (!listening(port)) {
+        if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// A program that the test runs in the background, ended with the test.
+struct Background
+{
+    QProcess process;
+    ~Background()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+        process.waitForFinished(10000);
+    }
+};
+
+// ser2net serving the transmitter's terminal on two loopback ports, from a configuration the test
+// writes: one with Telnet and RFC 2217, one raw.
+struct Ser2net : Background
+{
+    QTemporaryDir dir;
+    quint16 rfc2217Port = 0;
+    quint16 rawPort = 0;
+
+    bool start(const QString &device)
+    {
+        rfc2217Port = freeLoopbackPort();
+        rawPort = freeLoopbackPort();
+        QFile config(dir.filePath(QStringLiteral("ser2net.yaml")));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write(QStringLiteral("connection: &rfc2217\n"
+                                    "  accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
+                                    "  connector: serialdev,%3,9600n81,local\n"
+                                    "connection: &raw\n"
+                                    "  accepter: tcp,127.0.0.1,%2\n"
+                                    "  connector: serialdev,%3,9600n81,local\n")
+                         .arg(rfc2217Port)
+                         .arg(rawPort)
+                         .arg(device)
+                         .toUtf8());
+        config.close();
+        // What it says (about mDNS, which it cannot start here) is kept beside its configuration.
+        process.setStandardOutputFile(dir.filePath(QStringLiteral("ser2net.log")));
+        process.setStandardErrorFile(dir.filePath(QStringLiteral("ser2net.log")),
+                                     QIODevice::Append);
+        process.start(QStringLiteral("ser2net"),
+                      {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-c"),
+                       config.fileName(), QStringLiteral("-P"),
+                       dir.filePath(QStringLiteral("ser2net.pid"))});
+        return process.waitForStarted(10000) && waitListening(rfc2217Port, process) &&
+               waitListening(rawPort, process);
+    }
+    QString url(const char *scheme) const
+    {
+        const bool rfc2217 = qstrcmp(scheme, "rfc2217") == 0;
+        return QStringLiteral("%1://127.0.0.1:%2")
+            .arg(QLatin1String(scheme))
+            .arg(rfc2217 ? rfc2217Port : rawPort);
+    }
+};
+
+const QString FixedTempsText = QStringLiteral("temps 25.1 -0.5 错误\n");
+
+} // namespace
+
+class TestNetworkPeers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(cliPath()));
+        // Installed by scripts/setup.sh for the tests.
+        for (const char *peer : {"ser2net", "mbpoll"})
+            QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(peer)).isEmpty(), peer);
+    }
+
+    // taven9-cli through a real device server: the transmitter answers at its own rate, which
+    // RFC 2217 set on its terminal (43000 too); the raw port carries the frames as they are.
+    void readsThroughSer2net_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("simRate");
+        QTest::addColumn<QString>("options");
+        QTest::newRow("rfc2217 at 9600") << "rfc2217"
+                                         << "9600"
+                                         << "";
+        QTest::newRow("rfc2217 at 43000") << "rfc2217"
+                                          << "43000"
+                                          << "--baud 43000";
+        QTest::newRow("rfc2217 at 115200") << "rfc2217"
+                                           << "115200"
+                                           << "--baud 115200";
+        QTest::newRow("socket") << "socket"
+                                << "9600"
+                                << "";
+    }
+    void readsThroughSer2net()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(QString, simRate);
+        QFETCH(QString, options);
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--line-timing --baud " + simRate)));
+        Ser2net server;
+        QVERIFY(server.start(transmitter.slavePath()));
+
+        const ProgramRun run = runCli(
+            QStringList{QStringLiteral("--port"), server.url(scheme.toLatin1().constData())} +
+            args(options + " --monitor read temps"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, FixedTempsText);
+        // every byte of the frames crossed unchanged
+        QVERIFY2(run.err.contains(QStringLiteral("接收: 01 03 06 00 FB FF FB F8 00")),
+                 qPrintable(run.err));
+        QCOMPARE(transmitter.stat("wrong_rate_bytes"), 0);
+    }
+
+    // The search sets each rate on the far terminal in turn and finds the transmitter where it
+    // answers.
+    void searchThroughSer2net_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("19200") << "19200";
+        QTest::newRow("56000") << "56000";
+    }
+    void searchThroughSer2net()
+    {
+        QFETCH(QString, rate);
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--line-timing --baud " + rate)));
+        Ser2net server;
+        QVERIFY(server.start(transmitter.slavePath()));
+        const ProgramRun run =
+            runCli({QStringLiteral("--port"), server.url("rfc2217"), QStringLiteral("search")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("baud %1\naddress 1\ntemp 25\n").arg(rate));
+        QVERIFY(transmitter.stat("wrong_rate_bytes") > 0); // it heard the rates tried before
+    }
+
+    // On a raw port the rate is the device server's: asking for one, or searching, is refused
+    // with the reason, and nothing goes out. Named by its address it is a mistake on the command
+    // line; through a COM entry it shows when the port is opened.
+    void socketRateRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("throughEntry");
+        QTest::addColumn<int>("status");
+        QTest::newRow("--baud") << "--baud 19200 read temps" << false << 2;
+        QTest::newRow("search") << "search" << false << 2;
+        QTest::newRow("--baud, COM entry") << "--baud 19200 read temps" << true << 3;
+        QTest::newRow("search, COM entry") << "search" << true << 3;
+    }
+    void socketRateRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, throughEntry);
+        QFETCH(int, status);
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps));
+        Ser2net server;
+        QVERIFY(server.start(transmitter.slavePath()));
+        PortsDirectory ports;
+        ports.map(4, server.url("socket"));
+        const QString port = throughEntry ? QStringLiteral("COM4") : server.url("socket");
+        const ProgramRun run = runCli(QStringList{QStringLiteral("--port"), port} + args(command));
+        QCOMPARE(run.status, status);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(QStringLiteral("socket:// 线路的波特率在设备服务器上设定")),
+                 qPrintable(run.err));
+        QCOMPARE(transmitter.stat("requests"), 0);
+    }
+
+    // The window opens an address typed into its port box and reads the temperatures. The raw
+    // port's line stays at ser2net's 9600 whatever the window's rate.
+    void windowOpensTypedAddress_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("simRate");
+        QTest::newRow("rfc2217") << "rfc2217"
+                                 << "19200";
+        QTest::newRow("socket") << "socket"
+                                << "9600";
+    }
+    void windowOpensTypedAddress()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(QString, simRate);
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--baud " + simRate)));
+        Ser2net server;
+        QVERIFY(server.start(transmitter.slavePath()));
+        WindowDriver tool;
+        tool.type(tool.combo(QStringLiteral("ComboPort")),
+                  server.url(scheme.toLatin1().constData()));
+        tool.type(tool.combo(QStringLiteral("Combt")), QStringLiteral("19200"));
+        tool.click(QStringLiteral("cmdOpenPort"));
+        QCOMPARE(tool.messages, QStringList());
+        QVERIFY(tool.w.link().PortOpen());
+        QCOMPARE(tool.portControls(), OpenedPort);
+        tool.click(QStringLiteral("Command8"));
+        QTRY_COMPARE_WITH_TIMEOUT(tool.text(QStringLiteral("TC")), QStringLiteral("25.1"), 5000);
+        QCOMPARE(tool.text(QStringLiteral("TC2")), QStringLiteral("-0.5"));
+        tool.click(QStringLiteral("cmdClosePort"));
+        QCOMPARE(tool.portControls(), ClosedPort);
+
+        // the search on a raw port is refused with the reason, and nothing is opened
+        tool.click(QStringLiteral("Command1"));
+        if (scheme == QLatin1String("socket")) {
+            QCOMPARE(tool.messages.size(), 1);
+            QVERIFY(tool.messages[0].contains(QStringLiteral("socket:// 线路的波特率")));
+            QVERIFY(!tool.w.search.Timer2.isActive());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!tool.w.search.Timer2.isActive(), 20000);
+            QCOMPARE(tool.messages, QStringList());
+            QCOMPARE(tool.combo(QStringLiteral("bt"))->currentIndex(), 6); // 19200
+        }
+    }
+
+    // `watch` through a connection that drops: what was printed stays, the program says what
+    // happened and ends as on an unplugged adapter.
+    void watchThroughADroppedConnection()
+    {
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--listen 127.0.0.1:0")));
+        const QString raw = transmitter.nextLine();
+        QProcess cli;
+        cli.start(cliPath(), args("--port socket://" + raw + " watch --every 0.05"));
+        QVERIFY(cli.waitForStarted(10000));
+        QDeadlineTimer deadline(10000);
+        while (!cli.canReadLine() && !deadline.hasExpired())
+            cli.waitForReadyRead(100);
+        QCOMPARE(QString::fromUtf8(cli.readLine()), FixedTempsText);
+        transmitter.process().terminate(); // the server goes, and its connection with it
+        QVERIFY(cli.waitForFinished(10000));
+        QCOMPARE(cli.exitCode(), 3);
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("串口已断开")) &&
+                     err.contains(QStringLiteral("网络连接已断开")),
+                 qPrintable(err));
+        for (const QString &line : QString::fromUtf8(cli.readAllStandardOutput()).split('\n'))
+            QVERIFY(line.isEmpty() || line + '\n' == FixedTempsText);
+    }
+
+    // Ctrl-C while the line connects ends the program at once, as it does between requests.
+    void interruptedWhileConnecting()
+    {
+        QTcpServer silent; // the system takes the connection; nothing ever answers on it
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QProcess cli;
+        cli.start(cliPath(), args(QStringLiteral("--port rfc2217://127.0.0.1:%1 read temps")
+                                      .arg(silent.serverPort())));
+        QVERIFY(silent.waitForNewConnection(10000));
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(10000));
+        QCOMPARE(cli.exitCode(), 128 + SIGINT);
+        QVERIFY(QString::fromUtf8(cli.readAllStandardError())
+                    .contains(QStringLiteral("连接尚未建立就被关闭")));
+    }
+
+    // A COM number reaches a network line through its entry, a link whose target is the
+    // address; the port listing shows it so.
+    void comEntryNamesNetworkLine()
+    {
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--listen 127.0.0.1:0")));
+        const QString address = transmitter.nextLine();
+        QVERIFY(address.startsWith(QLatin1String("127.0.0.1:")));
+        PortsDirectory ports;
+        ports.map(5, QStringLiteral("socket://") + address);
+        const ProgramRun run = runCli(args("--port COM5 read temps"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, FixedTempsText);
+        const ProgramRun listing = runCli(args("ports"));
+        QVERIFY2(listing.out.contains(QRegularExpression(
+                     QStringLiteral("\nCOM5 +socket://%1 +network +entry com5 -> socket://%1\n")
+                         .arg(QRegularExpression::escape(address)))),
+                 qPrintable(listing.out));
+        const ProgramRun json = runCli(args("--json ports"));
+        const QString entry = QStringLiteral("{\"device\":\"socket://%1\",\"entry\":\"com5\","
+                                             "\"exists\":false,\"network\":true,\"port\":"
+                                             "\"COM5\",\"target\":\"socket://%1\"}")
+                                  .arg(address);
+        QVERIFY2(json.out.contains(entry), qPrintable(json.out));
+    }
+
+    // The simulator's own listeners: raw RTU for taven9-cli, Modbus TCP for mbpoll and for
+    // taven9-cli, with the gateway's answer for a station that is not there.
+    void simulatorListens()
+    {
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps +
+                                  args("--listen 127.0.0.1:0 --listen-modbus-tcp [::1]:0")));
+        const QString raw = transmitter.nextLine();
+        const QString modbus = transmitter.nextLine();
+        QVERIFY(modbus.startsWith(QLatin1String("[::1]:")));
+
+        ProgramRun run = runCli(args("--port socket://" + raw + " read temps"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, FixedTempsText);
+
+        // registers 0x0028 to 0x002A, counted from 0
+        run = runProgram(QStringLiteral("mbpoll"), args("-m tcp -0 -1 -a 1 -r 40 -c 3 -p " +
+                                                        modbus.section(':', -1) + " ::1"));
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains(
+                     QStringLiteral("[40]: \t251\n[41]: \t65531 (-5)\n[42]: \t63488 (-2048)\n")),
+                 qPrintable(run.out));
+
+        run = runCli(args("--port modbus-tcp://" + modbus + " --address 1 --monitor read temps"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, FixedTempsText);
+        QVERIFY2(run.err.contains(QStringLiteral("接收: 00 01 00 00 00 09 01 03 06 00 FB FF FB "
+                                                 "F8 00")),
+                 qPrintable(run.err));
+
+        // the gateway gives up on the transmitter after its own time: the tool waits longer
+        run = runCli(args("--port modbus-tcp://" + modbus +
+                          " --address 7 --timeout 5000 --retries 0 read temps"));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("异常码 0B：网关：变送器没有应答")),
+                 qPrintable(run.err));
+    }
+
+    // A client has the line open as a program on the terminal does: the simulator that is to end
+    // when the line goes unused ends once the client has gone.
+    void simulatorEndsWhenClientsGone()
+    {
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--listen 127.0.0.1:0 --exit-when-unused 3")));
+        const QString raw = transmitter.nextLine();
+        const ProgramRun run = runCli(args("--port socket://" + raw + " read temps"));
+        QCOMPARE(run.out, FixedTempsText);
+        QVERIFY(transmitter.process().waitForFinished(20000));
+        QCOMPARE(transmitter.process().exitCode(), 0);
+        QCOMPARE(transmitter.writtenStat("replies"), 1);
+    }
+
+    void simulatorListensOnLoopbackOnly_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<int>("status");
+        QTest::newRow("any IPv4") << "--listen 0.0.0.0:0" << 2;
+        QTest::newRow("any IPv6") << "--listen-modbus-tcp [::]:0" << 2;
+        QTest::newRow("not an address") << "--listen 127.0.0.1" << 2;
+    }
+    void simulatorListensOnLoopbackOnly()
+    {
+        QFETCH(QString, options);
+        QFETCH(int, status);
+        const ProgramRun run = runProgram(qEnvironmentVariable("TAVEN9_SIM"), args(options));
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.err.startsWith(QLatin1String("taven9-sim: ")), qPrintable(run.err));
+    }
+
+    // A Modbus TCP server of another make holding the transmitter's registers.
+    void readsPymodbusServer()
+    {
+        Background server;
+        server.process.start(QStringLiteral("/usr/bin/python3"),
+                             {QFINDTESTDATA("modbus_tcp_server.py")});
+        QVERIFY(server.process.waitForStarted(10000));
+        QDeadlineTimer deadline(20000);
+        while (!server.process.canReadLine() && !deadline.hasExpired() &&
+               server.process.state() == QProcess::Running)
+            server.process.waitForReadyRead(100);
+        const QString port = QString::fromLatin1(server.process.readLine()).trimmed();
+        QVERIFY2(port.toInt() > 0, qPrintable(server.process.readAllStandardError()));
+        const ProgramRun run =
+            runCli(args("--port modbus-tcp://127.0.0.1:" + port + " --address 1 read temps"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("temps 21.5 -0.5 错误\n"));
+    }
+};
+
+QTEST_MAIN(TestNetworkPeers)
+#include "tst_network_peers.moc"
