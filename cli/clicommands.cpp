@@ -2,48 +2,30 @@
 
 #include "busmessages.h"
 #include "buswatch.h"
+#include "climessages.h"
 #include "clioptions.h"
+#include "commission.h"
 #include "console.h"
 #include "csvlog.h"
+#include "follow.h"
 #include "output.h"
 #include "portlisting.h"
+#include "quotedtext.h"
 #include "readings.h"
 #include "scan.h"
 #include "session.h"
 #include "settings.h"
+#include "settingsfile.h"
+#include "storedsettings.h"
 #include "terminationsignals.h"
+#include "valueoutput.h"
 
 #include <QElapsedTimer>
+#include <QSaveFile>
 
 namespace {
 
 using Status = Session::Status;
-
-// The values of one command, printed as it asks: a line each as they come, or one JSON object
-// once all are there.
-class Output
-{
-public:
-    explicit Output(bool json) : m_json(json) {}
-
-    void add(const ShownValue &value)
-    {
-        if (m_json)
-            m_members << QStringLiteral("\"%1\":%2").arg(value.key, value.json);
-        else
-            writeOut(value.key + QLatin1Char(' ') + value.text + QLatin1Char('\n'));
-    }
-    void finish()
-    {
-        if (m_json)
-            writeOut(QLatin1Char('{') + m_members.join(QLatin1Char(',')) + QStringLiteral("}\n"));
-        m_members.clear();
-    }
-
-private:
-    bool m_json;
-    QStringList m_members;
-};
 
 Status readSettings(const CliOptions &o, Session &session)
 {
@@ -64,14 +46,18 @@ Status readSettings(const CliOptions &o, Session &session)
 Status writeSetting(const CliOptions &o, Session &session)
 {
     const WriteRequest write = writeRequest(o.setName, o.setValue);
-    const Status status = session.exchange(*write.row, write.value,
-                                           QStringLiteral("set %1 %2").arg(o.setName, o.setValue));
-    if (status == Status::Done) {
+    warnIfEveryStation(o);
+    const FollowedWrite done =
+        writeAndFollow(session, *findStored(o.setName), write,
+                       QStringLiteral("set %1 %2").arg(o.setName, o.setValue), o.follow);
+    if (done.status == Status::Done || done.followed) {
         Output output(o.json);
         output.add(write.shown);
+        if (done.followed)
+            output.add(shownStatus(*done.followed));
         output.finish();
     }
-    return status;
+    return done.status;
 }
 
 Status watch(const CliOptions &o, Session &session)
@@ -152,6 +138,51 @@ int runCli(const CliOptions &o)
                         : portListing(systemSerialDevices()));
         return statusAfterOutput(0);
     }
+    // A backup's file must be one that can be written, before anything is sent.
+    if (o.command == QLatin1String("backup") && !o.file.isEmpty()) {
+        QSaveFile trial(o.file);
+        if (!trial.open(QIODevice::WriteOnly)) {
+            writeErr(CliMessages::line(
+                QStringLiteral("%1：%2").arg(quotedText(o.file), trial.errorString())));
+            return 2;
+        }
+        trial.cancelWriting();
+    }
+    // A settings file is read and checked whole before the port opens.
+    StoredValues file;
+    if (o.command == QLatin1String("restore")) {
+        QString error;
+        const std::optional<StoredValues> read =
+            readSettingsFile(o.file, SettingsFileKind::Backup, error);
+        if (!read) {
+            writeErr(CliMessages::line(error));
+            return 2;
+        }
+        file = *read;
+    }
+    QSet<int> usedAddresses;
+    if (o.command == QLatin1String("commission")) {
+        QString error;
+        const std::optional<StoredValues> read =
+            readSettingsFile(o.profile, SettingsFileKind::Profile, error);
+        const std::optional<QSet<int>> used = read ? prepareReport(o.report, error) : std::nullopt;
+        if (!used) {
+            writeErr(CliMessages::line(error));
+            return 2;
+        }
+        file = *read;
+        usedAddresses = *used;
+        int free = o.firstAddress;
+        while (free <= o.lastAddress && usedAddresses.contains(free))
+            ++free;
+        if (free > o.lastAddress) {
+            writeErr(CliMessages::line(QStringLiteral("%1：站地址 %2-%3 都已用过")
+                                           .arg(quotedText(o.report))
+                                           .arg(o.firstAddress)
+                                           .arg(o.lastAddress)));
+            return 2;
+        }
+    }
     // Signals end the command between requests; the port closes as the session goes.
     const TerminationSignals termination(TerminationSignals::Action::NotifyOnly);
     Console console(o.monitor);
@@ -175,6 +206,12 @@ int runCli(const CliOptions &o)
                 status = readSettings(o, session);
             else if (o.command == QLatin1String("set"))
                 status = writeSetting(o, session);
+            else if (o.command == QLatin1String("backup"))
+                status = backupCommand(o, session);
+            else if (o.command == QLatin1String("restore"))
+                status = restoreCommand(o, session, file);
+            else if (o.command == QLatin1String("commission"))
+                status = commissionCommand(o, session, file, usedAddresses);
             else
                 status = watch(o, session);
         }
@@ -191,6 +228,10 @@ int runCli(const CliOptions &o)
         return statusAfterOutput(1);
     case Status::PortFailed:
         return statusAfterOutput(3);
+    case Status::NotApplied:
+        return statusAfterOutput(4);
+    case Status::NotAnswering:
+        return statusAfterOutput(5);
     }
     Q_UNREACHABLE();
 }

@@ -12,9 +12,31 @@
 
 namespace {
 
-const QStringList Commands = {QStringLiteral("read"),  QStringLiteral("set"),
-                              QStringLiteral("watch"), QStringLiteral("search"),
-                              QStringLiteral("scan"),  QStringLiteral("ports")};
+const QStringList Commands = {
+    QStringLiteral("read"),   QStringLiteral("set"),     QStringLiteral("watch"),
+    QStringLiteral("search"), QStringLiteral("scan"),    QStringLiteral("ports"),
+    QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("commission")};
+
+// Options that take no value, what each sets, and the commands they are for.
+struct FlagOption
+{
+    const char *name;
+    bool CliOptions::*member;
+    QStringList commands; // empty: every command
+};
+
+const QList<FlagOption> &flagOptions()
+{
+    static const QList<FlagOption> flags = {
+        {"--json", &CliOptions::json, {}},
+        {"--monitor", &CliOptions::monitor, {}},
+        {"--no-follow", &CliOptions::follow, {QStringLiteral("set"), QStringLiteral("restore")}},
+        {"--dry-run", &CliOptions::dryRun, {QStringLiteral("restore")}},
+        {"--with-address", &CliOptions::withAddress, {QStringLiteral("restore")}},
+        {"--once", &CliOptions::once, {QStringLiteral("commission")}},
+    };
+    return flags;
+}
 
 constexpr qint64 MaxEveryMs = 86400 * 1000;
 // The port numbers that a port text can name.
@@ -102,6 +124,21 @@ std::optional<qint64> readSeconds(const QString &text)
     return ms;
 }
 
+// "A-B": stations that a request can go to alone, the lower first.
+bool takeAddressRange(CliOptions &o, const QString &value)
+{
+    const QStringList ends = value.split(QLatin1Char('-'));
+    if (ends.size() != 2)
+        return false;
+    const std::optional<qint64> first = readWholeNumber(ends[0], 1, MaxStation);
+    const std::optional<qint64> last = readWholeNumber(ends[1], 1, MaxStation);
+    if (!first || !last || *first > *last)
+        return false;
+    o.firstAddress = quint8(*first);
+    o.lastAddress = quint8(*last);
+    return true;
+}
+
 // An option that takes a value: what it takes, and how a value is checked and kept. `take`
 // returns false for a value it refuses.
 struct ValueOption
@@ -154,6 +191,7 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
                  o.addresses << quint8(*n);
              }
              o.address = o.addresses.first();
+             o.addressGiven = true;
              return true;
          }},
         {QStringLiteral("--from"), wholeNumber(1, 247),
@@ -200,6 +238,18 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
                    o.count = n;
                    countGiven = true;
                })},
+        {QStringLiteral("--profile"), QStringLiteral("文件名"),
+         [&o](const QString &value) {
+             o.profile = value;
+             return !value.isEmpty();
+         }},
+        {QStringLiteral("--addresses"), QStringLiteral("站地址范围 A-B（1 到 255，A 不大于 B）"),
+         [&o](const QString &value) { return takeAddressRange(o, value); }},
+        {QStringLiteral("--report"), QStringLiteral("CSV 文件名"),
+         [&o](const QString &value) {
+             o.report = value;
+             return !value.isEmpty();
+         }},
     };
 }
 
@@ -259,6 +309,14 @@ QString takeCommand(CliOptions &o, const QStringList &operands)
             return extraArgument(QStringLiteral("set ") + o.setName, rest[2]);
         return {};
     }
+    if (o.command == QLatin1String("backup") || o.command == QLatin1String("restore")) {
+        if (rest.isEmpty() && o.command == QLatin1String("restore"))
+            return missingFile(o.command);
+        o.file = rest.value(0);
+        if (rest.size() > 1)
+            return extraArgument(o.command, rest[1]);
+        return {};
+    }
     if (!Commands.contains(o.command))
         return takes(QStringLiteral("命令"), choices(Commands), o.command);
     if (!rest.isEmpty())
@@ -298,6 +356,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     QStringList given;
     const QString commandWord = firstOperand(arguments, options);
     QStringList operands;
+    QList<FlagOption> flagsGiven;
+    QStringList commissionGiven;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         if (argument == QLatin1String("--")) {
@@ -333,10 +393,15 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                 return mistake(needsValue(name, QStringLiteral("文件名")));
             continue;
         }
-        if (name == QLatin1String("--json") || name == QLatin1String("--monitor")) {
+        const auto flag =
+            std::find_if(flagOptions().begin(), flagOptions().end(),
+                         [&name](const FlagOption &f) { return name == QLatin1String(f.name); });
+        if (flag != flagOptions().end()) {
             if (equals > 0)
                 return mistake(QStringLiteral("%1 不带值").arg(name));
-            (name == QLatin1String("--json") ? o.json : o.monitor) = true;
+            // --no-follow is the one that turns something off.
+            o.*(flag->member) = flag->member != &CliOptions::follow;
+            flagsGiven << *flag;
             continue;
         }
         const auto option = std::find_if(options.begin(), options.end(),
@@ -353,6 +418,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         if (!option->take(value))
             return mistake(takes(name, option->what, value));
         given << name;
+        if (name == QLatin1String("--profile") || name == QLatin1String("--addresses") ||
+            name == QLatin1String("--report"))
+            commissionGiven << name;
     }
 
     const QString wrong = takeCommand(o, operands);
@@ -401,6 +469,17 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         if (o.json && o.csv)
             return mistake(QStringLiteral("--json 与 --csv 不能同用"));
     }
+    for (const FlagOption &flag : flagsGiven)
+        if (!flag.commands.isEmpty() && !flag.commands.contains(o.command))
+            return mistake(onlyFor(QLatin1String(flag.name), choices(flag.commands)));
+    const QString commission = QStringLiteral("commission");
+    if (o.command != commission && !commissionGiven.isEmpty())
+        return mistake(onlyFor(commissionGiven[0], commission));
+    if (o.command == commission) {
+        for (const char *needed : {"--profile", "--addresses"})
+            if (!commissionGiven.contains(QLatin1String(needed)))
+                return mistake(missingOption(commission, QLatin1String(needed)));
+    }
     // An address whose line's rate the server sets: a rate asked for cannot be had. (A COM entry
     // naming such a line is found out when the port is opened.)
     if ((o.rateGiven || o.command == search || (o.command == scan && ratesGiven)) &&
@@ -432,6 +511,7 @@ QString helpText()
   --retries N      无有效应答时重发同一请求的次数，0 到 100（默认 2）
   --json           每个命令输出一个 JSON 对象（watch 每行一个）
   --monitor        把监视框的发送行、接收行和查找行原样写到标准错误输出
+  --no-follow      set、restore：写入后不读回
   -h, --help       显示本帮助
   --version        显示版本
 
@@ -453,6 +533,11 @@ QString helpText()
                      protocol       1 或 2
                      send-interval  0 到 255
                    新的站地址和波特率在回显之后才生效，之后请用 --address、--baud 新值。
+                   回显之后在变送器现在应答的地方读回该参数（新站地址、新波特率，其余
+                   参数照旧），输出 status：applied（已生效）、not applied（仍以原设置
+                   应答或读回他值，退出状态 4）或 applied, not answering（新旧设置都无
+                   应答，退出状态 5）。不给 --address 时发往站地址 0，线路上每一台变送器
+                   都会被修改，标准错误输出会给出警告。
   watch            反复读取实时温度，每次一行：
                      --every SECONDS  两次读取开始之间的秒数，可带小数（默认 1）
                      --count N        读取次数（默认：直到被中断）
@@ -483,6 +568,20 @@ QString helpText()
                    查找：
                      --rates LIST     只试这些波特率，依此顺序，以逗号分隔（如 9600,19200）
   ports            显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）
+  backup [FILE]    读取变送器保存的全部参数，写成一个 JSON 文档到 FILE（或标准输出）；
+                   任何一项读取失败都不写文件。格式见 taven9-cli(1)
+  restore FILE     先检查文件，再列出变送器与文件不同的参数，只写这些：普通参数在前，
+                   然后是协议、站地址，波特率最后，每项都读回。文件有误时不发送任何请求
+                     --dry-run        只读取，不写入
+                     --with-address   也写入文件中的站地址（默认不改站地址）
+  commission       生产线：逐台等待出厂设置的变送器（在 --address、--baud 给出的站地址和
+                   波特率上，未给出的取默认值；两者都不给时用 search 查找），写入参数
+                   文件和范围内下一个未用的站地址，全部读回，在报告中加一行 CSV，然后
+                   等这台取下、下一台接上：
+                     --profile FILE   要写入的参数（备份文件，或只含部分参数的文件）
+                     --addresses A-B  依次分配的站地址，1 到 255
+                     --report FILE    报告（CSV）；其中已有的站地址跳过
+                     --once           只做一台
 
 输出：
   每个值一行“名称 值”；温度与窗口显示相同，错误值显示为“错误”。
@@ -498,6 +597,8 @@ QString helpText()
          查找未找到变送器，或扫描和多站 watch 中没有任何站应答
   2      用法或参数值错误；此时不发送任何请求
   3      串口无法打开（如被另一个仍在运行的程序锁定），或使用中断开，附窗口程序给出的原因
+  4      参数已写入（有回显）但未生效；commission：有变送器未通过校验
+  5      参数已写入（有回显），之后新旧设置都无应答
   6      标准输出或标准错误输出无法写入（磁盘已满、已关闭）
   128+N  被信号 N 结束（Ctrl-C 为 130，SIGTERM 143，SIGHUP 129，SIGQUIT 131），串口已
          关闭、锁文件已删除；读取标准输出的程序退出时（如 | head -1）为 141。启动时

@@ -13,6 +13,7 @@ struct CliOptions
     qint32 rate = 9600;
     bool rateGiven = false; // --baud
     quint8 address = 0;
+    bool addressGiven = false;       // --address given, 0 included
     std::optional<qint16> timeoutMs; // none: the default for the rate
     int retries = 2;
     bool json = false;
@@ -25,6 +26,15 @@ struct CliOptions
     qint64 everyMs = 1000;       // watch
     std::optional<qint64> count; // watch; none: until interrupted
     QList<qint32> searchRates;   // search: the rates to try, in order (default: the window's)
+    bool follow = true;          // set, restore: read the transmitter back after each write
+    QString file;                // backup (empty: standard output), restore
+    bool dryRun = false;         // restore
+    bool withAddress = false;    // restore
+    QString profile;             // commission
+    quint8 firstAddress = 0;     // commission: the addresses given, both ends included
+    quint8 lastAddress = 0;
+    QString report; // commission: the CSV file rows are added to
+    bool once = false;
 
     QList<quint8> addresses;        // watch: the stations, `address` the first; one unless a list
     QString csvPath;                // watch: the log file

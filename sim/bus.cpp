@@ -9,6 +9,14 @@ Bus::Bus(const std::vector<StationSetup> &stations)
         m_stations.push_back(Station{Transmitter(setup.transmitter), setup, {}, 0});
 }
 
+void Bus::freshUnits()
+{
+    for (Station &station : m_stations) {
+        station.transmitter = Transmitter(station.setup.transmitter);
+        station.replyCount = 0;
+    }
+}
+
 bool Bus::anyAt(std::uint32_t rate) const
 {
     return std::any_of(m_stations.begin(), m_stations.end(),

@@ -65,6 +65,10 @@ public:
     bool anyAt(std::uint32_t rate) const;
     std::uint32_t firstRate() const { return m_stations.front().transmitter.rate(); }
 
+    // Every station as it started: its registers and settings, its fault counters; what it has
+    // heard and sent still counts.
+    void freshUnits();
+
     std::vector<Station> &stations() { return m_stations; }
     const std::vector<Station> &stations() const { return m_stations; }
 

@@ -57,11 +57,16 @@ prefix, e.g. --bad-crc 7:1, to apply to that station alone):
   --silent             hear nothing and answer nothing, as a transmitter without power
   --outage N:FROM-TO   station N hears nothing from FROM to TO seconds after start
   --seed N             seed for noise and garbage bytes (default 1)
+  --ignore-writes      echo every write but keep the old value
+  --silent-after-write take the first write, then hear nothing, as a transmitter that lost
+                       power or the line after it
 
 Running:
   --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1;
                        FILE is made or replaced only as a regular file; with several
                        stations each one's counters follow, as station_N_requests=...
+  SIGUSR2              the operator swaps the unit: the first takes it off the line (silent),
+                       the next puts a fresh one on it at the settings it started with
   --exit-when-unused S exit once no program but this one has had the terminal open for S
                        seconds (counted from start and from each last close); without it, it
                        runs until SIGINT or SIGTERM
@@ -360,6 +365,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             options.noiseEveryMs = unsigned(n);
         } else if (name == "--silent") {
             options.silent = true;
+        } else if (name == "--ignore-writes") {
+            options.ignoreWrites = true;
+        } else if (name == "--silent-after-write") {
+            options.silentAfterWrite = true;
         } else if (name == "--seed") {
             if (!number(0, 4294967295UL, n))
                 return std::nullopt;

@@ -26,6 +26,10 @@ struct SimOptions
     bool mismatchNoise = false;
     unsigned noiseEveryMs = 0;
     bool silent = false;
+    // A transmitter that echoes every write and keeps its old value.
+    bool ignoreWrites = false;
+    // A transmitter that takes the first write and then hears nothing more.
+    bool silentAfterWrite = false;
     std::string statsPath;
     std::optional<unsigned> exitWhenUnusedSeconds;
     std::uint32_t seed = 1;

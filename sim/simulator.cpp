@@ -43,6 +43,8 @@ std::string SimStats::text(const Bus *bus) const
     line("noise_bytes", noiseBytes);
     line("unheard_frames", unheardFrames);
     line("ignored_bytes", ignoredBytes);
+    line("ignored_writes", ignoredWrites);
+    line("unit_swaps", unitSwaps);
     if (!bus || bus->stations().size() < 2)
         return out;
     line("collisions", collisions);
@@ -134,7 +136,7 @@ void Simulator::receive(const Bytes &bytes, Clock::time_point now)
     if (bytes.empty())
         return;
     m_unusedSince = now;
-    if (m_options.silent) {
+    if (m_options.silent || m_off) {
         m_stats.ignoredBytes += bytes.size();
         return;
     }
@@ -261,9 +263,18 @@ void Simulator::sendDue(Clock::time_point now)
         transmit(pending);
         // A new address or rate applies once the echo has gone out, heard or not.
         for (const auto &[station, write] : pending.writes) {
-            m_bus.stations()[station].transmitter.commit(write);
-            ++m_bus.stations()[station].stats.writes;
-            ++m_stats.writes;
+            if (m_options.ignoreWrites) {
+                ++m_stats.ignoredWrites;
+            } else {
+                m_bus.stations()[station].transmitter.commit(write);
+                ++m_bus.stations()[station].stats.writes;
+                ++m_stats.writes;
+            }
+        }
+        if (!pending.writes.empty() && m_options.silentAfterWrite) {
+            m_off = true;
+            m_pending.clear();
+            return;
         }
     }
 }
@@ -272,7 +283,7 @@ void Simulator::sendUnsolicited(Clock::time_point now)
 {
     // On a bus only the first station sends on its own: more would talk over each other.
     const Transmitter &sender = m_bus.stations().front().transmitter;
-    if (sender.autoSendOn() && !m_options.silent) {
+    if (sender.autoSendOn() && !m_options.silent && !m_off) {
         const seconds interval(sender.autoSendInterval());
         if (!m_nextAuto)
             m_nextAuto = now + interval;
@@ -308,6 +319,17 @@ void Simulator::writeStats() const
     std::string error;
     if (!writeStatsFile(m_options.statsPath, m_stats.text(&m_bus), error))
         std::fprintf(stderr, "taven9-sim: %s\n", error.c_str());
+}
+
+void Simulator::swapUnit()
+{
+    m_off = !m_off;
+    ++m_stats.unitSwaps;
+    m_received.clear();
+    m_pending.clear();
+    m_nextAuto.reset();
+    if (!m_off)
+        m_bus.freshUnits();
 }
 
 void Simulator::run(int stopFd, int statsFd)
@@ -368,10 +390,17 @@ void Simulator::run(int stopFd, int statsFd)
         if (fds[0].revents)
             return;
         if (fds[1].revents & POLLIN) {
+            // One byte a signal: 2 swaps the unit, anything else asks for the counters.
             char drain[64];
-            while (::read(statsFd, drain, sizeof drain) > 0) {
-            }
-            writeStats();
+            bool stats = false;
+            for (ssize_t n; (n = ::read(statsFd, drain, sizeof drain)) > 0;)
+                for (ssize_t i = 0; i < n; ++i)
+                    if (drain[i] == SwapUnitByte)
+                        swapUnit();
+                    else
+                        stats = true;
+            if (stats)
+                writeStats();
         }
         if (fds[3].revents & POLLIN) {
             const bool wasInUse = m_line.inUse();

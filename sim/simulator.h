@@ -12,6 +12,9 @@
 #include <random>
 #include <string>
 
+// The byte that SIGUSR2 puts into the pipe of the counters' requests: swap the unit.
+inline constexpr char SwapUnitByte = 2;
+
 // What the transmitter heard and sent, for tests and benchmarks that count.
 struct SimStats
 {
@@ -30,6 +33,8 @@ struct SimStats
     std::uint64_t unheardFrames = 0; // frames not sent because nobody had the line open
     std::uint64_t ignoredBytes = 0;  // bytes not even heard, with --silent
     std::uint64_t collisions = 0;    // requests that several stations answered at once
+    std::uint64_t ignoredWrites = 0; // writes echoed and not taken, with --ignore-writes
+    std::uint64_t unitSwaps = 0;     // units taken off the line or put on it (SIGUSR2)
 
     // With several stations, their own counters follow the totals, keyed by station address.
     std::string text(const Bus *bus = nullptr) const;
@@ -50,6 +55,9 @@ public:
     const SimStats &stats() const { return m_stats; }
     std::string statsText() const { return m_stats.text(&m_bus); }
     void writeStats() const;
+    // The operator takes the unit off the line, or puts a fresh one (at the starting settings)
+    // on it.
+    void swapUnit();
 
 private:
     struct Pending
@@ -95,4 +103,6 @@ private:
     std::optional<Clock::time_point> m_nextAuto;
     std::optional<Clock::time_point> m_nextNoise;
     Clock::time_point m_unusedSince;
+    // Off the line (swapped out, or silent after a write): it hears and sends nothing.
+    bool m_off = false;
 };
