@@ -9,13 +9,7 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 ensure_packages hyperfine
 runs=${1:-20}
-if [ $# -gt 1 ]; then
-    bin=$(realpath "$2")
-else
-    ensure_packages "${BUILD_PACKAGES[@]}"
-    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    bin=$PWD/build/bin
-fi
+use_programs "${2:-}"
 
 work=$(mktemp -d)
 trap 'stop_sim; rm -rf "$work"' EXIT

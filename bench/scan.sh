@@ -9,13 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 ensure_packages mbpoll
-if [ $# -gt 0 ]; then
-    bin=$(realpath "$1")
-else
-    ensure_packages "${BUILD_PACKAGES[@]}"
-    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    bin=$PWD/build/bin
-fi
+use_programs "${1:-}"
 
 work=$(mktemp -d)
 trap 'stop_sim; rm -rf "$work"' EXIT
