@@ -21,59 +21,22 @@
 
 namespace {
 
-bool crcGood(const QByteArray &frame)
-{
-    return frame.size() >= 3 && CheckFrame(frame, qint16(frame.size()));
-}
-
 QStringList args(const char *line)
 {
     return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 // The test's own end of a bus of simulated transmitters: the slave side, raw at 9600.
-class BusLine
+class BusLine : public SlaveLine
 {
 public:
-    ~BusLine()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool open(const QString &path)
-    {
-        m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        return m_fd >= 0 && setRawLine(m_fd, 9600);
-    }
-    void send(const QByteArray &bytes)
-    {
-        QCOMPARE_EQ(::write(m_fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-    }
-    // Reads until `count` bytes have come or the time is up.
-    QByteArray read(qsizetype count, int timeoutMs = 5000)
-    {
-        QByteArray all;
-        QDeadlineTimer deadline(timeoutMs);
-        while (all.size() < count) {
-            pollfd pfd{m_fd, POLLIN, 0};
-            if (::poll(&pfd, 1, int(qMax<qint64>(deadline.remainingTime(), 0))) <= 0)
-                break;
-            char buffer[256];
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n > 0)
-                all.append(buffer, n);
-        }
-        return all;
-    }
+    bool open(const QString &path) { return SlaveLine::open(path, 9600); }
     // One request and what comes back within a generous time for `count` bytes.
     QByteArray ask(const char *request, qsizetype count)
     {
         send(withCrc(hex(request)));
         return read(count);
     }
-
-private:
-    int m_fd = -1;
 };
 
 QString cliPath()
