@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # How long taven9-cli takes for one `read all` (seven requests) and for one commissioning script
-# (six writes, then `read all`: seven programs in a row) against the virtual transmitter with
+# (six writes, each read back, then `read all`: seven programs in a row) against the virtual transmitter with
 # --line-timing, at 9600 and at 115200 baud, next to the time the bytes need on the line (10 bits
 # a byte) and to the program's own start (`taven9-cli --version`). Measured with hyperfine.
 #   bench/cli.sh [runs [bin-dir]]   (default 20 runs each, build/bin)
@@ -9,13 +9,7 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 ensure_packages hyperfine
 runs=${1:-20}
-if [ $# -gt 1 ]; then
-    bin=$(realpath "$2")
-else
-    ensure_packages "${BUILD_PACKAGES[@]}"
-    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    bin=$PWD/build/bin
-fi
+use_programs "${2:-}"
 
 work=$(mktemp -d)
 trap 'stop_sim; rm -rf "$work"' EXIT
@@ -36,9 +30,9 @@ $cli --address 7 read all >/dev/null
 SCRIPT
 
 # Bytes on the line: each request 8; the live temperatures' reply 11, every other read's 7; a
-# write's echo 8.
+# write's echo 8, and the read back that follows it.
 read_all_bytes=$((8 + 11 + 6 * (8 + 7)))
-script_bytes=$((6 * (8 + 8) + read_all_bytes))
+script_bytes=$((6 * (8 + 8 + 8 + 7) + read_all_bytes))
 
 line_ms() { awk -v bytes="$1" -v rate="$2" 'BEGIN { printf "%.1f", bytes * 10 * 1000 / rate }'; }
 # mean ± standard deviation in ms, from hyperfine's CSV (seconds)

@@ -1,49 +1,35 @@
 #include "clicommands.h"
 
 #include "adaptermap.h"
+#include "busmessages.h"
+#include "buswatch.h"
+#include "climessages.h"
 #include "clioptions.h"
+#include "commission.h"
 #include "console.h"
+#include "csvlog.h"
 #include "doctor.h"
+#include "follow.h"
 #include "output.h"
 #include "portlisting.h"
+#include "quotedtext.h"
 #include "readings.h"
 #include "replug.h"
+#include "scan.h"
 #include "session.h"
 #include "settings.h"
+#include "settingsfile.h"
+#include "storedsettings.h"
 #include "terminationsignals.h"
+#include "valueoutput.h"
 
 #include <QElapsedTimer>
+#include <QSaveFile>
 #include <utility>
 
 namespace {
 
 using Status = Session::Status;
-
-// The values of one command, printed as it asks: a line each as they come, or one JSON object
-// once all are there.
-class Output
-{
-public:
-    explicit Output(bool json) : m_json(json) {}
-
-    void add(const ShownValue &value)
-    {
-        if (m_json)
-            m_members << QStringLiteral("\"%1\":%2").arg(value.key, value.json);
-        else
-            writeOut(value.key + QLatin1Char(' ') + value.text + QLatin1Char('\n'));
-    }
-    void finish()
-    {
-        if (m_json)
-            writeOut(QLatin1Char('{') + m_members.join(QLatin1Char(',')) + QStringLiteral("}\n"));
-        m_members.clear();
-    }
-
-private:
-    bool m_json;
-    QStringList m_members;
-};
 
 Status readSettings(const CliOptions &o, Session &session)
 {
@@ -64,14 +50,18 @@ Status readSettings(const CliOptions &o, Session &session)
 Status writeSetting(const CliOptions &o, Session &session)
 {
     const WriteRequest write = writeRequest(o.setName, o.setValue);
-    const Status status = session.exchange(*write.row, write.value,
-                                           QStringLiteral("set %1 %2").arg(o.setName, o.setValue));
-    if (status == Status::Done) {
+    warnIfEveryStation(o);
+    const FollowedWrite done =
+        writeAndFollow(session, *findStored(o.setName), write,
+                       QStringLiteral("set %1 %2").arg(o.setName, o.setValue), o.follow);
+    if (done.status == Status::Done || done.followed) {
         Output output(o.json);
         output.add(write.shown);
+        if (done.followed)
+            output.add(shownStatus(*done.followed));
         output.finish();
     }
-    return status;
+    return done.status;
 }
 
 Status watch(const CliOptions &o, Session &session)
@@ -133,6 +123,28 @@ Status search(const CliOptions &o, Session &session)
     return Status::Done;
 }
 
+// Several stations, or a log: checked before anything is sent.
+int watchBus(const CliOptions &o, Console &console, const TerminationSignals &termination)
+{
+    const int stations = int(qMax<qsizetype>(o.addresses.size(), 1));
+    const qint64 floor = busPeriodFloorMs(stations, o.rate, o.windowMs.value_or(0));
+    if (stations > 1 && o.everyMs < floor) {
+        writeErr(
+            CliMessages::line(BusMessages::periodTooShort(o.everyMs, stations, o.rate, floor)));
+        return 2;
+    }
+    CsvLog log;
+    QString why;
+    if (!o.csvPath.isEmpty() && !log.open(o.csvPath, why)) {
+        writeErr(CliMessages::line(BusMessages::logRefused(o.csvPath, why)));
+        return 2;
+    }
+    CliOptions bus = o;
+    if (bus.addresses.isEmpty())
+        bus.addresses << o.address;
+    return runBusWatch(bus, console, termination, log.isOpen() ? &log : nullptr);
+}
+
 } // namespace
 
 int runCli(const CliOptions &o)
@@ -145,9 +157,62 @@ int runCli(const CliOptions &o)
                         : portListing(systemSerialDevices(), mapped));
         return statusAfterOutput(0);
     }
+    // A backup's file must be one that can be written, before anything is sent.
+    if (o.command == QLatin1String("backup") && !o.file.isEmpty()) {
+        QSaveFile trial(o.file);
+        if (!trial.open(QIODevice::WriteOnly)) {
+            writeErr(CliMessages::line(
+                QStringLiteral("%1：%2").arg(quotedText(o.file), trial.errorString())));
+            return 2;
+        }
+        trial.cancelWriting();
+    }
+    // A settings file is read and checked whole before the port opens.
+    StoredValues file;
+    if (o.command == QLatin1String("restore")) {
+        QString error;
+        const std::optional<StoredValues> read =
+            readSettingsFile(o.file, SettingsFileKind::Backup, error);
+        if (!read) {
+            writeErr(CliMessages::line(error));
+            return 2;
+        }
+        file = *read;
+    }
+    QSet<int> usedAddresses;
+    if (o.command == QLatin1String("commission")) {
+        QString error;
+        const std::optional<StoredValues> read =
+            readSettingsFile(o.profile, SettingsFileKind::Profile, error);
+        const std::optional<QSet<int>> used = read ? prepareReport(o.report, error) : std::nullopt;
+        if (!used) {
+            writeErr(CliMessages::line(error));
+            return 2;
+        }
+        file = *read;
+        usedAddresses = *used;
+        int free = o.firstAddress;
+        while (free <= o.lastAddress && usedAddresses.contains(free))
+            ++free;
+        if (free > o.lastAddress) {
+            writeErr(CliMessages::line(QStringLiteral("%1：站地址 %2-%3 都已用过")
+                                           .arg(quotedText(o.report))
+                                           .arg(o.firstAddress)
+                                           .arg(o.lastAddress)));
+            return 2;
+        }
+    }
     // Signals end the command between requests; the port closes as the session goes.
     const TerminationSignals termination(TerminationSignals::Action::NotifyOnly);
     Console console(o.monitor);
+    const bool bus =
+        o.command == QLatin1String("scan") ||
+        (o.command == QLatin1String("watch") && (o.addresses.size() > 1 || !o.csvPath.isEmpty()));
+    if (bus) {
+        const int done = o.command == QLatin1String("scan") ? runScan(o, console, termination)
+                                                            : watchBus(o, console, termination);
+        return termination.received() != 0 ? done : statusAfterOutput(done);
+    }
     Session session(o, console, termination);
 
     Status status = Status::Done;
@@ -160,6 +225,12 @@ int runCli(const CliOptions &o)
                 status = readSettings(o, session);
             else if (o.command == QLatin1String("set"))
                 status = writeSetting(o, session);
+            else if (o.command == QLatin1String("backup"))
+                status = backupCommand(o, session);
+            else if (o.command == QLatin1String("restore"))
+                status = restoreCommand(o, session, file);
+            else if (o.command == QLatin1String("commission"))
+                status = commissionCommand(o, session, file, usedAddresses);
             else
                 status = watch(o, session);
         }
@@ -176,6 +247,10 @@ int runCli(const CliOptions &o)
         return statusAfterOutput(1);
     case Status::PortFailed:
         return statusAfterOutput(3);
+    case Status::NotApplied:
+        return statusAfterOutput(4);
+    case Status::NotAnswering:
+        return statusAfterOutput(5);
     }
     Q_UNREACHABLE();
 }

@@ -84,6 +84,16 @@ inline QString onlyFor(const QString &option, const QString &command)
     return QStringLiteral("%1 只用于 %2").arg(option, command);
 }
 
+inline QString missingFile(const QString &command)
+{
+    return QStringLiteral("%1 缺少文件名").arg(command);
+}
+
+inline QString missingOption(const QString &command, const QString &option)
+{
+    return QStringLiteral("%1 需要 %2").arg(command, option);
+}
+
 // The bytes that came back, as the monitor writes them, cut short after `shown` of them.
 inline QString hexBytes(const QByteArray &bytes, int shown = 32)
 {
@@ -156,6 +166,37 @@ inline QString noValidReply(const QString &what, int attempts, const QString &la
         .arg(what)
         .arg(attempts)
         .arg(last);
+}
+
+inline QString garbledSearch(qint32 rate)
+{
+    return QStringLiteral("在 %1 波特收到了字节，但都不是有效应答：线路上可能有多台变送器同时应答"
+                          "站地址 0（查找只能接一台），多台时请用 scan")
+        .arg(rate);
+}
+
+inline QString everyStation()
+{
+    return QStringLiteral(
+        "警告：没有给出 --address，请求发往站地址 0，线路上的每一台变送器都会被修改");
+}
+
+inline QString stillAnswers(const QString &what, int station, int rate)
+{
+    return QStringLiteral("%1：未生效，变送器仍以站地址 %2、%3 波特应答")
+        .arg(what)
+        .arg(station)
+        .arg(rate);
+}
+
+inline QString readsBack(const QString &what, const QString &value)
+{
+    return QStringLiteral("%1：未生效，变送器读回 %2").arg(what, value);
+}
+
+inline QString notAnswering(const QString &what)
+{
+    return QStringLiteral("%1：已回显，之后以新旧设置都无应答").arg(what);
 }
 
 // A write that a signal cut short after it had gone out: the transmitter may have taken it.

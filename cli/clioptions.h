@@ -13,6 +13,7 @@ struct CliOptions
     qint32 rate = 9600;
     bool rateGiven = false; // --baud
     quint8 address = 0;
+    bool addressGiven = false;       // --address given, 0 included
     std::optional<qint16> timeoutMs; // none: the default for the rate
     int retries = 2;
     bool json = false;
@@ -26,6 +27,25 @@ struct CliOptions
     qint64 everyMs = 1000;       // watch
     std::optional<qint64> count; // watch; none: until interrupted
     QList<qint32> searchRates;   // search: the rates to try, in order (default: the window's)
+    bool follow = true;          // set, restore: read the transmitter back after each write
+    QString file;                // backup (empty: standard output), restore
+    bool dryRun = false;         // restore
+    bool withAddress = false;    // restore
+    QString profile;             // commission
+    quint8 firstAddress = 0;     // commission: the addresses given, both ends included
+    quint8 lastAddress = 0;
+    QString report; // commission: the CSV file rows are added to
+    bool once = false;
+
+    QList<quint8> addresses;        // watch: the stations, `address` the first; one unless a list
+    QString csvPath;                // watch: the log file
+    int scanFrom = 1;               // scan
+    int scanTo = 247;               // scan
+    bool allRates = false;          // scan: every rate of the transmitter, not --baud
+    QList<qint32> scanRateList;     // scan: the rates of --rates LIST, in order
+    bool readTemps = false;         // scan: the temperatures of each station that answers
+    bool csv = false;               // scan: CSV on standard output
+    std::optional<qint64> windowMs; // scan, watch over a bus: none: derived from the line
 
     // 100 ms, and twice the time the request and the longest reply (the live temperatures, 11
     // bytes) take on the line, 10 bits a byte.

@@ -36,7 +36,8 @@ bool isEcho(const QByteArray &reply, const QByteArray &request)
 } // namespace
 
 Session::Session(const CliOptions &options, Console &console, const TerminationSignals &termination)
-    : m_options(options), m_console(console), m_termination(termination), m_link(console)
+    : m_options(options), m_console(console), m_termination(termination), m_link(console),
+      m_station(options.address), m_rate(options.rate)
 {
     m_link.setDropsEcho(options.echo);
     m_searchState.Timer2.setInterval(AutoSearch::TickMs);
@@ -77,10 +78,24 @@ Session::Status Session::open()
 {
     if (rateRefused(false))
         return Status::PortFailed;
-    openAt(m_options.rate);
+    openAt(m_rate);
     if (interrupted())
         return Status::Interrupted;
     return m_link.PortOpen() ? Status::Done : Status::PortFailed;
+}
+
+Session::Status Session::reopen(qint32 rate)
+{
+    if (m_link.PortOpen())
+        m_link.ClosePort();
+    m_rate = rate;
+    m_unsettled = false; // nothing sent at the old rate can be read at the new one
+    return open();
+}
+
+qint16 Session::timeout() const
+{
+    return m_options.timeoutMs.value_or(CliOptions::defaultTimeoutMs(m_rate));
 }
 
 Session::Status Session::lost()
@@ -97,7 +112,7 @@ void Session::settle()
     // out. They come about one time-out apart, as their requests went, and there are no more of
     // them than there were retries. The line counts as quiet from the last byte heard or the
     // last request's end, so a pause between readings already counts.
-    const qint64 timeout = m_options.timeout();
+    const qint64 timeout = this->timeout();
     const qint64 quiet = 2 * timeout;
     // Wakes the blocked wait when the line has been quiet long enough; without it the wait
     // would sleep on to its cap. Re-armed for what remains, as a timer may fire a little early.
@@ -131,7 +146,7 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
                                   Reading *reading)
 {
     using namespace CliMessages;
-    const QByteArray request = buildRequest(row, m_options.address, value);
+    const QByteArray request = buildRequest(row, m_station, value);
     if (m_unsettled)
         settle();
 
@@ -143,7 +158,7 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
             return interruptedAfter(attempt, row, what);
         if (!m_link.PortOpen())
             return lost();
-        sendRequest(row, request, m_link, m_options.timeout());
+        sendRequest(row, request, m_link, timeout());
         m_lineActive.restart();
         if (!m_link.PortOpen())
             return lost();
@@ -159,7 +174,7 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
         if (!answered && interrupted())
             return interruptedAfter(attempt + 1, row, what);
         if (!m_link.ReplyReceived()) {
-            last = got.isEmpty() ? noReply(m_options.timeout()) : failedCheck(got);
+            last = got.isEmpty() ? noReply(timeout()) : failedCheck(got);
             m_unsettled = true;
             continue;
         }
@@ -170,15 +185,19 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
         }
         if (isException(got)) {
             // The transmitter has said no; asking again gets the same answer.
-            writeErr(line(failed(what, refused(got, quint8(got[2])))));
+            if (!what.isEmpty())
+                writeErr(line(failed(what, refused(got, quint8(got[2])))));
             return Status::NoValidReply;
         }
         last = row.isRead() ? notForThisRead(got) : notTheEcho(got);
         m_unsettled = true;
     }
-    writeErr(line(noValidReply(what, attempts, last)));
-    if (const QString note = silent ? defaultPortNote(m_options.port) : QString(); !note.isEmpty())
-        writeErr(line(note));
+    if (!what.isEmpty()) {
+        writeErr(line(noValidReply(what, attempts, last)));
+        if (const QString note = silent ? defaultPortNote(m_options.port) : QString();
+            !note.isEmpty())
+            writeErr(line(note));
+    }
     return Status::NoValidReply;
 }
 
@@ -196,7 +215,8 @@ bool Session::pause(qint64 ms)
     return !interrupted();
 }
 
-Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &values)
+Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &values,
+                                bool tellNotFound)
 {
     if (rateRefused(true))
         return Status::PortFailed;
@@ -208,6 +228,7 @@ Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &value
     clock.start();
     // When the last probe's bytes will have left the line, on `clock`.
     std::optional<qint64> lastProbeOut;
+    std::optional<qint32> heardAt;
     Status status = Status::NoValidReply;
     for (const qint32 rate : m_options.searchRates) {
         if (interrupted()) {
@@ -235,6 +256,9 @@ Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &value
         lastProbeOut = clock.elapsed() + LineTiming::bytesMs(ProbeBytes, rate);
         const CommandRow &probe = commandRow(Request::Probe);
         sendRequest(probe, buildRequest(probe, 0), m_link, probeWindowMs(rate));
+        // Bytes where nothing passed: on a bus, several transmitters answering station 0.
+        if (!found && !heardAt && !m_link.RevData().isEmpty())
+            heardAt = rate;
         m_console.appendMonitorLine(searchLineText(rate));
         if (!m_link.PortOpen()) {
             status = lost();
@@ -253,8 +277,10 @@ Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &value
     }
     values = m_searchValues;
     disconnect(end);
-    if (status == Status::NoValidReply)
+    if (status == Status::NoValidReply && tellNotFound)
         m_console.showMessage(searchNotFoundText());
+    if (status == Status::NoValidReply && heardAt)
+        writeErr(CliMessages::line(CliMessages::garbledSearch(*heardAt)));
     return status;
 }
 

@@ -30,6 +30,8 @@ public:
         NoValidReply, // after the retries, or a refusal from the transmitter
         PortFailed,   // it could not be opened, or went away
         Interrupted,
+        NotApplied,   // a write echoed, and the transmitter still holds or answers as before
+        NotAnswering, // a write echoed, and then nothing answers
     };
 
     Session(const CliOptions &options, Console &console, const TerminationSignals &termination);
@@ -37,9 +39,10 @@ public:
     // Opens the port at the chosen rate; the console has been told why when it fails.
     Status open();
 
-    // Sends the request of `row` with `value` to the chosen station until a valid reply comes or
-    // the retries are used up: for a read, one that fits it, whose reading is left in `reading`;
-    // for a write, its echo. `what` names the command in messages.
+    // Sends the request of `row` with `value` to the station in force until a valid reply comes
+    // or the retries are used up: for a read, one that fits it, whose reading is left in
+    // `reading`; for a write, its echo. `what` names the command in messages; when empty, a
+    // failure is not told.
     Status exchange(const CommandRow &row, quint16 value, const QString &what,
                     Reading *reading = nullptr);
 
@@ -49,9 +52,17 @@ public:
     // The search: the window's probe at each of the chosen rates, each given the time that the
     // probe and its reply take on the line and a margin. When found, the port stays open at
     // `foundRate`, and `values` holds what the probe's reply held, if it fitted the probe.
-    Status search(qint32 &foundRate, std::optional<Reading> &values);
+    Status search(qint32 &foundRate, std::optional<Reading> &values, bool tellNotFound = true);
 
     bool interrupted() const;
+
+    // The station requests go to (at first the chosen one) and the rate the port runs at.
+    quint8 station() const { return m_station; }
+    void setStation(quint8 station) { m_station = station; }
+    qint32 rate() const { return m_rate; }
+    // Closes the port and opens it again at `rate`; the time-out follows the rate unless one
+    // was chosen.
+    Status reopen(qint32 rate);
 
     // Before the program ends: replies that may still come to requests that went unanswered are
     // let come first, so the next program on the line does not take them for its own.
@@ -64,6 +75,7 @@ private:
     // Ends an exchange that a signal cut short after `sent` requests had gone out.
     Status interruptedAfter(int sent, const CommandRow &row, const QString &what);
     void settle();
+    qint16 timeout() const;
     void openAt(qint32 rate);
     void openForSearch(qint32 rate);
     // How long the probe at `rate` waits for its reply.
@@ -73,6 +85,8 @@ private:
     Console &m_console;
     const TerminationSignals &m_termination;
     SerialLink m_link;
+    quint8 m_station;
+    qint32 m_rate;
     // An earlier request went unanswered: its reply may still come.
     bool m_unsettled = false;
     // Since the last byte heard or the last request's end.

@@ -30,7 +30,8 @@ DeviceAccess deviceAccess(const QString &device)
         const group *entry = ::getgrgid(info.st_gid);
         const QString group =
             entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(info.st_gid);
-        access.fix = QStringLiteral("sudo adduser $USER %1，然后重新登录").arg(quotedText(group, 32));
+        access.fix =
+            QStringLiteral("sudo adduser $USER %1，然后重新登录").arg(quotedText(group, 32));
     } else {
         access.fix = QStringLiteral("该设备的组不能读写，需要一条 udev 规则给它一个可读写的组，如 "
                                     "GROUP=\"dialout\", MODE=\"0660\"");

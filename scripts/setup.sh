@@ -62,6 +62,18 @@ configure_and_build() {
     cmake --build "$1" -j "$(nproc)"
 }
 
+# use_programs [DIR]: bin is DIR made absolute, or, without DIR, build/bin of the normal build,
+# built first. For the scripts that time or photograph programs built elsewhere.
+use_programs() {
+    if [ -n "${1:-}" ]; then
+        bin=$(realpath "$1")
+    else
+        ensure_packages "${BUILD_PACKAGES[@]}"
+        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        bin=$PWD/build/bin
+    fi
+}
+
 # start_sim PROGRAM LINK OUTPUT [arguments]: the virtual transmitter in the background, its
 # terminal linked at LINK and what it prints in OUTPUT, its process in sim_pid. Returns 1, saying
 # so, when it did not start. stop_sim ends it.

@@ -23,8 +23,8 @@ int statsPipe[2] = {-1, -1};
 void onSignal(int number)
 {
     const int saved = errno;
-    const char byte = 1;
-    const int fd = number == SIGUSR1 ? statsPipe[1] : stopPipe[1];
+    const char byte = number == SIGUSR2 ? SwapUnitByte : 1;
+    const int fd = number == SIGUSR1 || number == SIGUSR2 ? statsPipe[1] : stopPipe[1];
     [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
     errno = saved;
 }
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
     };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2})
         sigaction(number, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -180,6 +180,6 @@ int main(int argc, char **argv)
         removeLink(options->linkPath, line.slavePath());
     simulator.writeStats();
     if (options->verbose)
-        std::fprintf(stderr, "%s", simulator.stats().text().c_str());
+        std::fprintf(stderr, "%s", simulator.statsText().c_str());
     return 0;
 }

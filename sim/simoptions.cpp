@@ -1,8 +1,12 @@
 #include "simoptions.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <set>
 
 const char *const SimUsage = R"(Usage: taven9-sim [options]
 
@@ -12,6 +16,10 @@ serial port. It answers only while the line runs at its own rate, 8 data bits, n
 
 Transmitter:
   --address N          station address, 1 to 247 (default 1); it also answers address 0
+  --stations LIST      several transmitters on the one line, e.g. 1,2,7: each has its own
+                       registers, settings and temperatures and answers its own address; a
+                       request to address 0 is answered by all of them at once, and their
+                       replies collide on the line as damaged bytes. Instead of --address.
   --baud RATE          its own line rate (default 9600): 300, 600, 1200, 2400, 4800, 9600,
                        19200, 38400, 43000, 56000, 57600 or 115200
   --temps T0,T1,T2,T3  fixed temperatures in degrees, at most one decimal: T0 is register
@@ -42,17 +50,25 @@ Network (one client at a time each; the terminal stays open as well):
   Each listening address is printed on a line of its own after the terminal's path. A client
   has the line open as a program on the terminal does (so --exit-when-unused counts it).
 
-Faults, for testing the tool:
+Faults, for testing the tool (--temps, --delay, --bad-crc and --error-channel take a station
+prefix, e.g. --bad-crc 7:1, to apply to that station alone):
   --delay MS           answer MS milliseconds late (on top of --line-timing)
   --bad-crc N          damage the CRC of every Nth reply
   --error-channel N    report the error value -204.8 on channel N (0 to 3); may be repeated
   --noise MS           send a burst of 1 to 4 random bytes every MS milliseconds
   --silent             hear nothing and answer nothing, as a transmitter without power
+  --outage N:FROM-TO   station N hears nothing from FROM to TO seconds after start
   --seed N             seed for noise and garbage bytes (default 1)
+  --ignore-writes      echo every write but keep the old value
+  --silent-after-write take the first write, then hear nothing, as a transmitter that lost
+                       power or the line after it
 
 Running:
   --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1;
-                       FILE is made or replaced only as a regular file
+                       FILE is made or replaced only as a regular file; with several
+                       stations each one's counters follow, as station_N_requests=...
+  SIGUSR2              the operator swaps the unit: the first takes it off the line (silent),
+                       the next puts a fresh one on it at the settings it started with
   --exit-when-unused S exit once no program but this one has had the terminal open for S
                        seconds (counted from start and from each last close); without it, it
                        runs until SIGINT or SIGTERM
@@ -87,6 +103,35 @@ std::vector<std::string> split(const std::string &text, char separator)
             return parts;
         start = end + 1;
     }
+}
+
+// "N:rest" names station N; anything else is for every station.
+std::optional<unsigned long> stationPrefix(std::string &text)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const auto station = parseUnsigned(text.substr(0, colon), 247);
+    if (!station || *station < 1)
+        return 0; // names no station: refused with the option
+    text.erase(0, colon + 1);
+    return station;
+}
+
+// Seconds with at most three decimals.
+std::optional<double> parseSeconds(const std::string &text)
+{
+    const auto point = text.find('.');
+    const auto whole = parseUnsigned(text.substr(0, point), 86400);
+    if (!whole)
+        return std::nullopt;
+    if (point == std::string::npos)
+        return double(*whole);
+    const std::string fraction = text.substr(point + 1);
+    const auto thousandths = parseUnsigned(fraction, 999);
+    if (!thousandths || fraction.size() > 3)
+        return std::nullopt;
+    return double(*whole) + double(*thousandths) / std::pow(10.0, double(fraction.size()));
 }
 
 } // namespace
@@ -132,6 +177,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             return options;
         }
     }
+    std::vector<std::uint8_t> addresses;
+    bool addressGiven = false;
+    // What an option with a station prefix sets, applied once the stations are known.
+    std::vector<std::pair<std::uint8_t, std::function<void(StationSetup &)>>> perStation;
     for (std::size_t i = 0; i < args.size(); ++i) {
         // --name=value as well as --name value, as taven9-cli takes them.
         std::string name = args[i];
@@ -155,9 +204,25 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             out = args[++i];
             return true;
         };
-        auto number = [&](unsigned long min, unsigned long max, unsigned long &out) {
+        // Takes the value's station prefix off; false for one that names no station.
+        auto station = [&](std::string &text, std::optional<std::uint8_t> &out) {
+            const std::string given = text;
+            const auto n = stationPrefix(text);
+            if (n && *n == 0) {
+                error = name + " takes a station prefix from 1 to 247, not \"" + given + "\"";
+                return false;
+            }
+            if (n)
+                out = std::uint8_t(*n);
+            return true;
+        };
+        std::optional<std::uint8_t> only;
+        auto number = [&](unsigned long min, unsigned long max, unsigned long &out,
+                          bool prefixed = false) {
             std::string text;
             if (!value(text))
+                return false;
+            if (prefixed && !station(text, only))
                 return false;
             const auto parsed = parseUnsigned(text, max);
             if (!parsed || *parsed < min) {
@@ -191,6 +256,22 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             if (!number(1, 247, n))
                 return std::nullopt;
             options.transmitter.address = std::uint8_t(n);
+            addressGiven = true;
+        } else if (name == "--stations") {
+            if (!value(text))
+                return std::nullopt;
+            addresses.clear();
+            std::set<unsigned long> seen;
+            for (const std::string &part : split(text, ',')) {
+                const auto address = parseUnsigned(part, 247);
+                if (!address || *address < 1 || !seen.insert(*address).second) {
+                    error = "--stations takes a list of different station addresses from 1 to "
+                            "247, e.g. 1,2,7, not \"" +
+                            text + "\"";
+                    return std::nullopt;
+                }
+                addresses.push_back(std::uint8_t(*address));
+            }
         } else if (name == "--baud") {
             if (!value(text))
                 return std::nullopt;
@@ -203,15 +284,21 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             }
             options.transmitter.rate = std::uint32_t(*rate);
         } else if (name == "--temps") {
-            if (!value(text))
+            if (!value(text) || !station(text, only))
                 return std::nullopt;
             const auto parts = split(text, ',');
             bool good = parts.size() == 4;
+            std::array<std::optional<std::int16_t>, 4> temperatures;
             for (std::size_t c = 0; good && c < 4; ++c) {
-                const auto tenths = parseTenths(parts[c]);
-                good = tenths.has_value();
-                options.transmitter.temperatures[c] = tenths;
+                temperatures[c] = parseTenths(parts[c]);
+                good = temperatures[c].has_value();
             }
+            if (good && only)
+                perStation.emplace_back(*only, [temperatures](StationSetup &s) {
+                    s.transmitter.temperatures = temperatures;
+                });
+            else if (good)
+                options.transmitter.temperatures = temperatures;
             if (!good) {
                 error = "--temps takes four temperatures T0,T1,T2,T3 in degrees with at most one "
                         "decimal, from -3276.8 to 3276.7 (e.g. 25.0,25.1,-0.5,-204.8), not \"" +
@@ -236,23 +323,56 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             }
             options.mismatchNoise = text == "noise";
         } else if (name == "--delay") {
-            if (!number(0, 600000, n))
+            if (!number(0, 600000, n, true))
                 return std::nullopt;
-            options.delayMs = unsigned(n);
+            if (only)
+                perStation.emplace_back(*only, [n](StationSetup &s) { s.delayMs = unsigned(n); });
+            else
+                options.delayMs = unsigned(n);
         } else if (name == "--bad-crc") {
-            if (!number(1, 1000000000, n))
+            if (!number(1, 1000000000, n, true))
                 return std::nullopt;
-            options.badCrcEvery = unsigned(n);
+            if (only)
+                perStation.emplace_back(*only,
+                                        [n](StationSetup &s) { s.badCrcEvery = unsigned(n); });
+            else
+                options.badCrcEvery = unsigned(n);
         } else if (name == "--error-channel") {
-            if (!number(0, 3, n))
+            if (!number(0, 3, n, true))
                 return std::nullopt;
-            options.transmitter.errorChannel[n] = true;
+            if (only)
+                perStation.emplace_back(
+                    *only, [n](StationSetup &s) { s.transmitter.errorChannel[n] = true; });
+            else
+                options.transmitter.errorChannel[n] = true;
+        } else if (name == "--outage") {
+            if (!value(text))
+                return std::nullopt;
+            const std::string given = text;
+            const auto n = stationPrefix(text);
+            const auto dash = text.find('-');
+            const auto from = parseSeconds(text.substr(0, dash));
+            std::optional<double> to;
+            if (dash != std::string::npos)
+                to = parseSeconds(text.substr(dash + 1));
+            if (!n || *n == 0 || !from || !to || *to <= *from) {
+                error = "--outage takes a station and a time span in seconds, N:FROM-TO (e.g. "
+                        "2:3-6.5), not \"" +
+                        given + "\"";
+                return std::nullopt;
+            }
+            const std::pair<double, double> span{*from, *to};
+            perStation.emplace_back(std::uint8_t(*n), [span](StationSetup &s) { s.outage = span; });
         } else if (name == "--noise") {
             if (!number(1, 3600000, n))
                 return std::nullopt;
             options.noiseEveryMs = unsigned(n);
         } else if (name == "--silent") {
             options.silent = true;
+        } else if (name == "--ignore-writes") {
+            options.ignoreWrites = true;
+        } else if (name == "--silent-after-write") {
+            options.silentAfterWrite = true;
         } else if (name == "--seed") {
             if (!number(0, 4294967295UL, n))
                 return std::nullopt;
@@ -278,6 +398,31 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             error = name + " takes no value";
             return std::nullopt;
         }
+    }
+    if (addressGiven && !addresses.empty()) {
+        error = "--address and --stations exclude each other: give the one station in --stations";
+        return std::nullopt;
+    }
+    if (addresses.empty())
+        addresses.push_back(options.transmitter.address);
+    for (std::uint8_t address : addresses) {
+        StationSetup station;
+        station.transmitter = options.transmitter;
+        station.transmitter.address = address;
+        station.delayMs = options.delayMs;
+        station.badCrcEvery = options.badCrcEvery;
+        options.stations.push_back(station);
+    }
+    for (auto &[address, apply] : perStation) {
+        const auto it = std::find_if(
+            options.stations.begin(), options.stations.end(),
+            [a = address](const StationSetup &s) { return s.transmitter.address == a; });
+        if (it == options.stations.end()) {
+            error = "station " + std::to_string(address) +
+                    " is named in an option but is not on the line (--address, --stations)";
+            return std::nullopt;
+        }
+        apply(*it);
     }
     return options;
 }

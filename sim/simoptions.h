@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus.h"
 #include "transmitter.h"
 
 #include <cstdint>
@@ -9,7 +10,11 @@
 
 struct SimOptions
 {
+    // What every station starts with unless an option names a station.
     Transmitter::Setup transmitter;
+    // The stations on the line, in the order given, each with its own set-up: one for --address
+    // alone.
+    std::vector<StationSetup> stations;
     std::string linkPath;
     std::string listen;          // HOST:PORT for raw RTU over TCP
     std::string listenModbusTcp; // HOST:PORT for Modbus TCP
@@ -23,6 +28,10 @@ struct SimOptions
     bool mismatchNoise = false;
     unsigned noiseEveryMs = 0;
     bool silent = false;
+    // A transmitter that echoes every write and keeps its old value.
+    bool ignoreWrites = false;
+    // A transmitter that takes the first write and then hears nothing more.
+    bool silentAfterWrite = false;
     std::string statsPath;
     std::optional<unsigned> exitWhenUnusedSeconds;
     std::uint32_t seed = 1;

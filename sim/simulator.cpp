@@ -20,7 +20,7 @@ constexpr std::size_t MaxGarbage = 64;
 
 } // namespace
 
-std::string SimStats::text() const
+std::string SimStats::text(const Bus *bus) const
 {
     std::string out;
     auto line = [&](const char *key, std::uint64_t value) {
@@ -43,11 +43,27 @@ std::string SimStats::text() const
     line("noise_bytes", noiseBytes);
     line("unheard_frames", unheardFrames);
     line("ignored_bytes", ignoredBytes);
+    line("ignored_writes", ignoredWrites);
+    line("unit_swaps", unitSwaps);
+    if (!bus || bus->stations().size() < 2)
+        return out;
+    line("collisions", collisions);
+    for (const Bus::Station &station : bus->stations()) {
+        const std::string prefix =
+            "station_" + std::to_string(station.setup.transmitter.address) + "_";
+        const StationStats &s = station.stats;
+        line((prefix + "requests").c_str(), s.requests);
+        line((prefix + "replies").c_str(), s.replies);
+        line((prefix + "exceptions").c_str(), s.exceptions);
+        line((prefix + "bad_crc").c_str(), s.badCrc);
+        line((prefix + "writes").c_str(), s.writes);
+        line((prefix + "unheard").c_str(), s.unheard);
+    }
     return out;
 }
 
 Simulator::Simulator(const SimOptions &options, PtyLine &line)
-    : m_options(options), m_line(line), m_transmitter(options.transmitter), m_random(options.seed),
+    : m_options(options), m_line(line), m_bus(options.stations), m_random(options.seed),
       m_start(Clock::now()), m_lastByte(m_start), m_unusedSince(m_start)
 {
 }
@@ -66,7 +82,8 @@ nanoseconds Simulator::charTime(unsigned count, std::uint32_t rate) const
 nanoseconds Simulator::silenceGap() const
 {
     // 3.5 character times end a frame; above 19200 baud the fixed 1.75 ms applies.
-    const auto gap = charTime(35, m_transmitter.rate()) / 10;
+    const std::uint32_t rate = m_line.settings().rate;
+    const auto gap = charTime(35, m_bus.anyAt(rate) ? rate : m_bus.firstRate()) / 10;
     return std::max<nanoseconds>(gap, microseconds(1750));
 }
 
@@ -74,7 +91,7 @@ bool Simulator::lineReadable() const
 {
     // The stop bits do not matter to a receiver.
     const LineSettings line = m_line.settings();
-    return line.rate == m_transmitter.rate() && line.eightBits && !line.parity;
+    return m_bus.anyAt(line.rate) && line.eightBits && !line.parity;
 }
 
 void Simulator::log(const char *what, const Bytes &bytes) const
@@ -107,7 +124,7 @@ void Simulator::sendMismatched(std::size_t count)
         return;
     // About as many bytes as a receiver at the other rate makes of `count` bytes at this one.
     const double ratio =
-        double(m_line.settings().rate) / double(std::max<std::uint32_t>(m_transmitter.rate(), 1));
+        double(m_line.settings().rate) / double(std::max<std::uint32_t>(m_bus.firstRate(), 1));
     const Bytes noise = garbage(std::size_t(double(count) * ratio + 0.5));
     m_stats.garbageBytes += noise.size();
     log("tx garbage", noise);
@@ -122,7 +139,7 @@ void Simulator::receive(const Bytes &bytes, Clock::time_point now)
     // The adapter echoes whatever is sent, whether or not the transmitter hears it.
     if (m_options.echo)
         m_line.write(bytes);
-    if (m_options.silent) {
+    if (m_options.silent || m_off) {
         m_stats.ignoredBytes += bytes.size();
         return;
     }
@@ -166,23 +183,31 @@ void Simulator::endOfFrame(Clock::time_point now)
 
 void Simulator::handleFrame(const Bytes &frame, Clock::time_point now)
 {
-    auto answer = m_transmitter.answer(frame, elapsed(now));
+    const std::uint32_t rate = m_line.settings().rate;
+    auto answer = m_bus.answer(frame, rate, elapsed(now));
     if (!answer) {
         ++m_stats.otherStation;
         return;
     }
     ++m_stats.requests;
-    nanoseconds wait = milliseconds(m_options.delayMs);
+    if (answer->collision)
+        ++m_stats.collisions;
+    m_stats.badCrc = 0;
+    for (const Bus::Station &station : m_bus.stations())
+        m_stats.badCrc += station.stats.badCrc;
+    nanoseconds wait = answer->delay;
     // On a real line the reply is complete only once the request and the reply have crossed it;
     // here the request arrived at once, so the whole of both is waited for.
     if (m_options.lineTiming)
-        wait += charTime(unsigned(frame.size() + answer->reply.size()), m_transmitter.rate());
+        wait += charTime(unsigned(frame.size() + answer->reply.size()), rate);
     Pending pending;
     pending.due = now + wait;
     pending.bytes = std::move(answer->reply);
     pending.reply = true;
     pending.exception = answer->exception;
-    pending.write = answer->write;
+    pending.rate = rate;
+    pending.stations = std::move(answer->stations);
+    pending.writes = std::move(answer->writes);
     schedule(std::move(pending));
 }
 
@@ -194,19 +219,21 @@ void Simulator::schedule(Pending pending)
     m_pending.push_back(std::move(pending));
 }
 
-void Simulator::transmit(Bytes bytes, bool reply, bool exception)
+void Simulator::transmit(const Pending &pending)
 {
-    if (reply && m_options.badCrcEvery > 0 && ++m_replyCount % m_options.badCrcEvery == 0) {
-        bytes.back() ^= 0xFF;
-        ++m_stats.badCrc;
-    }
+    const Bytes &bytes = pending.bytes;
+    const bool reply = pending.reply;
+    const bool exception = pending.exception;
     // What the transmitter sends on its own is lost while no port is open, as on a real line; a
     // reply always has a listener, the one who asked.
     if (!reply && !m_line.inUse()) {
         ++m_stats.unheardFrames;
         return;
     }
-    if (!lineReadable()) {
+    const LineSettings line = m_line.settings();
+    const bool readable =
+        reply ? line.rate == pending.rate && line.eightBits && !line.parity : lineReadable();
+    if (!readable) {
         // The tool changed its rate while this was on its way: it can read none of it.
         ++m_stats.wrongRateFrames;
         sendMismatched(bytes.size());
@@ -221,6 +248,11 @@ void Simulator::transmit(Bytes bytes, bool reply, bool exception)
         ++m_stats.replies;
         if (exception)
             ++m_stats.exceptions;
+        for (std::size_t i : pending.stations) {
+            ++m_bus.stations()[i].stats.replies;
+            if (exception)
+                ++m_bus.stations()[i].stats.exceptions;
+        }
     } else {
         ++m_stats.autoFrames;
     }
@@ -231,25 +263,37 @@ void Simulator::sendDue(Clock::time_point now)
     while (!m_pending.empty() && m_pending.front().due <= now) {
         Pending pending = std::move(m_pending.front());
         m_pending.pop_front();
-        transmit(std::move(pending.bytes), pending.reply, pending.exception);
+        transmit(pending);
         // A new address or rate applies once the echo has gone out, heard or not.
-        if (pending.write) {
-            m_transmitter.commit(*pending.write);
-            ++m_stats.writes;
+        for (const auto &[station, write] : pending.writes) {
+            if (m_options.ignoreWrites) {
+                ++m_stats.ignoredWrites;
+            } else {
+                m_bus.stations()[station].transmitter.commit(write);
+                ++m_bus.stations()[station].stats.writes;
+                ++m_stats.writes;
+            }
+        }
+        if (!pending.writes.empty() && m_options.silentAfterWrite) {
+            m_off = true;
+            m_pending.clear();
+            return;
         }
     }
 }
 
 void Simulator::sendUnsolicited(Clock::time_point now)
 {
-    if (m_transmitter.autoSendOn() && !m_options.silent) {
-        const seconds interval(m_transmitter.autoSendInterval());
+    // On a bus only the first station sends on its own: more would talk over each other.
+    const Transmitter &sender = m_bus.stations().front().transmitter;
+    if (sender.autoSendOn() && !m_options.silent && !m_off) {
+        const seconds interval(sender.autoSendInterval());
         if (!m_nextAuto)
             m_nextAuto = now + interval;
         if (*m_nextAuto <= now) {
             Pending pending;
             pending.due = now;
-            pending.bytes = m_transmitter.autoSendFrame(elapsed(now));
+            pending.bytes = sender.autoSendFrame(elapsed(now));
             schedule(std::move(pending));
             m_nextAuto = std::max(*m_nextAuto + interval, now);
         }
@@ -276,8 +320,19 @@ void Simulator::writeStats() const
     if (m_options.statsPath.empty())
         return;
     std::string error;
-    if (!writeStatsFile(m_options.statsPath, m_stats.text(), error))
+    if (!writeStatsFile(m_options.statsPath, m_stats.text(&m_bus), error))
         std::fprintf(stderr, "taven9-sim: %s\n", error.c_str());
+}
+
+void Simulator::swapUnit()
+{
+    m_off = !m_off;
+    ++m_stats.unitSwaps;
+    m_received.clear();
+    m_pending.clear();
+    m_nextAuto.reset();
+    if (!m_off)
+        m_bus.freshUnits();
 }
 
 void Simulator::run(int stopFd, int statsFd)
@@ -338,10 +393,17 @@ void Simulator::run(int stopFd, int statsFd)
         if (fds[0].revents)
             return;
         if (fds[1].revents & POLLIN) {
+            // One byte a signal: 2 swaps the unit, anything else asks for the counters.
             char drain[64];
-            while (::read(statsFd, drain, sizeof drain) > 0) {
-            }
-            writeStats();
+            bool stats = false;
+            for (ssize_t n; (n = ::read(statsFd, drain, sizeof drain)) > 0;)
+                for (ssize_t i = 0; i < n; ++i)
+                    if (drain[i] == SwapUnitByte)
+                        swapUnit();
+                    else
+                        stats = true;
+            if (stats)
+                writeStats();
         }
         if (fds[3].revents & POLLIN) {
             const bool wasInUse = m_line.inUse();

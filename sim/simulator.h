@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus.h"
 #include "ptyline.h"
 #include "simoptions.h"
 #include "transmitter.h"
@@ -10,6 +11,9 @@
 #include <optional>
 #include <random>
 #include <string>
+
+// The byte that SIGUSR2 puts into the pipe of the counters' requests: swap the unit.
+inline constexpr char SwapUnitByte = 2;
 
 // What the transmitter heard and sent, for tests and benchmarks that count.
 struct SimStats
@@ -28,8 +32,12 @@ struct SimStats
     std::uint64_t noiseBytes = 0;
     std::uint64_t unheardFrames = 0; // frames not sent because nobody had the line open
     std::uint64_t ignoredBytes = 0;  // bytes not even heard, with --silent
+    std::uint64_t collisions = 0;    // requests that several stations answered at once
+    std::uint64_t ignoredWrites = 0; // writes echoed and not taken, with --ignore-writes
+    std::uint64_t unitSwaps = 0;     // units taken off the line or put on it (SIGUSR2)
 
-    std::string text() const;
+    // With several stations, their own counters follow the totals, keyed by station address.
+    std::string text(const Bus *bus = nullptr) const;
 };
 
 // The transmitter on its line: frames requests out of the bytes received, answers them at the
@@ -45,7 +53,11 @@ public:
     // --exit-when-unused). `statsFd` readable asks for the counters to be written now.
     void run(int stopFd, int statsFd);
     const SimStats &stats() const { return m_stats; }
+    std::string statsText() const { return m_stats.text(&m_bus); }
     void writeStats() const;
+    // The operator takes the unit off the line, or puts a fresh one (at the starting settings)
+    // on it.
+    void swapUnit();
 
 private:
     struct Pending
@@ -54,7 +66,9 @@ private:
         Bytes bytes;
         bool reply = false;
         bool exception = false;
-        std::optional<Transmitter::Write> write;
+        std::uint32_t rate = 0; // the line's rate when the request came
+        std::vector<std::size_t> stations;
+        std::vector<std::pair<std::size_t, Transmitter::Write>> writes;
     };
 
     double elapsed(Clock::time_point t) const;
@@ -66,7 +80,7 @@ private:
     void handleFrame(const Bytes &frame, Clock::time_point now);
     void schedule(Pending pending);
     void sendDue(Clock::time_point now);
-    void transmit(Bytes bytes, bool reply, bool exception);
+    void transmit(const Pending &pending);
     void sendUnsolicited(Clock::time_point now);
     bool lineReadable() const;
     // What a line at a rate not the transmitter's carries of `count` bytes sent at its own: with
@@ -78,7 +92,7 @@ private:
 
     const SimOptions &m_options;
     PtyLine &m_line;
-    Transmitter m_transmitter;
+    Bus m_bus;
     SimStats m_stats;
     std::mt19937 m_random;
     Clock::time_point m_start;
@@ -86,8 +100,9 @@ private:
     Bytes m_received;
     Clock::time_point m_lastByte;
     std::deque<Pending> m_pending;
-    std::uint64_t m_replyCount = 0;
     std::optional<Clock::time_point> m_nextAuto;
     std::optional<Clock::time_point> m_nextNoise;
     Clock::time_point m_unusedSince;
+    // Off the line (swapped out, or silent after a write): it hears and sends nothing.
+    bool m_off = false;
 };

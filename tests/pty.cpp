@@ -1,11 +1,14 @@
 #include "pty.h"
 
+#include "framecodec.h"
 #include "pseudoterminal.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTest>
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -97,4 +100,49 @@ void PortsDirectory::map(int number, const QString &device)
     const QString entry = m_dir.path() + QStringLiteral("/com%1").arg(number);
     QFile::remove(entry);
     QFile::link(device, entry);
+}
+
+bool SlaveLine::open(const QString &path, quint32 rate)
+{
+    close();
+    m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    return m_fd >= 0 && setRate(rate);
+}
+
+bool SlaveLine::setRate(quint32 rate)
+{
+    return setRawLine(m_fd, rate);
+}
+
+void SlaveLine::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void SlaveLine::send(const QByteArray &bytes)
+{
+    QCOMPARE_EQ(::write(m_fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+}
+
+QByteArray SlaveLine::read(qsizetype count, int timeoutMs)
+{
+    QByteArray all;
+    QDeadlineTimer deadline(timeoutMs);
+    while (all.size() < count) {
+        pollfd pfd{m_fd, POLLIN, 0};
+        if (::poll(&pfd, 1, int(qMax<qint64>(deadline.remainingTime(), 0))) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n > 0)
+            all.append(buffer, n);
+    }
+    return all;
+}
+
+bool crcGood(const QByteArray &frame)
+{
+    return frame.size() >= 3 && CheckFrame(frame, qint16(frame.size()));
 }

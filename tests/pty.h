@@ -37,6 +37,30 @@ private:
     QString m_slavePath;
 };
 
+// The test's own end of a simulated transmitter's line: the slave side, raw at a chosen rate, as
+// the tool opens it.
+class SlaveLine
+{
+public:
+    SlaveLine() = default;
+    ~SlaveLine() { close(); }
+    SlaveLine(const SlaveLine &) = delete;
+    SlaveLine &operator=(const SlaveLine &) = delete;
+
+    bool open(const QString &path, quint32 rate);
+    bool setRate(quint32 rate);
+    void close();
+    void send(const QByteArray &bytes);
+    // Reads until `count` bytes have come or the time is up.
+    QByteArray read(qsizetype count, int timeoutMs = 5000);
+
+private:
+    int m_fd = -1;
+};
+
+// True when the frame's CRC is right.
+bool crcGood(const QByteArray &frame);
+
 // A private ports directory for this process: COMn entries map to devices the test makes.
 class PortsDirectory
 {

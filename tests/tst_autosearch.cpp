@@ -138,6 +138,20 @@ private slots:
         QCOMPARE(b.text("TC"), QStringLiteral(" "));
     }
 
+    // Two transmitters on the line both answer the probe to station 0; their replies collide
+    // and none passes: no station is made up, and the search ends as with none.
+    void twoTransmittersAreNotTakenForOne()
+    {
+        SimProcess sim;
+        Bench b;
+        QVERIFY(b.searchTransmitter(sim, {QStringLiteral("--stations"), QStringLiteral("1,2")}));
+        QCOMPARE(b.messages, QStringList{NotFound});
+        QCOMPARE(b.text("TC"), QStringLiteral(" "));
+        QCOMPARE(b.text("fhGPRSaddr"), QStringLiteral(" "));
+        QCOMPARE(b.bt(), 0);
+        QCOMPARE(sim.stat("collisions"), 1);
+    }
+
     void noTransmitterElevenAttemptsThenNotFound()
     {
         Bench b;

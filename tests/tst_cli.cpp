@@ -1,4 +1,5 @@
 #include "bytes.h"
+#include "clirun.h"
 #include "expected.h"
 #include "monitorlines.h"
 #include "portlisting.h"
@@ -20,28 +21,6 @@
 namespace {
 
 using Run = ProgramRun;
-
-QString cliPath()
-{
-    return qEnvironmentVariable("TAVEN9_CLI");
-}
-
-// The real program, to its end; a PortsDirectory of the test is its ports directory too.
-Run runCli(const QStringList &arguments)
-{
-    return runProgram(cliPath(), arguments);
-}
-
-// taven9-cli on the transmitter's terminal, by its path.
-Run onSim(SimProcess &sim, const QStringList &arguments)
-{
-    return runCli(QStringList{QStringLiteral("--port"), sim.slavePath()} + arguments);
-}
-
-QStringList args(const char *line)
-{
-    return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
 
 // The virtual transmitter's values at start: station 1, update interval 10, 9600 baud, automatic
 // send off every 10 s, protocol 1; with FixedTemps, 25.1, -0.5 and the error value.
@@ -157,10 +136,14 @@ private slots:
         for (bool asJson : {false, true}) {
             SimProcess sim;
             QVERIFY(sim.start({}));
+            // The set reads the transmitter back where it now answers.
+            const QStringList station = {QStringLiteral("--address"), QStringLiteral("1")};
             const Run written =
-                onSim(sim, asJson ? QStringList{QStringLiteral("--json")} + set : set);
+                onSim(sim, station + (asJson ? QStringList{QStringLiteral("--json")} + set : set));
             QCOMPARE(written.err, QString());
-            QCOMPARE(written.out, asJson ? json : text);
+            QCOMPARE(written.out,
+                     asJson ? json.chopped(2) + QStringLiteral(",\"status\":\"applied\"}\n")
+                            : text + QStringLiteral("status applied\n"));
             QCOMPARE(written.status, 0);
             QCOMPARE(sim.stat("writes"), 1);
             const Run read = onSim(sim, readBack);
@@ -182,8 +165,11 @@ private slots:
         const auto row = [tag](const char *line, const char *message) {
             QTest::newRow(tag(line).constData()) << args(line) << QString::fromUtf8(message);
         };
-        row("", "缺少命令：read、set、watch、search、ports 或 doctor");
-        row("frobnicate", "命令 取 read、set、watch、search、ports 或 doctor，不是“frobnicate”");
+        row("", "缺少命令：read、set、watch、search、scan、ports、backup、restore、commission 或 "
+                "doctor");
+        row("frobnicate",
+            "命令 取 read、set、watch、search、scan、ports、backup、restore、commission 或 doctor，"
+            "不是“frobnicate”");
         row("--speed 9600 read temps", "未知选项“--speed”");
         row("--json=yes read temps", "--json 不带值");
         row("read temps --baud",
@@ -257,7 +243,7 @@ private slots:
         QTest::newRow("--rates with a sign")
             << args("search --rates +9600")
             << QString::fromUtf8(rates) + QStringLiteral("不是“+9600”");
-        row("--rates 9600 read temps", "--rates 只用于 search");
+        row("--rates 9600 read temps", "--rates 只用于 search 和 scan");
     }
     void usageErrors()
     {
@@ -287,14 +273,14 @@ private slots:
             << args("--silent") << args("--timeout 50 read address") << 1
             << "read address：共发送 3 次，均无有效应答（最后一次：等待 50 毫秒无应答）" << 3;
         QTest::newRow("no answer, no retries")
-            << args("--silent") << args("--timeout 50 --retries 0 set interval 5") << 1
+            << args("--silent") << args("--timeout 50 --retries 0 --address 0 set interval 5") << 1
             << "set interval 5：无有效应答（等待 50 毫秒无应答）" << 1;
         QTest::newRow("damaged replies")
             << args("--bad-crc 1") << args("--retries 1 read address") << 1
             << "read address：共发送 2 次，均无有效应答（最后一次：收到的字节未通过 CRC "
                "校验：01 03 02 00 01 79 7B）"
             << 2;
-        QTest::newRow("refused") << QStringList() << args("set interval 0") << 1
+        QTest::newRow("refused") << QStringList() << args("--address 0 set interval 0") << 1
                                  << "set interval 0：变送器拒绝了请求（异常应答 01 86 03 02 61，"
                                     "异常码 03：非法数据值）"
                                  << 1;
@@ -335,11 +321,11 @@ private slots:
         QTest::addColumn<QString>("err");
         const QByteArray ownStation = withCrc(hex("01 06 00 02 00 1E"));
         QTest::newRow("echo under the transmitter's own station")
-            << args("set interval 30") << ownStation << 0 << "interval 30\n"
+            << args("--no-follow --address 0 set interval 30") << ownStation << 0 << "interval 30\n"
             << QString();
         const QByteArray otherValue = withCrc(hex("00 06 00 02 00 1F"));
-        QTest::newRow("no echo") << args("--retries 1 set interval 30") << otherValue << 1
-                                 << QString()
+        QTest::newRow("no echo") << args("--retries 1 --address 0 set interval 30") << otherValue
+                                 << 1 << QString()
                                  << "taven9-cli: set interval 30：共发送 2 次，均无有效应答"
                                     "（最后一次：应答不是请求的回显：00 06 00 02 00 1F 68 13）\n";
         // Values as the window reads them: codes from the register's low byte, the error value.
@@ -505,7 +491,7 @@ private slots:
                                           "接收: 01 03 02 00 01 79 84 \r\n"));
         QCOMPARE(read.out, QStringLiteral("address 1\n"));
         const QByteArray write = withCrc(hex("01 06 00 02 01 2C"));
-        const Run set = onSim(sim, args("--monitor --address 1 set interval 300"));
+        const Run set = onSim(sim, args("--monitor --address 1 --no-follow set interval 300"));
         QCOMPARE(set.err, sendLineText(write, 8) + receiveLineText(write));
     }
 
@@ -671,7 +657,8 @@ private slots:
             QStringLiteral("taven9-cli: set interval "
                            "10：已中断。写入请求已发出，变送器可能已执行，也可能没有收到；"
                            "请用 read all 读回当前值\n");
-        QTest::newRow("set, SIGINT") << args("set interval 10") << int(SIGINT) << mayHave;
+        QTest::newRow("set, SIGINT")
+            << args("--address 0 set interval 10") << int(SIGINT) << mayHave;
         QTest::newRow("read, SIGTERM") << args("read address") << int(SIGTERM) << QString();
         QTest::newRow("the last attempt, SIGHUP")
             << args("--retries 0 read address") << int(SIGHUP) << QString();

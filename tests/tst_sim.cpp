@@ -2,6 +2,7 @@
 #include "expected.h"
 #include "framecodec.h"
 #include "pseudoterminal.h"
+#include "pty.h"
 #include "simprocess.h"
 
 #include <QDeadlineTimer>
@@ -22,61 +23,21 @@
 
 namespace {
 
-bool crcGood(const QByteArray &frame)
-{
-    return frame.size() >= 3 && CheckFrame(frame, qint16(frame.size()));
-}
-
 // One run of the simulator, and the test's own end of its line: the slave side, opened raw at a
 // chosen rate, as the tool opens it.
 class SimRun : public SimProcess
 {
 public:
-    ~SimRun() { closeLine(); }
-
-    bool openLine(quint32 rate)
-    {
-        closeLine();
-        m_fd = ::open(slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        return m_fd >= 0 && setLine(rate);
-    }
-
-    bool setLine(quint32 rate) { return setRawLine(m_fd, rate); }
-
-    void closeLine()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-    void send(const QByteArray &bytes)
-    {
-        QCOMPARE_EQ(::write(m_fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-    }
-
-    // Reads until `count` bytes have come or the time is up.
-    QByteArray read(qsizetype count, int timeoutMs = 5000)
-    {
-        QByteArray all;
-        QDeadlineTimer deadline(timeoutMs);
-        while (all.size() < count) {
-            pollfd pfd{m_fd, POLLIN, 0};
-            if (::poll(&pfd, 1, int(qMax<qint64>(deadline.remainingTime(), 0))) <= 0)
-                break;
-            char buffer[256];
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n > 0)
-                all.append(buffer, n);
-        }
-        return all;
-    }
-
+    bool openLine(quint32 rate) { return m_line.open(slavePath(), rate); }
+    bool setLine(quint32 rate) { return m_line.setRate(rate); }
+    void closeLine() { m_line.close(); }
+    void send(const QByteArray &bytes) { m_line.send(bytes); }
+    QByteArray read(qsizetype count, int timeoutMs = 5000) { return m_line.read(count, timeoutMs); }
     // What has arrived by now, without waiting.
     QByteArray available() { return read(1 << 20, 0); }
 
 private:
-    int m_fd = -1;
+    SlaveLine m_line;
 };
 
 } // namespace

@@ -1,0 +1,168 @@
+#include "buswatch.h"
+
+#include "busline.h"
+#include "busmessages.h"
+#include "climessages.h"
+#include "clioptions.h"
+#include "console.h"
+#include "csvlog.h"
+#include "eventwait.h"
+#include "output.h"
+#include "readings.h"
+#include "settings.h"
+#include "terminationsignals.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+using Verdict = BusOutcome::Verdict;
+
+// The longest a silent station waits to be asked again.
+constexpr qint64 LongestBackOffMs = 30000;
+
+qint64 temperaturesWireMs(qint32 rate)
+{
+    return BusTiming::bytesMs(BusTiming::RequestBytes + BusTiming::readReplyBytes(3), rate);
+}
+
+struct Station
+{
+    quint8 address = 0;
+    int failures = 0;   // silent in a row
+    qint64 nextTry = 0; // while missing: not asked before this, on the watch's clock
+};
+
+// The temperatures as `read temps` prints them.
+ShownValue shownTemperatures(const Reading &reading)
+{
+    return shownValue(*findSetting(QStringLiteral("temps")), reading);
+}
+
+} // namespace
+
+qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs)
+{
+    const qint64 wire = temperaturesWireMs(rate);
+    const qint64 exchange = windowMs > 0 ? qMax(windowMs, wire) : wire + BusTiming::MinimumMarginMs;
+    return stations * (exchange + BusTiming::frameGapMs(rate));
+}
+
+int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals &termination,
+                CsvLog *log)
+{
+    using namespace BusMessages;
+    const CommandRow &row = commandRow(Request::ReadTemperatures);
+    BusLine bus(o, console, termination);
+    const qint64 window = o.windowMs.value_or(bus.behindGateway() ? BusTiming::GatewayWindowMs
+                                                                  : temperaturesWireMs(o.rate) +
+                                                                        BusTiming::DefaultMarginMs);
+    QList<Station> stations;
+    for (quint8 address : o.addresses)
+        stations << Station{address, 0, 0};
+
+    if (!bus.open(o.rate))
+        return 3;
+    const QString portId = log ? stableDeviceName(o.port) : QString();
+    // A row that could not be written is said at once, and again when writing works again.
+    bool logFailing = false;
+    const auto checkLog = [&](bool written) {
+        if (!written && !logFailing)
+            writeErr(CliMessages::line(logFailed(o.csvPath, log->failure())));
+        else if (written && logFailing)
+            writeErr(CliMessages::line(logWritingAgain(o.csvPath)));
+        logFailing = !written;
+    };
+    if (log) {
+        log->setLine(o.port, portId, o.rate);
+        checkLog(log->start());
+    }
+    const auto interrupted = [&termination] { return termination.received() != 0; };
+    const auto pause = [&](qint64 ms) {
+        if (ms > 0)
+            processEventsUntil(TickDeadline(ms), interrupted);
+        return !interrupted();
+    };
+
+    // One line a reading or a gap; the station is named when there are several.
+    const bool several = stations.size() > 1;
+    const auto say = [&o, several](quint8 address, const QString &text, const QString &members) {
+        if (o.json)
+            writeOut(QLatin1Char('{') +
+                     (several ? QStringLiteral("\"address\":%1,").arg(address) : QString()) +
+                     members + QStringLiteral("}\n"));
+        else
+            writeOut((several ? QStringLiteral("address %1 ").arg(address) : QString()) + text +
+                     QLatin1Char('\n'));
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 cycleStart = 0;
+    qint64 lastRequestEnd = -BusTiming::frameGapMs(o.rate);
+    bool anyAnswer = false;
+    for (qint64 cycle = 0; !o.count || cycle < *o.count; ++cycle) {
+        if (cycle > 0) {
+            cycleStart = qMax(cycleStart + o.everyMs, clock.elapsed());
+            if (!pause(cycleStart - clock.elapsed()))
+                return TerminationSignals::exitStatus(termination.received());
+        }
+        for (Station &station : stations) {
+            if (interrupted())
+                return TerminationSignals::exitStatus(termination.received());
+            // A reader that went away, or output that cannot be written, ends the watch.
+            if (outputError() != 0)
+                return 0;
+            if (station.failures > 0 && clock.elapsed() < station.nextTry) {
+                say(station.address, QStringLiteral("missing"), QStringLiteral("\"missing\":true"));
+                if (log)
+                    checkLog(log->gap(station.address, QStringLiteral("missing")));
+                continue;
+            }
+            // One request on the line at a time, and a silence between them that ends each frame.
+            if (!pause(lastRequestEnd + BusTiming::frameGapMs(o.rate) - clock.elapsed()))
+                return TerminationSignals::exitStatus(termination.received());
+            const BusOutcome outcome = bus.ask(row, station.address, window);
+            lastRequestEnd = clock.elapsed();
+            if (!bus.isOpen()) {
+                if (!log)
+                    return 3;
+                // A log goes on through a replug: a gap for every station, then the port again.
+                for (const Station &s : stations)
+                    checkLog(log->gap(s.address, QStringLiteral("port-lost")));
+                writeErr(CliMessages::line(portLostRetrying()));
+                while (!bus.open(o.rate)) {
+                    if (!pause(1000))
+                        return TerminationSignals::exitStatus(termination.received());
+                }
+                break;
+            }
+            if (outcome.verdict == Verdict::Answered) {
+                anyAnswer = true;
+                if (station.failures > 0)
+                    writeErr(CliMessages::line(stationBack(station.address)));
+                station.failures = 0;
+                const ShownValue shown = shownTemperatures(*outcome.reading);
+                say(station.address, QStringLiteral("temps ") + shown.text,
+                    QStringLiteral("\"temps\":") + shown.json);
+                if (log)
+                    checkLog(log->reading(station.address, *outcome.reading));
+                continue;
+            }
+            // Asked again after one period, then two, four... so that it costs the others little.
+            const qint64 backOff = qMin(qMax<qint64>(o.everyMs, 1) << qMin(station.failures, 10),
+                                        qMax<qint64>(LongestBackOffMs, o.everyMs));
+            ++station.failures;
+            station.nextTry = clock.elapsed() + backOff;
+            say(station.address, QStringLiteral("missing ") + verdictName(outcome.verdict),
+                QStringLiteral("\"missing\":true,\"verdict\":\"%1\"")
+                    .arg(verdictName(outcome.verdict)));
+            if (log)
+                checkLog(log->gap(station.address, outcome.verdict == Verdict::Silent
+                                                       ? QStringLiteral("timeout")
+                                                       : verdictName(outcome.verdict)));
+            writeErr(CliMessages::line(stationMissing(station.address, backOff)));
+        }
+    }
+    return anyAnswer ? 0 : 1;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtGlobal>
+
+class Console;
+class TerminationSignals;
+struct CliOptions;
+
+// The shortest period in which one line at `rate` can read the temperatures of `stations`
+// stations, one after the other: each request and reply on the wire and the wait's margin, or
+// the fixed window when one is given.
+qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs = 0);
+
+// Reads the temperatures of every station of the options, one request at a time on the one line,
+// once a period; a station that stays silent is reported missing and asked again less and less
+// often until it answers. With a log file, every reading and every gap becomes a row. Returns the
+// program's exit status: 0 done, 1 no station ever answered, 3 the port failed (without a log),
+// 128 + n when signal n ended it.
+int runBusWatch(const CliOptions &options, Console &console, const TerminationSignals &termination,
+                class CsvLog *log);

@@ -1,0 +1,245 @@
+#include "commission.h"
+
+#include "climessages.h"
+#include "output.h"
+#include "quotedtext.h"
+#include "readings.h"
+#include "storedsettings.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+using Status = Session::Status;
+
+// How often the line is asked whether a transmitter has come or gone.
+constexpr qint64 PollMs = 300;
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+
+QString header()
+{
+    QStringList fields = {QStringLiteral("time"), QStringLiteral("assigned")};
+    for (const StoredSetting &stored : storedSettings())
+        fields << QLatin1String(stored.name);
+    fields << QStringLiteral("verdict");
+    return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+}
+
+// One row in one write, so that an ending program leaves whole rows only.
+bool appendRow(const QString &path, const QString &row, QString &error)
+{
+    QFile file(path);
+    const QByteArray bytes = row.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
+        error = QStringLiteral("%1：%2").arg(quotedText(path), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// Asks for the station address until the transmitter answers (`present`) or stops answering.
+Status waitFor(Session &session, bool present)
+{
+    const Setting &address = *findSetting(QStringLiteral("address"));
+    for (;;) {
+        const Status status = session.exchange(readRow(address), 0, QString());
+        if (status == Status::Done && present)
+            return Status::Done;
+        if (status == Status::NoValidReply && !present)
+            return Status::Done;
+        if (status != Status::Done && status != Status::NoValidReply)
+            return status;
+        if (!session.pause(PollMs))
+            return Status::Interrupted;
+    }
+}
+
+// The window's search, again and again until a transmitter answers its probe; the session is
+// then at the rate found and the station the reply gave.
+Status findBySearch(Session &session)
+{
+    for (;;) {
+        qint32 rate = 0;
+        std::optional<Reading> values;
+        const Status status = session.search(rate, values, false);
+        if (status == Status::Done) {
+            const quint16 station = values ? values->stationAddress : 0;
+            session.setStation(station >= 1 && station <= MaxStation ? quint8(station) : 0);
+            return session.reopen(rate);
+        }
+        if (status != Status::NoValidReply)
+            return status;
+        if (!session.pause(PollMs))
+            return Status::Interrupted;
+    }
+}
+
+} // namespace
+
+std::optional<QSet<int>> prepareReport(const QString &path, QString &error)
+{
+    QSet<int> used;
+    if (path.isEmpty())
+        return used;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
+        error = QStringLiteral("%1：%2").arg(quotedText(path), file.errorString());
+        return std::nullopt;
+    }
+    file.seek(0);
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines.mid(1)) {
+        bool number = false;
+        const int assigned = line.split(',').value(1).toInt(&number);
+        if (number)
+            used << assigned;
+    }
+    if (file.size() == 0) {
+        const QByteArray bytes = header().toUtf8();
+        if (file.write(bytes) != bytes.size() || !file.flush()) {
+            error = QStringLiteral("%1：%2").arg(quotedText(path), file.errorString());
+            return std::nullopt;
+        }
+    }
+    return used;
+}
+
+Session::Status commissionCommand(const CliOptions &o, Session &session,
+                                  const StoredValues &profile, QSet<int> used)
+{
+    using namespace CliMessages;
+    // Without a station or a rate to wait at, the search finds each unit.
+    const bool bySearch = !o.addressGiven && !o.rateGiven;
+    const quint8 factoryStation = session.station();
+    const qint32 factoryRate = session.rate();
+    const int addressIndex = int(findStored(QStringLiteral("address")) - storedSettings().data());
+    if (!o.json)
+        writeOut(header());
+    Status worst = Status::Done;
+    const auto nextFree = [&o, &used] {
+        int next = o.firstAddress;
+        while (next <= o.lastAddress && used.contains(next))
+            ++next;
+        return next;
+    };
+    const auto rangeUsed = [&o] {
+        writeErr(
+            line(QStringLiteral("站地址 %1-%2 已全部用完").arg(o.firstAddress).arg(o.lastAddress)));
+    };
+    for (;;) {
+        const int next = nextFree();
+        if (next > o.lastAddress) {
+            rangeUsed();
+            return worst;
+        }
+
+        Status came = Status::Done;
+        if (bySearch) {
+            writeErr(line(QStringLiteral("等待变送器（查找波特率）……")));
+            came = findBySearch(session);
+        } else {
+            session.setStation(factoryStation);
+            if (session.rate() != factoryRate)
+                came = session.reopen(factoryRate);
+            writeErr(line(QStringLiteral("等待出厂设置的变送器（站地址 %1，%2 波特）……")
+                              .arg(factoryStation)
+                              .arg(factoryRate)));
+            if (came == Status::Done)
+                came = waitFor(session, true);
+        }
+        if (came != Status::Done)
+            return came;
+        QElapsedTimer clock;
+        clock.start();
+        writeErr(line(QStringLiteral("找到变送器（站地址 %1，%2 波特），设为站地址 %3")
+                          .arg(session.station())
+                          .arg(session.rate())
+                          .arg(next)));
+
+        StoredValues wanted = profile;
+        wanted[std::size_t(addressIndex)] = quint16(next);
+        StoredValues current;
+        Status status = readStoredValues(session, current);
+        QList<SettingChange> changes;
+        if (status == Status::Done) {
+            changes = changesFor(current, wanted, true);
+            status = writeChanges(session, changes, true, QStringLiteral("commission"));
+        }
+        if (status == Status::Interrupted || status == Status::PortFailed)
+            return status;
+        StoredValues readBack;
+        QString verdict;
+        if (status == Status::Done && readStoredValues(session, readBack) == Status::Done) {
+            QStringList differing;
+            for (const StoredSetting &stored : storedSettings()) {
+                const std::size_t i = std::size_t(&stored - storedSettings().data());
+                if (wanted[i] && readBack[i] != wanted[i])
+                    differing << QLatin1String(stored.name);
+            }
+            verdict = differing.isEmpty() ? QStringLiteral("ok")
+                                          : QStringLiteral("differs: ") + differing.join(' ');
+        } else {
+            // The write that failed is the last one written.
+            verdict = QStringLiteral("no valid reply");
+            for (const SettingChange &change : changes)
+                if (change.status && *change.status != QLatin1String("applied"))
+                    verdict = *change.status;
+        }
+        if (verdict != QLatin1String("ok"))
+            worst = status == Status::NotAnswering ? Status::NotAnswering : Status::NotApplied;
+
+        QStringList fields = {QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                              QString::number(next)};
+        QJsonObject object{{QStringLiteral("time"), fields[0]}, {QStringLiteral("assigned"), next}};
+        for (const StoredSetting &stored : storedSettings()) {
+            const std::optional<quint16> raw =
+                readBack[std::size_t(&stored - storedSettings().data())];
+            fields << (raw ? shownText(stored, *raw) : QString());
+            object.insert(QLatin1String(stored.name),
+                          raw ? shownJson(stored, *raw).value_or(QJsonValue(*raw)) : QJsonValue());
+        }
+        fields << verdict;
+        object.insert(QStringLiteral("verdict"), verdict);
+        QStringList quoted;
+        for (const QString &field : fields)
+            quoted << csvField(field);
+        const QString row = quoted.join(QLatin1Char(',')) + QLatin1Char('\n');
+        QString error;
+        if (!o.report.isEmpty() && !appendRow(o.report, row, error)) {
+            writeErr(line(error));
+            return Status::NoValidReply;
+        }
+        used << next;
+        writeOut(o.json ? QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) +
+                              QLatin1Char('\n')
+                        : row);
+        writeErr(line(QStringLiteral("站地址 %1：%2，用时 %3 毫秒")
+                          .arg(next)
+                          .arg(verdict)
+                          .arg(clock.elapsed())));
+        if (o.once)
+            return worst;
+        if (nextFree() > o.lastAddress) {
+            rangeUsed();
+            return worst;
+        }
+
+        writeErr(line(QStringLiteral("请取下这台变送器，接上下一台")));
+        const Status gone = waitFor(session, false);
+        if (gone != Status::Done)
+            return gone;
+        writeErr(line(QStringLiteral("变送器已取下")));
+    }
+}

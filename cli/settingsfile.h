@@ -1,0 +1,62 @@
+#pragma once
+
+#include "session.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+struct StoredSetting;
+
+// One value for each setting a transmitter keeps, in the order of storedSettings().
+using StoredValues = std::array<std::optional<quint16>, 6>;
+
+// A backup: every setting with its register, unit, register value and value as `read --json`
+// shows it, the station and rate it was read at, the program and the UTC time.
+QByteArray backupDocument(const StoredValues &values, quint8 station, qint32 rate,
+                          const QDateTime &time);
+
+// What a settings file must hold: a backup holds every setting and says it is one; a profile
+// may hold only some, each by register value ("raw") or by value.
+enum class SettingsFileKind
+{
+    Backup,
+    Profile,
+};
+
+// The values of the settings file `path`, every one checked: nothing when it cannot be read, is
+// not what `kind` asks for, or holds a value that cannot be written; `error` then names the file,
+// the field and what it takes.
+std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKind kind,
+                                             QString &error);
+
+// Reads every setting in register order; a setting that cannot be read is told, by its name.
+Session::Status readStoredValues(Session &session, StoredValues &values);
+
+// A setting whose value is to change, and how its write fared.
+struct SettingChange
+{
+    const StoredSetting *stored;
+    quint16 from;
+    quint16 to;
+    std::optional<QString> status; // applied, not applied, ...; none before it is written
+};
+
+// The changes that bring `current` to `wanted`, in the order they are written: the ordinary
+// settings, then the protocol, the station address and the rate last. A setting that `wanted`
+// lacks or that already holds its value is left alone, the address too unless `withAddress`.
+QList<SettingChange> changesFor(const StoredValues &current, const StoredValues &wanted,
+                                bool withAddress);
+
+// Writes the changes in order, each followed as `set` follows (unless not `follow`), and stops at
+// the first that fails. `command` names them in messages ("restore").
+Session::Status writeChanges(Session &session, QList<SettingChange> &changes, bool follow,
+                             const QString &command);
+
+// `backup [FILE]` and `restore FILE` with `file`, its values read beforehand.
+Session::Status backupCommand(const CliOptions &options, Session &session);
+Session::Status restoreCommand(const CliOptions &options, Session &session,
+                               const StoredValues &file);

@@ -1,0 +1,484 @@
+#include "bytes.h"
+#include "expected.h"
+#include "framecodec.h"
+#include "programrun.h"
+#include "pseudoterminal.h"
+#include "pty.h"
+#include "simprocess.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList args(const char *line)
+{
+    return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The test's own end of a bus of simulated transmitters: the slave side, raw at 9600.
+class BusLine : public SlaveLine
+{
+public:
+    bool open(const QString &path) { return SlaveLine::open(path, 9600); }
+    // One request and what comes back within a generous time for `count` bytes.
+    QByteArray ask(const char *request, qsizetype count)
+    {
+        send(withCrc(hex(request)));
+        return read(count);
+    }
+};
+
+QString cliPath()
+{
+    return qEnvironmentVariable("TAVEN9_CLI");
+}
+
+ProgramRun cliOn(const QString &port, const QStringList &arguments)
+{
+    return runProgram(cliPath(), QStringList{QStringLiteral("--port"), port} + arguments);
+}
+
+// The rows of a log, the header first; every row must be complete.
+QList<QStringList> csvRows(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    QList<QStringList> rows;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        rows << line.split(QLatin1Char(','));
+    return rows;
+}
+
+} // namespace
+
+class TestBus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(QFileInfo(qEnvironmentVariable("TAVEN9_SIM")).isExecutable()); }
+
+    // Each station answers its own address with its own registers and temperatures; a write to
+    // one leaves the others as they were; an address nobody has gets nothing.
+    void stationsAnswerEachForItself()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(FixedTemps + args("--stations 1,2,7 --temps 2:30.0,30.1,30.2,30.3")));
+        BusLine line;
+        QVERIFY(line.open(sim.slavePath()));
+        QCOMPARE(line.ask("010300280003", 11), withCrc(hex("01030600FBFFFBF800")));
+        QCOMPARE(line.ask("020300280003", 11), withCrc(hex("020306012D012E012F")));
+        QCOMPARE(line.ask("070300010001", 7), withCrc(hex("0703020007")));
+
+        QCOMPARE(line.ask("02060002012C", 8), withCrc(hex("02060002012C")));
+        QCOMPARE(line.ask("020300020001", 7), withCrc(hex("020302012C")));
+        QCOMPARE(line.ask("070300020001", 7), withCrc(hex("070302000A")));
+
+        line.send(withCrc(hex("030300010001")));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.stat("other_station"), 1, 5000);
+        QCOMPARE(line.read(1, 100), QByteArray());
+
+        QCOMPARE(sim.stat("station_1_requests"), 1);
+        QCOMPARE(sim.stat("station_2_requests"), 3);
+        QCOMPARE(sim.stat("station_2_writes"), 1);
+        QCOMPARE(sim.stat("station_7_replies"), 2);
+        QCOMPARE(sim.stat("requests"), 6);
+    }
+
+    // Station 0 reaches every station and all of them answer at once: the line carries their
+    // replies laid over each other, never a frame that passes. One station alone answers it
+    // cleanly, as it always has.
+    void broadcastRepliesCollide()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(FixedTemps + args("--stations 1,2")));
+        BusLine line;
+        QVERIFY(line.open(sim.slavePath()));
+        const QByteArray probe = line.ask("000300000005", 15);
+        QCOMPARE(probe.size(), 15);
+        QVERIFY(!crcGood(probe));
+        QVERIFY(!crcGood(line.ask("000300010001", 7)));
+        QCOMPARE(sim.stat("collisions"), 2);
+        QCOMPARE(sim.stat("station_1_replies"), 2);
+        QCOMPARE(sim.stat("station_2_replies"), 2);
+
+        SimProcess alone;
+        QVERIFY(alone.start(FixedTemps + args("--stations 5")));
+        BusLine own;
+        QVERIFY(own.open(alone.slavePath()));
+        QCOMPARE(own.ask("000300010001", 7), withCrc(hex("0503020005")));
+        QCOMPARE(alone.stat("collisions"), -1); // one station reports as it always has
+    }
+
+    // Faults for one station alone: every reply of station 2 with a damaged CRC, station 7 deaf
+    // for its first three seconds and then back.
+    void faultsForOneStation()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2,7 --bad-crc 2:1 --outage 7:0-3")));
+        BusLine line;
+        QVERIFY(line.open(sim.slavePath()));
+        QVERIFY(crcGood(line.ask("010300010001", 7)));
+        const QByteArray damaged = line.ask("020300010001", 7);
+        QCOMPARE(damaged.left(5), hex("0203020002"));
+        QVERIFY(!crcGood(damaged));
+        line.send(withCrc(hex("070300010001")));
+        QCOMPARE(line.read(1, 300), QByteArray());
+        QCOMPARE(sim.stat("station_7_unheard"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(line.ask("070300010001", 7) == withCrc(hex("0703020007")), 10000);
+        QCOMPARE(sim.stat("station_2_bad_crc"), 1);
+        QCOMPARE(sim.stat("bad_crc"), 1);
+    }
+
+    // The scan against a scripted line that gives each verdict: a reply, a refusal, the echo
+    // alone, damaged bytes, nothing, the echo followed by the reply (a 2-wire adapter), and a
+    // gateway's answer that nothing is behind the address, which is no station.
+    void scanGivesEachVerdict()
+    {
+        PtyPeer peer;
+        QVERIFY(peer.isValid());
+        QProcess cli;
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), peer.slavePath()} +
+                                 args("--json scan --from 1 --to 7 --window 150"));
+        QVERIFY(cli.waitForStarted());
+        QByteArray heard;
+        QList<quint8> asked;
+        while (!cli.waitForFinished(2)) {
+            heard += peer.readAvailable();
+            while (heard.size() >= 8) {
+                const QByteArray request = heard.left(8);
+                heard.remove(0, 8);
+                const quint8 station = quint8(request[0]);
+                asked << station;
+                QByteArray bad = hex("0403020004FFFF");
+                switch (station) {
+                case 1:
+                    peer.write(withCrc(hex("0103020001")));
+                    break;
+                case 2:
+                    peer.write(withCrc(hex("028302")));
+                    break;
+                case 3:
+                    peer.write(request);
+                    break;
+                case 4:
+                    peer.write(bad);
+                    break;
+                case 6:
+                    peer.write(request + withCrc(hex("0603020006")));
+                    break;
+                case 7:
+                    peer.write(withCrc(hex("07830B")));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        QCOMPARE(cli.exitCode(), 0);
+        // Each address once: nothing is asked again.
+        QCOMPARE(asked, (QList<quint8>{1, 2, 3, 4, 5, 6, 7}));
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
+                 QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
+{"address":2,"baud":9600,"verdict":"exception","exception":2}
+{"address":3,"baud":9600,"verdict":"echo","echo":true}
+{"address":4,"baud":9600,"verdict":"bad-crc","bytes":"04 03 02 00 04 FF FF"}
+{"address":5,"baud":9600,"verdict":"silent"}
+{"address":6,"baud":9600,"verdict":"answered","echo":true}
+{"address":7,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
+)"));
+    }
+
+    // The bus of the README: stations 1, 2, 7 and 247 on the wire's own timing, station 7 with a
+    // damaged CRC on every reply. Every address gets its line, exactly those four say something.
+    void scanFindsTheStationsOfABus()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2,7,247 --line-timing --bad-crc 7:1 --temps "
+                               "2:30.0,30.1,30.2,30.3")));
+        const ProgramRun run = cliOn(sim.slavePath(), args("scan --csv --read temps"));
+        QCOMPARE(run.status, 0);
+        QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 248);
+        QCOMPARE(lines.takeFirst(),
+                 QStringLiteral("address,baud,verdict,exception_code,temp1_°C,temp2_°C,temp3_°C,"
+                                "bytes"));
+        QStringList heard;
+        for (const QString &line : lines)
+            if (!line.contains(QLatin1String(",silent,")))
+                heard << line;
+        QCOMPARE(heard.size(), 4);
+        QVERIFY(heard[0].startsWith(QLatin1String("1,9600,answered,,")));
+        QCOMPARE(heard[1], QStringLiteral("2,9600,answered,,30.1,30.2,30.3,"));
+        QCOMPARE(heard[2], QStringLiteral("7,9600,bad-crc,,,,,07 03 02 00 07 71 79"));
+        QVERIFY(heard[3].startsWith(QLatin1String("247,9600,answered,,")));
+        QCOMPARE(lines[2], QStringLiteral("3,9600,silent,,,,,"));
+        // Before it starts: the estimate and the wire's floor.
+        QVERIFY2(run.err.contains(QStringLiteral("线路下限 4.0 秒")), qPrintable(run.err));
+        // Each address once, and the temperatures of each station that answered.
+        QCOMPARE(sim.stat("other_station"), 247 - 4);
+        QCOMPARE(sim.stat("requests"), 4 + 3);
+    }
+
+    // Through a Modbus TCP gateway the gateway answers for every address, with exception 0B
+    // where no station did, after its own wait: the scan waits for it, so each station is found
+    // and an address without one is silent, not a station.
+    void scanBehindAGateway()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,3 --line-timing --listen-modbus-tcp 127.0.0.1:0")));
+        const QString address = sim.nextLine();
+        QVERIFY(!address.isEmpty());
+        const ProgramRun run =
+            runProgram(cliPath(), QStringList{QStringLiteral("--port"),
+                                              QStringLiteral("modbus-tcp://") + address} +
+                                      args("--json scan --to 4"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
+{"address":2,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
+{"address":3,"baud":9600,"verdict":"answered"}
+{"address":4,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
+)"));
+    }
+
+    // A forgotten rate: every rate of the transmitter, the sweep's floor first; none found is 1.
+    void scanOverAllRates()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 3 --baud 38400")));
+        const ProgramRun run = cliOn(sim.slavePath(), args("scan --rates all --from 2 --to 4"));
+        QCOMPARE(run.status, 0);
+        QStringList answered;
+        for (const QString &line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!line.endsWith(QLatin1String(" silent")))
+                answered << line;
+        QCOMPARE(answered, QStringList{QStringLiteral("address 3 baud 38400 answered")});
+        QCOMPARE(run.out.count(QLatin1Char('\n')), 3 * 12);
+        QVERIFY(run.err.contains(QLatin1String("9600 19200 115200")));
+
+        const ProgramRun listed =
+            cliOn(sim.slavePath(), args("scan --rates 38400,9600 --from 3 --to 3"));
+        QCOMPARE(listed.status, 0);
+        QCOMPARE(listed.out, QStringLiteral("address 3 baud 38400 answered\n"
+                                            "address 3 baud 9600 silent\n"));
+
+        const ProgramRun none = cliOn(sim.slavePath(), args("scan --from 5 --to 6 --baud 38400"));
+        QCOMPARE(none.status, 1);
+        QCOMPARE(none.out, QStringLiteral("address 5 baud 38400 silent\n"
+                                          "address 6 baud 38400 silent\n"));
+    }
+
+    // Ctrl-C keeps what was found and says where it stopped.
+    void scanInterrupted()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1 --line-timing")));
+        QProcess cli;
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                                 args("--baud 9600 scan"));
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).count('\n') >= 3, 20000);
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 128 + SIGINT);
+        out += cli.readAllStandardOutput();
+        QVERIFY(out.startsWith("address 1 baud 9600 answered\naddress 2 baud 9600 silent\n"));
+        QVERIFY(out.endsWith('\n'));
+        QVERIFY(out.count('\n') < 247);
+        QVERIFY(QString::fromUtf8(cli.readAllStandardError()).contains(QStringLiteral("中断")));
+    }
+
+    // Three stations in one queue, station 2 switched off for a while: rows for 1 and 7 keep
+    // coming, 2 gets gap rows and comes back by itself. Killed hard, the log is whole; run again,
+    // it is appended to.
+    void watchSeveralStationsIntoALog()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2,7 --line-timing --outage 2:3-5 --temps "
+                               "7:7.0,7.1,7.2,7.3")));
+        const QString log = sim.dirPath() + QStringLiteral("/log.csv");
+        QProcess cli;
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                                 args("--address 1,2,7 --every 0.2 watch --csv") +
+                                 QStringList{log});
+        // Station 2 has missed readings and answers again afterwards.
+        const auto returned = [&log] {
+            bool gap = false;
+            for (const QStringList &row : csvRows(log)) {
+                if (row.value(2) == QLatin1String("2"))
+                    gap = gap || row.value(9) != QLatin1String("ok");
+                if (gap && row.value(2) == QLatin1String("2") &&
+                    row.value(9) == QLatin1String("ok"))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(returned(), 30000);
+        cli.kill();
+        QVERIFY(cli.waitForFinished());
+
+        QList<QStringList> rows = csvRows(log);
+        QCOMPARE(rows.takeFirst().join(QLatin1Char(',')),
+                 QStringLiteral("utc,monotonic_s,station,port,port_id,baud,temp1_°C,temp2_°C,"
+                                "temp3_°C,status"));
+        QMap<QString, int> okRows;
+        QStringList statuses;
+        for (const QStringList &row : rows) {
+            QCOMPARE(row.size(), 10);
+            QVERIFY(QDateTime::fromString(row[0], Qt::ISODateWithMs).isValid());
+            if (row[9] == QLatin1String("ok"))
+                ++okRows[row[2]];
+            else
+                statuses << row[2] + QLatin1Char(' ') + row[9];
+            if (row[2] == QLatin1String("7") && row[9] == QLatin1String("ok"))
+                QCOMPARE(row.mid(6, 3), (QStringList{"7.1", "7.2", "7.3"}));
+        }
+        QVERIFY2(statuses.first() == QLatin1String("2 timeout"), qPrintable(statuses.join('|')));
+        for (const QString &status : statuses)
+            QVERIFY(status.startsWith(QLatin1String("2 ")));
+        // 1 and 7 kept their period: as many readings each, give or take the one in flight.
+        QVERIFY(qAbs(okRows["1"] - okRows["7"]) <= 1);
+        QVERIFY(okRows["1"] >= 10);
+
+        const ProgramRun again =
+            cliOn(sim.slavePath(), args("--address 1 --count 1 watch --csv") + QStringList{log});
+        QCOMPARE(again.status, 0);
+        const QList<QStringList> appended = csvRows(log);
+        QCOMPARE(appended.size(), rows.size() + 2);
+        QCOMPARE(appended.last().value(2), QStringLiteral("1"));
+        QCOMPARE(appended.last().value(9), QStringLiteral("ok"));
+    }
+
+    // Refused before anything is sent: a log that cannot be written, a period the line cannot
+    // serve (the message gives the floor), a list of stations for another command.
+    // The adapter pulled and plugged in again under the same COM number: a gap row for each
+    // station, then readings again, the log never closed.
+    void logGoesOnThroughAReplug()
+    {
+        PortsDirectory ports;
+        const QString com3 = ports.path() + QStringLiteral("/com3");
+        auto first = std::make_unique<SimProcess>();
+        QVERIFY(first->start(args("--stations 1,2 --link") + QStringList{com3}));
+        const QString log = ports.path() + QStringLiteral("/log.csv");
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVEN9_PORTS_DIR"), ports.path());
+        cli.setProcessEnvironment(environment);
+        cli.start(cliPath(),
+                  args("--port COM3 --address 1,2 --every 0.2 watch --csv") + QStringList{log});
+        const auto statuses = [&log] {
+            QStringList all;
+            for (const QStringList &row : csvRows(log))
+                all << row.value(9);
+            return all;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(statuses().count(QStringLiteral("ok")) >= 4, 20000);
+        first.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(statuses().count(QStringLiteral("port-lost")), 2, 20000);
+        SimProcess second;
+        QVERIFY(second.start(args("--stations 1,2 --link") + QStringList{com3}));
+        QTRY_VERIFY_WITH_TIMEOUT(statuses().lastIndexOf(QStringLiteral("ok")) >
+                                     statuses().lastIndexOf(QStringLiteral("port-lost")) + 2,
+                                 20000);
+        ::kill(pid_t(cli.processId()), SIGTERM);
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 128 + SIGTERM);
+        QCOMPARE(statuses().count(QStringLiteral("status")), 1);
+    }
+
+    // A log that stops taking rows is said so at once; the readings go on.
+    void logThatCannotBeWrittenIsReported()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2")));
+        const ProgramRun run = cliOn(
+            sim.slavePath(), args("--address 1,2 --every 0.2 --count 2 watch --csv /dev/full"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.count(QLatin1Char('\n')), 4);
+        QCOMPARE(run.err.count(QStringLiteral("写入失败")), 1);
+    }
+
+    void watchRefusals_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("log in a missing directory")
+            << args("--address 1,2 watch --csv /nonexistent/log.csv") << "/nonexistent/log.csv";
+        QTest::newRow("log is a directory") << args("watch --csv /tmp") << "--csv /tmp";
+        QTest::newRow("period below the floor")
+            << args("--address 1,2,7 --every 0.1 watch") << "132 毫秒";
+        QTest::newRow("several stations for read")
+            << args("--address 1,2 read temps") << "--address";
+        QTest::newRow("--csv without a file") << args("watch --csv") << "--csv";
+        QTest::newRow("--rates with --baud") << args("--baud 9600 scan --rates all") << "--rates";
+        QTest::newRow("--from above --to") << args("scan --from 9 --to 3") << "--from";
+        QTest::newRow("--from for read") << args("--from 3 read temps") << "--from";
+        QTest::newRow("--rates all for search") << args("search --rates all") << "--rates";
+    }
+    void watchRefusals()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2,7")));
+        const ProgramRun run = cliOn(sim.slavePath(), arguments);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(sim.stat("requests") + sim.stat("other_station"), 0);
+    }
+
+    // The rate search on a bus of two: their answers to station 0 collide, so it finds nothing,
+    // makes up no station, and says why that may be.
+    void searchOnABusFindsNoFalseStation()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2")));
+        const ProgramRun run = cliOn(sim.slavePath(), args("search"));
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(QStringLiteral("在 9600 波特收到了字节")), qPrintable(run.err));
+        QVERIFY(run.err.contains(QLatin1String("scan")));
+    }
+
+    void refusesBadStations_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("twice the same") << args("--stations 1,2,1") << "--stations";
+        QTest::newRow("station 0") << args("--stations 0,1") << "--stations";
+        QTest::newRow("station 248") << args("--stations 248") << "--stations";
+        QTest::newRow("empty entry") << args("--stations 1,,2") << "--stations";
+        QTest::newRow("with --address") << args("--address 3 --stations 1,2") << "--address";
+        QTest::newRow("fault for a station not there")
+            << args("--stations 1,2 --bad-crc 9:1") << "station 9";
+        QTest::newRow("prefix 0") << args("--delay 0:5") << "--delay";
+        QTest::newRow("outage backwards") << args("--stations 1,2 --outage 2:5-3") << "--outage";
+        QTest::newRow("outage without station") << args("--outage 3-5") << "--outage";
+    }
+    void refusesBadStations()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
+        const ProgramRun run = runProgram(qEnvironmentVariable("TAVEN9_SIM"), arguments);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(named), qPrintable(run.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBus)
+#include "tst_bus.moc"
