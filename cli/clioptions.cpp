@@ -173,6 +173,7 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
              if (!isPortText(value))
                  return false;
              o.port = value;
+             o.portGiven = true;
              return true;
          }},
         {QStringLiteral("--baud"), choices(rates),
@@ -574,8 +575,8 @@ QString helpText()
   ports            显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）
   doctor           检查 --port 为什么打不开或不好用：设备的权限、占用它的程序、适配器的
                    名字和驱动、会占用 USB 串口的服务、线路回声，以及 --baud、--address
-                   的变送器应答时的往返时间；每项一行，附修正办法；能用时退出码 0，不能
-                   用时 3
+                   的变送器应答时的往返时间；每项一行，附修正办法；不给 --port 时检查
+                   每个已映射的串口和未映射的适配器；能用时退出码 0，不能用时 3
   backup [FILE]    读取变送器保存的全部参数，写成一个 JSON 文档到 FILE（或标准输出）；
                    任何一项读取失败都不写文件。格式见 taven9-cli(1)
   restore FILE     先检查文件，再列出变送器与文件不同的参数，只写这些：普通参数在前，

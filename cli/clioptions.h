@@ -18,7 +18,8 @@ struct CliOptions
     int retries = 2;
     bool json = false;
     bool monitor = false;
-    bool echo = false; // the line hears each request: drop its copy before the reply
+    bool echo = false;      // the line hears each request: drop its copy before the reply
+    bool portGiven = false; // --port
 
     QString command;             // read, set, watch, search or ports
     QStringList names;           // read: the settings in order, each once, `all` spelled out

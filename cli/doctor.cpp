@@ -21,6 +21,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 #include <fcntl.h>
@@ -360,10 +362,11 @@ Report examine(const CliOptions &o)
 
 } // namespace
 
-int runDoctor(const CliOptions &options)
+namespace {
+
+void writeReport(const Report &report, bool json)
 {
-    const Report report = examine(options);
-    if (options.json) {
+    if (json) {
         QJsonArray findings;
         for (const Finding &finding : report.findings)
             findings.append(
@@ -378,18 +381,66 @@ int runDoctor(const CliOptions &options)
                                                         {QStringLiteral("findings"), findings}})
                                   .toJson(QJsonDocument::Compact)) +
             QLatin1Char('\n'));
-    } else {
-        QString text;
-        for (const Finding &finding : report.findings) {
-            text += QStringLiteral("%1 %2: %3\n")
-                        .arg(finding.ok ? QStringLiteral("ok  ") : QStringLiteral("FAIL"),
-                             finding.check, finding.text);
-            if (!finding.fix.isEmpty())
-                text += QStringLiteral("     修正：%1\n").arg(finding.fix);
-        }
-        text += report.usable ? QStringLiteral("串口 %1 可以使用\n").arg(shown(report.port))
-                              : QStringLiteral("串口 %1 不能使用\n").arg(shown(report.port));
-        writeOut(text);
+        return;
     }
-    return statusAfterOutput(report.usable ? UsableExit : UnusableExit);
+    QString text;
+    for (const Finding &finding : report.findings) {
+        text += QStringLiteral("%1 %2: %3\n")
+                    .arg(finding.ok ? QStringLiteral("ok  ") : QStringLiteral("FAIL"),
+                         finding.check, finding.text);
+        if (!finding.fix.isEmpty())
+            text += QStringLiteral("     修正：%1\n").arg(finding.fix);
+    }
+    text += report.usable ? QStringLiteral("串口 %1 可以使用\n").arg(shown(report.port))
+                          : QStringLiteral("串口 %1 不能使用\n").arg(shown(report.port));
+    writeOut(text);
+}
+
+// Without --port: every COM port that an entry maps, then every adapter that none maps (by its
+// name); COM1 where there is neither.
+QStringList portsToExamine()
+{
+    static const QRegularExpression portName(
+        QRegularExpression::anchoredPattern(QStringLiteral("com([1-9][0-9]{0,4})")));
+    QList<int> numbers;
+    QSet<QString> mapped;
+    const QDir directory(portsDirectory());
+    for (const QString &entry :
+         directory.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = portName.match(entry);
+        const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
+        if (number < 1 || number > 32767)
+            continue;
+        numbers << number;
+        mapped.insert(devicePathForPort(number));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    QStringList ports;
+    for (int number : numbers)
+        ports << QStringLiteral("COM%1").arg(number);
+    for (const SerialAdapterName &adapter : serialAdapterNames())
+        if (!mapped.contains(adapter.device))
+            ports << adapter.name;
+    if (ports.isEmpty())
+        ports << QStringLiteral("COM1");
+    return ports;
+}
+
+} // namespace
+
+// One report a port: exit 0 when every port examined can be used.
+int runDoctor(const CliOptions &options)
+{
+    const QStringList ports = options.portGiven ? QStringList{options.port} : portsToExamine();
+    bool allUsable = true;
+    for (qsizetype at = 0; at < ports.size(); ++at) {
+        CliOptions one = options;
+        one.port = ports[at];
+        if (at > 0 && !options.json)
+            writeOut(QStringLiteral("\n"));
+        const Report report = examine(one);
+        allUsable = allUsable && report.usable;
+        writeReport(report, options.json);
+    }
+    return statusAfterOutput(allUsable ? UsableExit : UnusableExit);
 }

@@ -22,9 +22,18 @@ struct DoctorRun
 };
 
 // The command line's doctor on `port`, as this user or, when `asNobody`, as the user nobody.
-DoctorRun doctor(const QStringList &arguments, bool asNobody = false)
+DoctorRun doctor(const QStringList &arguments, bool asNobody = false,
+                 const QString &portsDir = QString())
 {
     QProcess process;
+    if (!portsDir.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVEN9_PORTS_DIR"), portsDir);
+        // No adapters but the test's own.
+        environment.insert(QStringLiteral("TAVEN9_SERIAL_DIR"),
+                           portsDir + QStringLiteral("/no-serial-dir"));
+        process.setProcessEnvironment(environment);
+    }
     if (asNobody)
         process.setChildProcessModifier([] {
             if (const passwd *nobody = ::getpwnam("nobody"))
@@ -142,6 +151,30 @@ private slots:
         QCOMPARE(missing.status, 3);
         QVERIFY(missing.out.startsWith(
             QStringLiteral("FAIL device: /nonexistent/ttyUSB9：不存在\n     修正：")));
+    }
+
+    // Without --port: one report a line for every mapped port; 0 only when all can be used.
+    void everyMappedPort()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--address"), QStringLiteral("7")}));
+        PortsDirectory ports;
+        ports.map(3, sim.slavePath());
+        ports.map(4, QStringLiteral("/nonexistent/ttyUSB9"));
+        const DoctorRun run =
+            doctor({QStringLiteral("--address"), QStringLiteral("7"), QStringLiteral("--json")},
+                   false, ports.path());
+        QCOMPARE(run.status, 3);
+        QStringList verdicts;
+        for (const QString &line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QJsonObject report = QJsonDocument::fromJson(line.toUtf8()).object();
+            verdicts << QStringLiteral("%1 %2").arg(report.value(QStringLiteral("port")).toString(),
+                                                    report.value(QStringLiteral("usable")).toBool()
+                                                        ? QStringLiteral("usable")
+                                                        : QStringLiteral("not"));
+        }
+        QCOMPARE(verdicts,
+                 (QStringList{QStringLiteral("COM3 usable"), QStringLiteral("COM4 not")}));
     }
 
     // --echo on the command line: through an echoing line reads and writes work as on a plain
