@@ -237,7 +237,10 @@ private slots:
                         QStringLiteral("0"), QStringLiteral("--timeout"), QStringLiteral("20"),
                         QStringLiteral("read"), QStringLiteral("address")},
                        fake.environment());
-        QCOMPARE(run.status, 1);
+        // Another program (another test run) may hold the machine's /dev/ttyS0 just now.
+        if (noted && run.status == 3 && run.err.contains(QStringLiteral("占用")))
+            QSKIP("/dev/ttyS0 is held by another program just now");
+        QVERIFY2(run.status == 1, qPrintable(run.err));
         const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(lines.value(0).contains(QStringLiteral("无有效应答")), qPrintable(run.err));
         if (noted)
