@@ -3,11 +3,14 @@
 #include "pty.h"
 #include "simprocess.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <pwd.h>
 #include <unistd.h>
@@ -151,6 +154,36 @@ private slots:
         QCOMPARE(missing.status, 3);
         QVERIFY(missing.out.startsWith(
             QStringLiteral("FAIL device: /nonexistent/ttyUSB9：不存在\n     修正：")));
+    }
+
+    // The driver as the system describes it (a faked one here): an FTDI adapter's latency timer
+    // above 1 ms is a finding with its fix.
+    void ftdiLatencyTimer()
+    {
+        PtyPeer pty;
+        QTemporaryDir sys;
+        const QString node = QFileInfo(pty.slavePath()).fileName();
+        const QString device =
+            sys.path() + QStringLiteral("/class/tty/") + node + QStringLiteral("/device");
+        QVERIFY(QDir().mkpath(device));
+        QVERIFY(QDir().mkpath(sys.path() + QStringLiteral("/bus/usb-serial/drivers/ftdi_sio")));
+        QVERIFY(QFile::link(sys.path() + QStringLiteral("/bus/usb-serial/drivers/ftdi_sio"),
+                            device + QStringLiteral("/driver")));
+        QFile timer(device + QStringLiteral("/latency_timer"));
+        QVERIFY(timer.open(QIODevice::WriteOnly));
+        timer.write("16\n");
+        timer.close();
+        qputenv("TAVEN9_SYS_DIR", QFile::encodeName(sys.path()));
+        const DoctorRun run =
+            doctor({QStringLiteral("--port"), pty.slavePath(), QStringLiteral("--timeout"),
+                    QStringLiteral("20"), QStringLiteral("--json")});
+        qunsetenv("TAVEN9_SYS_DIR");
+        QCOMPARE(run.status, 0); // the port can be used, if slowly
+        QCOMPARE(finding(run.report, QStringLiteral("driver")), QStringLiteral("ok|ftdi_sio|"));
+        QCOMPARE(finding(run.report, QStringLiteral("latency")),
+                 QStringLiteral("fail|latency_timer 为 16 毫秒：应答最多晚到这么久|echo 1 | sudo "
+                                "tee %1/latency_timer")
+                     .arg(device));
     }
 
     // Without --port: one report a line for every mapped port; 0 only when all can be used.
