@@ -110,9 +110,10 @@ class TestAdapters : public QObject
     Q_OBJECT
 
 private slots:
-    // The first start maps each new adapter at the lowest free number from 3, by-id before
-    // by-path; a later start makes nothing; a replug under a new node keeps the number; a number
-    // whose adapter is away is not given to another.
+    // The first start maps a new adapter at the lowest free number from 3, by its by-id name
+    // rather than its by-path name, a second adapter (by-path only) at the next; a later start
+    // makes nothing; a replug under a new node keeps the number; a number whose adapter is away
+    // is not given to another.
     void adaptersGetNumbersOfTheirOwn()
     {
         FakeAdapters fake;
@@ -120,12 +121,14 @@ private slots:
         PtyPeer second;
         const QString firstId = fake.plug(first.slavePath(), QStringLiteral("usb-Maker_A1-if00"),
                                           QStringLiteral("pci-0000:00:14.0-usb-0:1:1.0"));
-        const QString secondPath =
-            fake.plug(second.slavePath(), {}, QStringLiteral("pci-0000:00:14.0-usb-0:2:1.0"));
-
         QJsonObject listing = fake.start();
         QCOMPARE(listing.value(QStringLiteral("mappingRefused")), QJsonValue());
-        QCOMPARE(mappedNow(listing).size(), 2);
+        QCOMPARE(mappedNow(listing), QStringList{QStringLiteral("COM3")});
+
+        const QString secondPath =
+            fake.plug(second.slavePath(), {}, QStringLiteral("pci-0000:00:14.0-usb-0:2:1.0"));
+        listing = fake.start();
+        QCOMPARE(mappedNow(listing), QStringList{QStringLiteral("COM4")});
         QCOMPARE(fake.entries(), (QStringList{QStringLiteral("com3 -> ") + firstId,
                                               QStringLiteral("com4 -> ") + secondPath}));
         QCOMPARE(deviceOf(listing, QStringLiteral("COM3")), first.slavePath());
