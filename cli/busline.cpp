@@ -4,6 +4,7 @@
 #include "console.h"
 #include "eventwait.h"
 #include "framecodec.h"
+#include "session.h"
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
@@ -70,14 +71,7 @@ bool BusLine::open(qint32 rate)
 {
     if (m_link.PortOpen())
         m_link.ClosePort();
-    // A signal while a network line connects ends the attempt at once.
-    const QMetaObject::Connection cancel = connect(
-        &m_termination, &TerminationSignals::signalReceived, this, [this] { m_link.ClosePort(); });
-    if (m_options.portIsPath())
-        m_link.OpenDevice(m_options.port, rate);
-    else
-        m_link.OpenPort(m_options.port, rate);
-    disconnect(cancel);
+    openNamedPort(m_link, m_options, m_termination, rate);
     return m_link.PortOpen();
 }
 

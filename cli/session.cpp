@@ -51,16 +51,22 @@ bool Session::interrupted() const
     return m_termination.received() != 0 || outputError() != 0;
 }
 
-void Session::openAt(qint32 rate)
+void openNamedPort(SerialLink &link, const CliOptions &options,
+                   const TerminationSignals &termination, qint32 rate)
 {
     // A signal while a network line connects ends the attempt at once.
-    const QMetaObject::Connection cancel = connect(
-        &m_termination, &TerminationSignals::signalReceived, this, [this] { m_link.ClosePort(); });
-    if (m_options.portIsPath())
-        m_link.OpenDevice(m_options.port, rate);
+    const QMetaObject::Connection cancel = QObject::connect(
+        &termination, &TerminationSignals::signalReceived, &link, [&link] { link.ClosePort(); });
+    if (options.portIsPath())
+        link.OpenDevice(options.port, rate);
     else
-        m_link.OpenPort(m_options.port, rate);
-    disconnect(cancel);
+        link.OpenPort(options.port, rate);
+    QObject::disconnect(cancel);
+}
+
+void Session::openAt(qint32 rate)
+{
+    openNamedPort(m_link, m_options, m_termination, rate);
 }
 
 bool Session::rateRefused(bool searching)

@@ -15,6 +15,11 @@
 
 class TerminationSignals;
 
+// Opens the port that the options name (a COM number, a device path or a network address) at
+// `rate`; a signal while a network line connects ends the attempt at once.
+void openNamedPort(SerialLink &link, const CliOptions &options,
+                   const TerminationSignals &termination, qint32 rate);
+
 // The command line's conversation with one transmitter: the port, every request with its time-out
 // and its retries, the pauses of `watch`, and the window's baud-rate search. Requests go out as
 // the window sends them, through the same link and requests, and each reply that fits becomes a
