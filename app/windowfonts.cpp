@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace {
@@ -39,13 +40,20 @@ constexpr qreal WindowPoints = 14.25;
 
 } // namespace
 
-// Systems without the Song face get the closest one that fonts-noto-cjk brings.
+// Systems without the Song face get the closest one that fonts-noto-cjk brings. Windows has it
+// (宋体 is SimSun); one without it gets the faces that a Chinese Windows brings instead.
 void registerSongTiSubstitute()
 {
     static const bool done = [] {
+#ifdef Q_OS_WIN
+        const QStringList substitutes{QStringLiteral("NSimSun"), QStringLiteral("Microsoft YaHei"),
+                                      QStringLiteral("Noto Serif CJK SC")};
+#else
+        const QStringList substitutes{QStringLiteral("Noto Serif CJK SC")};
+#endif
         for (const QString &family : {SongTi, QStringLiteral("SimSun")}) {
             if (!QFontDatabase::hasFamily(family))
-                QFont::insertSubstitution(family, QStringLiteral("Noto Serif CJK SC"));
+                QFont::insertSubstitutions(family, substitutes);
         }
         return true;
     }();

@@ -35,6 +35,13 @@ qint64 monotonicMs()
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+#ifdef Q_OS_WIN
+// Not inherited by programs started later, and no line-end translation.
+constexpr int AppendFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOINHERIT | O_BINARY;
+#else
+constexpr int AppendFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+#endif
+
 } // namespace
 
 CsvLog::~CsvLog()
@@ -46,7 +53,7 @@ CsvLog::~CsvLog()
 bool CsvLog::open(const QString &path, QString &error)
 {
     const QByteArray name = QFile::encodeName(path);
-    m_fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    m_fd = ::open(name.constData(), AppendFlags, 0644);
     if (m_fd < 0) {
         error = QString::fromLocal8Bit(std::strerror(errno));
         return false;

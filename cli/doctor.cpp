@@ -9,6 +9,7 @@
 #include "networkaddress.h"
 #include "output.h"
 #include "portlock.h"
+#include "portlisting.h"
 #include "portmap.h"
 #include "quotedtext.h"
 #include "serialadapter.h"
@@ -25,12 +26,15 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
+#include <optional>
+
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <grp.h>
-#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -52,6 +56,9 @@ QString shown(const QString &text)
     return quotedText(text, 200);
 }
 
+// The device node, its lock, its names, its driver and the services that take adapters: what
+// a Unix system shows of a serial device. On Windows the port's own open says it all.
+#ifdef Q_OS_UNIX
 QString userName(uid_t uid)
 {
     const passwd *entry = ::getpwuid(uid);
@@ -217,6 +224,7 @@ QList<Finding> serviceFindings()
                             {}};
     return findings;
 }
+#endif
 
 // Sends `request` and collects what comes back until a whole reply stands behind any echo of the
 // request, or `timeoutMs` has passed.
@@ -274,6 +282,7 @@ Report examine(const CliOptions &o)
             device.clear();
     }
     bool blocked = false;
+#ifdef Q_OS_UNIX
     if (!device.isEmpty()) {
         bool present = false;
         const Finding node = deviceFinding(device, present);
@@ -288,6 +297,7 @@ Report examine(const CliOptions &o)
         }
         report.findings << serviceFindings();
     }
+#endif
     if (blocked)
         return report;
 
@@ -400,6 +410,15 @@ void writeReport(const Report &report, bool json)
 // name); COM1 where there is neither.
 QStringList portsToExamine()
 {
+#ifdef Q_OS_WIN
+    // The system's own ports.
+    QStringList ports;
+    for (const SerialDevice &device : systemSerialDevices())
+        ports << device.path;
+    if (ports.isEmpty())
+        ports << QStringLiteral("COM1");
+    return ports;
+#else
     static const QRegularExpression portName(
         QRegularExpression::anchoredPattern(QStringLiteral("com([1-9][0-9]{0,4})")));
     QList<int> numbers;
@@ -424,6 +443,7 @@ QStringList portsToExamine()
     if (ports.isEmpty())
         ports << QStringLiteral("COM1");
     return ports;
+#endif
 }
 
 } // namespace

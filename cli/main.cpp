@@ -12,7 +12,9 @@ int main(int argc, char *argv[])
     holdStandardStreams();
     // A reader that goes away shows as a failed write, which ends the program with the port
     // closed and its lock removed, rather than as a signal that would leave them.
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(CliMessages::program());
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVEN9_VERSION));

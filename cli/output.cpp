@@ -58,7 +58,11 @@ int statusAfterOutput(int status)
 {
     if (firstError == 0)
         return status;
+#ifdef SIGPIPE
     return firstError == EPIPE ? 128 + SIGPIPE : OutputFailed;
+#else
+    return firstError == EPIPE ? 128 + 13 : OutputFailed; // as SIGPIPE ends a Unix program
+#endif
 }
 
 void holdStandardStreams()

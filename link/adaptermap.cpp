@@ -28,6 +28,7 @@ QString fromEnvironment(const char *name, const QString &fallback)
     return value.isEmpty() ? fallback : value;
 }
 
+#ifdef Q_OS_UNIX
 // Each device that the links of `directory` end at, with the first of its names there.
 QMap<QString, QString> namesIn(const QString &directory)
 {
@@ -46,6 +47,7 @@ QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+#endif
 
 } // namespace
 
@@ -61,6 +63,9 @@ QString sysDirectory()
 
 QList<SerialAdapterName> serialAdapterNames()
 {
+#ifdef Q_OS_WIN
+    return {}; // the system gives each adapter its COM number
+#else
     const QMap<QString, QString> byId = namesIn(serialDirectory() + QStringLiteral("/by-id"));
     const QMap<QString, QString> byPath = namesIn(serialDirectory() + QStringLiteral("/by-path"));
     QMap<QString, SerialAdapterName> adapters;
@@ -69,6 +74,7 @@ QList<SerialAdapterName> serialAdapterNames()
     for (auto at = byId.cbegin(); at != byId.cend(); ++at)
         adapters.insert(at.key(), SerialAdapterName{at.key(), at.value(), true});
     return adapters.values();
+#endif
 }
 
 AdapterMapping mapNewAdapters()

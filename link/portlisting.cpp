@@ -13,12 +13,17 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <optional>
 #include <set>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <QSerialPortInfo>
+#endif
 
 namespace {
 
@@ -26,6 +31,7 @@ namespace {
 constexpr int ListedPorts = 20;
 constexpr int HighestPort = 32767;
 
+#ifndef Q_OS_WIN
 QString canonical(const QString &path)
 {
     const QString resolved = QFileInfo(path).canonicalFilePath();
@@ -37,6 +43,7 @@ bool hasEntry(int number)
     const QFileInfo entry(portEntryPath(number));
     return entry.exists() || entry.isSymLink();
 }
+#endif
 
 // Text from outside in double quotes, every character that could break or forge a line escaped.
 QString inQuotes(const QString &text)
@@ -54,6 +61,7 @@ QString listed(const QString &text)
     return inQuotes(text);
 }
 
+#ifndef Q_OS_WIN
 struct PortLine
 {
     int number = 0;
@@ -190,9 +198,56 @@ QJsonValue orNull(const QString &text)
 {
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);
 }
+#endif
 
 } // namespace
 
+#ifdef Q_OS_WIN
+namespace {
+
+int portNumber(const QString &name)
+{
+    return name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) ? name.mid(3).toInt() : 0;
+}
+
+} // namespace
+
+QList<SerialDevice> systemSerialDevices()
+{
+    // The system's map of serial devices: value names are the devices (\Device\Serial0), their
+    // data the port names. Read with the registry functions themselves: the names hold
+    // backslashes, which QSettings takes for key separators.
+    QList<SerialDevice> devices;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
+                      &key) != ERROR_SUCCESS)
+        return devices;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[16384];
+        wchar_t data[256];
+        DWORD nameSize = DWORD(std::size(name));
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        const LONG result = RegEnumValueW(key, index, name, &nameSize, nullptr, &type,
+                                          reinterpret_cast<BYTE *>(data), &dataSize);
+        if (result == ERROR_MORE_DATA)
+            continue; // not a port name: no port's name is that long
+        if (result != ERROR_SUCCESS)
+            break;
+        if (type != REG_SZ)
+            continue;
+        QString port = QString::fromWCharArray(data, int(dataSize / sizeof(wchar_t)));
+        port.truncate(port.indexOf(QChar(0)) >= 0 ? port.indexOf(QChar(0)) : port.size());
+        devices << SerialDevice{port, QString::fromWCharArray(name, int(nameSize)), {}, {}, {}};
+    }
+    RegCloseKey(key);
+    std::sort(devices.begin(), devices.end(), [](const SerialDevice &a, const SerialDevice &b) {
+        const int x = portNumber(a.path), y = portNumber(b.path);
+        return x != y ? x < y : a.path < b.path;
+    });
+    return devices;
+}
+#else
 QList<SerialDevice> systemSerialDevices()
 {
     QMap<QString, QString> byId;
@@ -221,6 +276,7 @@ QList<SerialDevice> systemSerialDevices()
               [](const SerialDevice &a, const SerialDevice &b) { return a.path < b.path; });
     return devices;
 }
+#endif
 
 QString shellQuoted(const QString &word)
 {
@@ -244,6 +300,38 @@ QString portListing(const QList<SerialDevice> &devices)
     return portListing(devices, AdapterMapping{});
 }
 
+QString portListingJson(const QList<SerialDevice> &devices)
+{
+    return portListingJson(devices, AdapterMapping{});
+}
+
+#ifdef Q_OS_WIN
+// On Windows COMn is the system's own port: no ports directory, no entries, nothing mapped.
+QString portListing(const QList<SerialDevice> &devices, const AdapterMapping &)
+{
+    if (devices.isEmpty())
+        return QStringLiteral("Serial ports: none\n");
+    qsizetype width = 0;
+    for (const SerialDevice &device : devices)
+        width = std::max(width, listed(device.path).size());
+    QString text = QStringLiteral("Serial ports:\n");
+    for (const SerialDevice &device : devices)
+        text += QStringLiteral("%1  %2\n").arg(listed(device.path).leftJustified(width),
+                                               listed(device.description));
+    return text;
+}
+
+QString portListingJson(const QList<SerialDevice> &devices, const AdapterMapping &)
+{
+    QJsonArray ports;
+    for (const SerialDevice &device : devices)
+        ports.append(QJsonObject{{QStringLiteral("port"), device.path},
+                                 {QStringLiteral("device"), device.description}});
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("ports"), ports}})
+                                 .toJson(QJsonDocument::Compact)) +
+           QLatin1Char('\n');
+}
+#else
 QString portListing(const QList<SerialDevice> &devices, const AdapterMapping &mapping)
 {
     const Listing listing = makeListing(devices);
@@ -305,11 +393,6 @@ QString portListing(const QList<SerialDevice> &devices, const AdapterMapping &ma
     return text;
 }
 
-QString portListingJson(const QList<SerialDevice> &devices)
-{
-    return portListingJson(devices, AdapterMapping{});
-}
-
 QString portListingJson(const QList<SerialDevice> &devices, const AdapterMapping &mapping)
 {
     const Listing listing = makeListing(devices);
@@ -355,3 +438,4 @@ QString portListingJson(const QList<SerialDevice> &devices, const AdapterMapping
     };
     return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
 }
+#endif

@@ -70,11 +70,22 @@ bool isTerminal(const QString &path)
 
 SerialAdapter::SerialAdapter(QObject *parent) : QObject(parent)
 {
+#ifdef Q_OS_WIN
+    connect(&m_serial, &WinSerialPort::readyRead, this, [this] {
+        m_event = EventReceive;
+        emit OnComm();
+    });
+    connect(&m_serial, &WinSerialPort::failed, this, [this] {
+        if (m_serial.isOpen())
+            loseDevice();
+    });
+#else
     connect(&m_serial, &QSerialPort::readyRead, this, [this] {
         m_event = EventReceive;
         emit OnComm();
     });
     connect(&m_serial, &QSerialPort::errorOccurred, this, &SerialAdapter::handleError);
+#endif
 }
 
 SerialAdapter::~SerialAdapter()
@@ -175,6 +186,15 @@ bool SerialAdapter::setSettings(const QString &settings, QString &failure)
 
 bool SerialAdapter::applySettings(QString &failure)
 {
+#ifdef Q_OS_WIN
+    if (m_serial.setRate(m_rate))
+        return true;
+    // The driver's answer to a rate or setting it cannot make.
+    failure = describe(m_serial.systemError() == ERROR_INVALID_PARAMETER
+                           ? LinkMessages::unsupportedSettings(m_settings)
+                           : m_serial.errorString());
+    return false;
+#else
     // Rates outside the standard list (43000, 56000) go to the driver as they are.
     const bool ok = m_serial.setBaudRate(m_rate) && m_serial.setDataBits(QSerialPort::Data8) &&
                     m_serial.setParity(QSerialPort::NoParity) &&
@@ -183,6 +203,7 @@ bool SerialAdapter::applySettings(QString &failure)
     if (!ok)
         failure = describe(m_serial.errorString());
     return ok;
+#endif
 }
 
 bool SerialAdapter::setPortOpen(bool open, QString &failure)
@@ -226,7 +247,11 @@ bool SerialAdapter::setPortOpen(bool open, QString &failure)
         return false;
     }
     m_serial.setPortName(m_path);
+#ifdef Q_OS_WIN
+    if (!m_serial.open()) {
+#else
     if (!m_serial.open(QIODevice::ReadWrite)) {
+#endif
         failure = describe(openFailureReason());
         m_serial.clearError();
         return false;
@@ -247,6 +272,21 @@ bool SerialAdapter::setPortOpen(bool open, QString &failure)
 QString SerialAdapter::openFailureReason() const
 {
     const QString system = m_serial.errorString();
+#ifdef Q_OS_WIN
+    switch (m_serial.systemError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return LinkMessages::noSuchDevice();
+    // A port that another program holds is refused as access denied.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return LinkMessages::portInUse();
+    case ERROR_INVALID_PARAMETER:
+        return LinkMessages::unsupportedSettings(m_settings);
+    default:
+        return system;
+    }
+#endif
 #ifdef Q_OS_UNIX
     using namespace LinkMessages;
     // QSerialPort calls a device that another program holds a permission error, as it does one
@@ -321,6 +361,13 @@ bool SerialAdapter::Output(const QByteArray &bytes)
         return m_network->write(bytes);
     if (!m_serial.isOpen())
         return false;
+#ifdef Q_OS_WIN
+    if (!m_serial.write(bytes.constData(), bytes.size())) {
+        loseDevice();
+        return false;
+    }
+    return true;
+#else
     qsizetype done = 0;
 #ifdef Q_OS_UNIX
     // With nothing queued in QSerialPort, the bytes go straight to the driver: no copy into its
@@ -346,6 +393,7 @@ bool SerialAdapter::Output(const QByteArray &bytes)
     m_serial.flush(); // start now rather than at the next pass of the event loop
 #endif
     return m_serial.isOpen();
+#endif
 }
 
 QByteArray SerialAdapter::sentOnWire(const QByteArray &frame) const
@@ -380,10 +428,15 @@ void SerialAdapter::discardInput()
         m_network->discardInput();
         return;
     }
+#ifdef Q_OS_WIN
+    m_serial.discardInput();
+#else
     if (m_serial.isOpen())
         m_serial.clear(QSerialPort::Input);
+#endif
 }
 
+#ifndef Q_OS_WIN
 void SerialAdapter::handleError(QSerialPort::SerialPortError error)
 {
     if (!m_serial.isOpen())
@@ -398,6 +451,7 @@ void SerialAdapter::handleError(QSerialPort::SerialPortError error)
         break;
     }
 }
+#endif
 
 void SerialAdapter::loseDevice()
 {

@@ -2,14 +2,19 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include "winserialport.h"
+#else
+#include <QSerialPort>
+#endif
 
 class NetworkLine;
 
 // The serial component: port number, settings text ("9600,n,8,1"), open state, output, input
-// and the receive notification, over QSerialPort. Every refused operation returns false and
+// and the receive notification, over QSerialPort (on Windows over the system's own port). Every refused operation returns false and
 // gives a description naming the device and the reason.
 class SerialAdapter : public QObject
 {
@@ -56,7 +61,9 @@ signals:
     void deviceLost(const QString &description);
 
 private:
+#ifndef Q_OS_WIN
     void handleError(QSerialPort::SerialPortError error);
+#endif
     void loseDevice();
     bool applySettings(QString &failure);
     QString describe(const QString &reason) const;
@@ -66,7 +73,11 @@ private:
     bool chooseLine(QString &failure);
     bool busy() const;
 
+#ifdef Q_OS_WIN
+    WinSerialPort m_serial;
+#else
     QSerialPort m_serial;
+#endif
     std::unique_ptr<NetworkLine> m_network;
     int m_number = 1;
     QString m_path;

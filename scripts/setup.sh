@@ -20,6 +20,13 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 # scripts/format.sh: clang-format (version 14 on Debian 12), and git for the list of sources.
 FORMAT_PACKAGES=(clang-format git)
 
+# scripts/windows-qt.sh and scripts/windows.sh: the mingw-w64 compilers (POSIX threads), the
+# source package tools and perl for the cross Qt, the host lrelease, NSIS and zip for the
+# installer and the archive, Wine and a virtual screen for the check.
+WINDOWS_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-tools dpkg-dev perl nsis zip wine wine64 xvfb xauth imagemagick)
+
 # Installs the Debian packages that are missing: with apt-get when root, otherwise it prints the
 # one command to run and stops.
 ensure_packages() {
