@@ -7,7 +7,6 @@
 #include "quotedtext.h"
 #include "session.h"
 
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -37,7 +36,7 @@ bool waitForReplug(const CliOptions &options, Session &session)
     for (;;) {
         if (!session.pause(LookEveryMs))
             return false;
-        if (!QFileInfo::exists(deviceOf(options)))
+        if (!devicePresent(deviceOf(options)))
             continue;
         const Session::Status status = session.open();
         if (status == Session::Status::Done)

@@ -10,6 +10,9 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include "winserialport.h"
+#endif
 
 QString linkText(const QString &path)
 {
@@ -81,5 +84,23 @@ QString devicePathForPort(int number)
     if (info.exists() || info.isSymLink())
         return resolvedDevicePath(entry);
     return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+#endif
+}
+
+bool devicePresent(const QString &device)
+{
+#ifdef Q_OS_WIN
+    // COMn is no file; asking for no access looks without taking the port.
+    const QString path = WinSerialPort::systemPath(device);
+    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), 0, 0,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+#else
+    return QFileInfo::exists(device);
 #endif
 }

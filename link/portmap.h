@@ -21,3 +21,7 @@ QString portEntryPath(int number);
 // `path` with every symbolic link on the way resolved. A dangling chain ends at the first
 // missing name; a loop leaves `path` as it is.
 QString resolvedDevicePath(const QString &path);
+
+// Whether the device that devicePathForPort or resolvedDevicePath named is there now, looked at
+// without opening it for use (a Windows port held by another program is there).
+bool devicePresent(const QString &device);

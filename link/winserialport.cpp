@@ -44,6 +44,13 @@ QString WinSerialPort::systemText(DWORD error)
     return result;
 }
 
+QString WinSerialPort::systemPath(const QString &name)
+{
+    // COM10 and above are reachable only in the device namespace; the lower ones are there too.
+    const QString prefix = QStringLiteral("\\\\.\\");
+    return name.startsWith(prefix) ? name : prefix + name;
+}
+
 QString WinSerialPort::errorString() const
 {
     return systemText(m_error);
@@ -59,8 +66,7 @@ bool WinSerialPort::open()
 {
     if (isOpen())
         return true;
-    const QString path =
-        m_name.startsWith(QLatin1String("\\\\.\\")) ? m_name : QStringLiteral("\\\\.\\") + m_name;
+    const QString path = systemPath(m_name);
     // No sharing: a port is one program's line.
     m_handle = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()),
                            GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,

@@ -40,6 +40,8 @@ public:
     void clearError() { m_error = ERROR_SUCCESS; }
 
     static QString systemText(DWORD error);
+    // "COM12" as the system's device name, \\.\COM12.
+    static QString systemPath(const QString &name);
 
 signals:
     void readyRead();

@@ -25,7 +25,8 @@ FORMAT_PACKAGES=(clang-format git)
 # installer and the archive, Wine and a virtual screen for the check.
 WINDOWS_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    mingw-w64-tools dpkg-dev perl nsis zip wine wine64 xvfb xauth imagemagick)
+    mingw-w64-tools dpkg-dev perl nsis zip wine wine64 xvfb xauth x11-utils openbox xdotool xclip
+    imagemagick)
 
 # Installs the Debian packages that are missing: with apt-get when root, otherwise it prints the
 # one command to run and stops.
