@@ -219,8 +219,8 @@ QList<SerialDevice> systemSerialDevices()
     // backslashes, which QSettings takes for key separators.
     QList<SerialDevice> devices;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
-                      &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
         return devices;
     for (DWORD index = 0;; ++index) {
         wchar_t name[16384];
@@ -316,8 +316,8 @@ QString portListing(const QList<SerialDevice> &devices, const AdapterMapping &)
         width = std::max(width, listed(device.path).size());
     QString text = QStringLiteral("Serial ports:\n");
     for (const SerialDevice &device : devices)
-        text += QStringLiteral("%1  %2\n").arg(listed(device.path).leftJustified(width),
-                                               listed(device.description));
+        text += QStringLiteral("%1  %2\n")
+                    .arg(listed(device.path).leftJustified(width), listed(device.description));
     return text;
 }
 

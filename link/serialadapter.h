@@ -14,8 +14,8 @@
 class NetworkLine;
 
 // The serial component: port number, settings text ("9600,n,8,1"), open state, output, input
-// and the receive notification, over QSerialPort (on Windows over the system's own port). Every refused operation returns false and
-// gives a description naming the device and the reason.
+// and the receive notification, over QSerialPort (on Windows over the system's own port). Every
+// refused operation returns false and gives a description naming the device and the reason.
 class SerialAdapter : public QObject
 {
     Q_OBJECT

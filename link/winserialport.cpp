@@ -33,10 +33,9 @@ WinSerialPort::~WinSerialPort()
 QString WinSerialPort::systemText(DWORD error)
 {
     wchar_t *text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0,
-                                   nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     QString result = n ? QString::fromWCharArray(text, int(n)).trimmed() : QString();
     LocalFree(text);
     if (result.isEmpty())
@@ -68,9 +67,9 @@ bool WinSerialPort::open()
         return true;
     const QString path = systemPath(m_name);
     // No sharing: a port is one program's line.
-    m_handle = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()),
-                           GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OVERLAPPED, nullptr);
+    m_handle =
+        CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
+                    0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (m_handle == INVALID_HANDLE_VALUE)
         return fail();
     // Reads return at once with what the driver holds; the wait below says when to read.
@@ -116,30 +115,24 @@ bool WinSerialPort::setRate(qint32 rate)
 {
     if (!isOpen())
         return true;
-    // Built whole: every field that matters set here, none taken over from what was there.
+    // Built whole, none of it taken over from what was there. Left zero: no parity check, no
+    // hardware or XON/XOFF flow control, no replaced or dropped bytes, no abort on an error.
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     dcb.BaudRate = DWORD(rate);
     dcb.fBinary = TRUE;
-    dcb.fParity = FALSE;
-    dcb.fOutxCtsFlow = FALSE;
-    dcb.fOutxDsrFlow = FALSE;
-    dcb.fDtrControl = DTR_CONTROL_ENABLE;
-    dcb.fDsrSensitivity = FALSE;
-    dcb.fTXContinueOnXoff = TRUE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    dcb.fErrorChar = FALSE;
-    dcb.fNull = FALSE;
-    dcb.fRtsControl = RTS_CONTROL_ENABLE;
-    dcb.fAbortOnError = FALSE;
-    dcb.XonLim = 2048;
-    dcb.XoffLim = 512;
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
+    // DTR and RTS up while the port is open, as the Linux driver raises them on opening.
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fTXContinueOnXoff = TRUE;
+    // Drivers refuse equal XON and XOFF characters even with that flow control off.
     dcb.XonChar = 0x11;
     dcb.XoffChar = 0x13;
+    dcb.XonLim = 2048;
+    dcb.XoffLim = 512;
     if (!SetCommState(m_handle, &dcb))
         return fail();
     // A new line setting may end the receive wait; it is started again when that shows.

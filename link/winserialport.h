@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QString>
 #include <QWinEventNotifier>
-
 #include <windows.h>
 
 // A Windows serial port (\\.\COMn) with overlapped I/O, held exclusively, always 8 data bits, no
