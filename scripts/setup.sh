@@ -4,8 +4,9 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serial
     libgl-dev fonts-noto-cjk)
 RUN_PACKAGES=()
 # ./test: the peers that the network-line tests talk to: a serial device server, a Modbus TCP
-# master and a Modbus TCP server (Debian's python3 runs it).
-TEST_PACKAGES=(ser2net mbpoll python3-pymodbus)
+# master and a Modbus TCP server (Debian's python3 runs it); man, groff and the locale data that
+# render the man pages in English and Chinese.
+TEST_PACKAGES=(ser2net mbpoll python3-pymodbus man-db groff-base locales)
 # ./benchmark: libmodbus and mbpoll are the reference Modbus masters, pymodbus (with the serial
 # support it needs) a reference script; strace and valgrind count each exchange's system calls
 # and heap allocations; the network round trip runs ser2net beside them.
