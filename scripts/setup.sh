@@ -62,6 +62,14 @@ configure_and_build() {
     cmake --build "$1" -j "$(nproc)"
 }
 
+# The normal build in build/, shared by ./run, ./test, the pictures and the benchmarks that use
+# it: one set of flags, so that one of them after another builds nothing new. A warning fails the
+# build, as it fails CI.
+NORMAL_BUILD_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+build_normal() {
+    configure_and_build build "${NORMAL_BUILD_ARGS[@]}"
+}
+
 # use_programs [DIR]: bin is DIR made absolute, or, without DIR, build/bin of the normal build,
 # built first. For the scripts that time or photograph programs built elsewhere.
 use_programs() {
@@ -69,7 +77,7 @@ use_programs() {
         bin=$(realpath "$1")
     else
         ensure_packages "${BUILD_PACKAGES[@]}"
-        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        build_normal
         bin=$PWD/build/bin
     fi
 }
