@@ -4,8 +4,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serial
     libgl-dev fonts-noto-cjk)
 RUN_PACKAGES=()
 # ./test: the peers that the network-line tests talk to: a serial device server, a Modbus TCP
-# master and a Modbus TCP server (Debian's python3 runs it).
-TEST_PACKAGES=(ser2net mbpoll python3-pymodbus)
+# master and a Modbus TCP server (Debian's python3 runs it); and for the lamp read as a screen
+# reader reads it, a virtual X screen, a session bus, the accessibility bus and its Python client.
+TEST_PACKAGES=(ser2net mbpoll python3-pymodbus xvfb dbus-daemon at-spi2-core gir1.2-atspi-2.0
+    python3-gi)
 # ./benchmark: libmodbus and mbpoll are the reference Modbus masters, pymodbus (with the serial
 # support it needs) a reference script; strace and valgrind count each exchange's system calls
 # and heap allocations; the network round trip runs ser2net beside them.
