@@ -50,7 +50,8 @@ done
     cat "$work/xvfb.err" >&2
     exit 1
 }
-export DISPLAY=:$(head -n 1 "$work/display")
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
 
 "$bin/taven9-sim" --link "$work/com1" >"$work/sim.out" &
 sim=$!
