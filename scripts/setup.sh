@@ -2,7 +2,12 @@
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     libgl-dev fonts-noto-cjk)
+# ./run: on a Wayland session Qt's Wayland platform plugin, without which the window cannot open
+# where there is no XWayland.
 RUN_PACKAGES=()
+if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    RUN_PACKAGES+=(qt6-wayland)
+fi
 # ./test: the peers that the network-line tests talk to: a serial device server, a Modbus TCP
 # master and a Modbus TCP server (Debian's python3 runs it); and for the lamp read as a screen
 # reader reads it, a virtual X screen, a session bus, the accessibility bus and its Python client.
@@ -25,7 +30,7 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 FORMAT_PACKAGES=(clang-format git)
 
 # Installs the Debian packages that are missing: with apt-get when root, otherwise it prints the
-# one command to run and stops.
+# command to run (with sudo, or with su -c as root) and stops.
 ensure_packages() {
     local missing=()
     local p
@@ -45,6 +50,8 @@ ensure_packages() {
     else
         echo "Missing packages. Install them with:" >&2
         echo "  sudo apt-get install -y ${missing[*]}" >&2
+        echo "or, where there is no sudo, as root:" >&2
+        echo "  su -c 'apt-get install -y ${missing[*]}'" >&2
         exit 1
     fi
 }
