@@ -38,14 +38,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# within10s TEST...: true once TEST holds, false if it does not within 10 s.
+within10s() {
+    for _ in $(seq 200); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # The screen picks a free display number itself and writes it down: no race with other screens.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
 xvfb=$!
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-[ -s "$work/display" ] || {
+within10s test -s "$work/display" || {
     echo "the virtual screen did not start:" >&2
     cat "$work/xvfb.err" >&2
     exit 1
@@ -55,11 +60,7 @@ export DISPLAY
 
 "$bin/taven9-sim" --link "$work/com1" >"$work/sim.out" &
 sim=$!
-for _ in $(seq 200); do
-    [ -L "$work/com1" ] && break
-    sleep 0.05
-done
-[ -L "$work/com1" ] || {
+within10s test -L "$work/com1" || {
     echo "the virtual transmitter did not start" >&2
     exit 1
 }
