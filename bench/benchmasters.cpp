@@ -15,7 +15,8 @@ OurMaster::OurMaster(QString port) : m_port(std::move(port))
     registerReadings(link, [this](const Reading &reading) {
         for (int i = 0; i < 3; ++i) {
             const Temperature t = reading.temperatures[std::size_t(i)];
-            device.texts[i] = temperatureText(t.high(), t.low(), temperatureErrorText(), replyValue);
+            device.texts[i] =
+                temperatureText(t.high(), t.low(), temperatureErrorText(), replyValue);
         }
         ++device.decoded;
     });
