@@ -29,6 +29,8 @@ fail() {
 
 step "lintian $(basename "$deb")"
 lintian --fail-on error,warning "$deb"
+# A Wayland session without XWayland needs Qt's Wayland plugin.
+dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland || fail "the package does not recommend qt6-wayland"
 
 step "apt-get install $deb"
 [ -n "${TAVEN9_APT_UPDATED:-}" ] || apt-get update -qq
@@ -83,6 +85,16 @@ for page in taven9 taven9-cli taven9-sim; do
 done
 echo "man -w -L zh_CN taven9: $(man -w -L zh_CN taven9)"
 scripts/check-man.sh /usr/share/man/man1/taven9*.1.gz /usr/share/man/zh_CN/man1/taven9*.1.gz
+
+step "bash completion of taven9-cli"
+# As an interactive shell meets it: bash-completion loads it by the command's name.
+offered=$(bash -c '. /usr/share/bash-completion/bash_completion
+    _completion_loader taven9-cli
+    COMP_WORDS=(taven9-cli re) COMP_CWORD=1
+    "$(complete -p taven9-cli | sed "s/.*-F \([^ ]*\) .*/\1/")" taven9-cli re taven9-cli
+    echo "${COMPREPLY[*]}"')
+echo "taven9-cli re<Tab>: $offered"
+[ "$offered" = "read restore" ] || fail "the bash completion of taven9-cli did not offer read restore"
 
 step "desktop entry and metainfo"
 desktop-file-validate "/usr/share/applications/$app_id.desktop"
