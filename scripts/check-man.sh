@@ -39,8 +39,9 @@ english_sections=(NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FI
     "SEE ALSO")
 chinese_sections=(名称 概述 描述 选项 退出状态 环境 文件 示例 参见)
 
+# check_sections SECTION...: the page's sections are among these, in this order.
 check_sections() {
-    local -n allowed=$1
+    local allowed=("$@")
     local last=-1 heading i found
     while IFS= read -r heading; do
         heading=${heading#.SH }
@@ -74,9 +75,9 @@ for page in "$@"; do
     *) fail "the NAME line lacks \"Modbus RTU\" or \"serial\": $whatis" ;;
     esac
     if [ "$chinese" = 1 ]; then
-        check_sections chinese_sections
+        check_sections "${chinese_sections[@]}"
         chinese_locale
-        LANG=zh_CN.UTF-8 LC_ALL= MANWIDTH=80 timeout 60 man --warnings -l "$page" >"$work/page" \
+        LANG=zh_CN.UTF-8 LC_ALL='' MANWIDTH=80 timeout 60 man --warnings -l "$page" >"$work/page" \
             2>"$work/warnings" || fail "man failed"
         # Every Chinese character of the source reaches the screen.
         count() { grep -oP '[\x{4E00}-\x{9FFF}\x{3000}-\x{303F}\x{FF00}-\x{FFEF}\x{201C}\x{201D}]' | wc -l; }
@@ -86,20 +87,20 @@ for page in "$@"; do
             fail "$source_count Chinese characters in the source, $shown_count shown"
         [ "$source_count" -gt 0 ] || fail "no Chinese in a Chinese page"
     else
-        check_sections english_sections
+        check_sections "${english_sections[@]}"
         # Under LANG=C anything but ASCII would be dropped or replaced.
         if zcat -f "$page" | LC_ALL=C grep -n '[^[:print:][:space:]]' >"$work/bytes"; then
             fail "characters other than ASCII:"
             cat "$work/bytes" >&2
         fi
-        LANG=C LC_ALL= MANWIDTH=80 timeout 60 man --warnings -l "$page" >"$work/page" 2>"$work/warnings" ||
+        LANG=C LC_ALL='' MANWIDTH=80 timeout 60 man --warnings -l "$page" >"$work/page" 2>"$work/warnings" ||
             fail "man failed"
         # groff's stand-in for a glyph that ASCII lacks, such as <degree>
         if grep -n '<[a-z][a-z]*>' "$work/page" >"$work/glyphs"; then
             fail "glyphs that ASCII lacks, shown by name under LANG=C:"
             cat "$work/glyphs" >&2
         fi
-        LANG=C.UTF-8 LC_ALL= MANWIDTH=80 timeout 60 man -l "$page" >"$work/page.utf8" 2>/dev/null
+        LANG=C.UTF-8 LC_ALL='' MANWIDTH=80 timeout 60 man -l "$page" >"$work/page.utf8" 2>/dev/null
         [ "$(wc -w <"$work/page")" = "$(wc -w <"$work/page.utf8")" ] ||
             fail "words dropped under LANG=C: $(wc -w <"$work/page") of $(wc -w <"$work/page.utf8")"
     fi
