@@ -160,11 +160,11 @@ Session::Status commissionCommand(const CliOptions &o, Session &session,
             session.setStation(factoryStation);
             if (session.rate() != factoryRate)
                 came = session.reopen(factoryRate);
-            writeErr(line(
-                QCoreApplication::translate("Commission", "waiting for a transmitter with factory "
-                                                          "settings (station address %1, %2 baud)…")
-                    .arg(factoryStation)
-                    .arg(factoryRate)));
+            writeErr(line(QCoreApplication::translate("Commission",
+                                                      "waiting for a transmitter with factory "
+                                                      "settings (station address %1, %2 baud)…")
+                              .arg(factoryStation)
+                              .arg(factoryRate)));
             if (came == Status::Done)
                 came = waitFor(session, true);
         }
