@@ -92,7 +92,7 @@ inline QString scanStopped(qint32 rate, int address, int found)
 
 inline QString scanDone(int found, qint64 ms)
 {
-    return QCoreApplication::translate("BusMessages", "scan done: %1 stations answered, in %2 s")
+    return QCoreApplication::translate("BusMessages", "scan done: stations answering: %1, in %2 s")
         .arg(found)
         .arg(seconds(ms));
 }

@@ -74,7 +74,11 @@ private slots:
         };
         const QList<Case> cases{
             {"cli help", "taven9-cli", {"--help"}, 0, "用法：taven9-cli", "Usage: taven9-cli"},
-            {"cli mistake", "taven9-cli", {"--bogus"}, 2, "未知选项“--bogus”",
+            {"cli mistake",
+             "taven9-cli",
+             {"--bogus"},
+             2,
+             "未知选项“--bogus”",
              "unknown option \"--bogus\""},
             // The reason the window's box gives, on the terminal in the terminal's language.
             {"cli open failure",
@@ -83,11 +87,25 @@ private slots:
              3,
              "没有这个串口设备",
              "no such serial device"},
-            {"window help", "taven9", {"--help"}, 0, "用法：taven9 [选项]", "Usage: taven9 [options]"},
-            {"window mistake", "taven9", {"--bogus"}, 2, "未知选项“bogus”",
+            {"window help",
+             "taven9",
+             {"--help"},
+             0,
+             "用法：taven9 [选项]",
+             "Usage: taven9 [options]"},
+            {"window mistake",
+             "taven9",
+             {"--bogus"},
+             2,
+             "未知选项“bogus”",
              "Unknown option 'bogus'."},
             {"sim help", "taven9-sim", {"--help"}, 0, "用法：taven9-sim", "Usage: taven9-sim"},
-            {"sim mistake", "taven9-sim", {"--baud", "7"}, 2, "--baud 取 300", "--baud takes one of"},
+            {"sim mistake",
+             "taven9-sim",
+             {"--baud", "7"},
+             2,
+             "--baud 取 300",
+             "--baud takes one of"},
         };
         const QList<std::pair<const char *, bool>> locales{
             {"LANG=zh_CN.UTF-8", true},
@@ -121,7 +139,8 @@ private slots:
         const ProgramRun run = runProgram(programPath(program), arguments, environment);
         QCOMPARE(run.status, status);
         const QString text = status == 0 ? run.out : run.err;
-        QVERIFY2(status == 0 ? run.err.isEmpty() : run.out.isEmpty(), qPrintable(run.out + run.err));
+        QVERIFY2(status == 0 ? run.err.isEmpty() : run.out.isEmpty(),
+                 qPrintable(run.out + run.err));
         if (!chinese.isEmpty()) {
             QVERIFY2(text.contains(chinese), qPrintable(text));
         } else {
@@ -147,8 +166,8 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, option);
         for (const char *locale : {"LANG=zh_CN.UTF-8", "LANG=C"}) {
-            const ProgramRun run = runProgram(programPath(program), {option},
-                                              localeOf(QString::fromLatin1(locale)));
+            const ProgramRun run =
+                runProgram(programPath(program), {option}, localeOf(QString::fromLatin1(locale)));
             QCOMPARE(run.status, 0);
             QCOMPARE(run.out, program + QStringLiteral(" " TAVEN9_VERSION "\n"));
             QCOMPARE(run.err, QString());
@@ -164,8 +183,9 @@ private slots:
                                 << QStringList{QStringLiteral("doctor"), QStringLiteral("--port"),
                                                QStringLiteral("/dev/null"),
                                                QStringLiteral("--json")};
-        QTest::newRow("cli ports") << QStringLiteral("taven9-cli")
-                                   << QStringList{QStringLiteral("ports"), QStringLiteral("--json")};
+        QTest::newRow("cli ports")
+            << QStringLiteral("taven9-cli")
+            << QStringList{QStringLiteral("ports"), QStringLiteral("--json")};
         QTest::newRow("window ports")
             << QStringLiteral("taven9")
             << QStringList{QStringLiteral("--ports"), QStringLiteral("--json")};
@@ -174,8 +194,8 @@ private slots:
     {
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
-        const ProgramRun chinese =
-            runProgram(programPath(program), arguments, localeOf(QStringLiteral("LANG=zh_CN.UTF-8")));
+        const ProgramRun chinese = runProgram(programPath(program), arguments,
+                                              localeOf(QStringLiteral("LANG=zh_CN.UTF-8")));
         const ProgramRun english =
             runProgram(programPath(program), arguments, localeOf(QStringLiteral("LANG=C")));
         QVERIFY2(chinese.out.startsWith(QLatin1Char('{')), qPrintable(chinese.out + chinese.err));

@@ -43,7 +43,7 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>扫描被中断：停在 %1 波特、地址 %2，此前已找到 %3 个（见上）</translation>
     </message>
     <message>
-        <source>scan done: %1 stations answered, in %2 s</source>
+        <source>scan done: stations answering: %1, in %2 s</source>
         <translation>扫描完成：%1 个站应答，用时 %2 秒</translation>
     </message>
     <message>
