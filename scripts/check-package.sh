@@ -28,6 +28,8 @@ fail() {
 
 step "lintian $(basename "$deb")"
 lintian --fail-on error,warning "$deb"
+# A Wayland session without XWayland needs Qt's Wayland plugin.
+dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland || fail "the package does not recommend qt6-wayland"
 
 step "apt-get install $deb"
 [ -n "${TAVEN9_APT_UPDATED:-}" ] || apt-get update -qq
@@ -63,6 +65,16 @@ headless taven9-cli --help | grep -q -- '--retries' || fail "taven9-cli --help d
 if ldd /usr/bin/taven9-cli | grep -q 'libQt6Widgets\|libQt6Gui'; then
     fail "taven9-cli links Qt's GUI libraries"
 fi
+
+step "bash completion of taven9-cli"
+# As an interactive shell meets it: bash-completion loads it by the command's name.
+offered=$(bash -c '. /usr/share/bash-completion/bash_completion
+    _completion_loader taven9-cli
+    COMP_WORDS=(taven9-cli re) COMP_CWORD=1
+    "$(complete -p taven9-cli | sed "s/.*-F \([^ ]*\) .*/\1/")" taven9-cli re taven9-cli
+    echo "${COMPREPLY[*]}"')
+echo "taven9-cli re<Tab>: $offered"
+[ "$offered" = "read restore" ] || fail "the bash completion of taven9-cli did not offer read restore"
 
 step "desktop entry and metainfo"
 desktop-file-validate "/usr/share/applications/$app_id.desktop"
