@@ -1515,7 +1515,7 @@ Without options it opens the window. Qt&apos;s own options, such as -platform NA
     </message>
     <message>
         <source>Show which device each COM port opens and the serial devices that no COM port maps to, then exit.</source>
-        <translation>显示每个 COM 串口打开哪个设备，以及没有 COM 串口映射到的串口设备，然后退出。</translation>
+        <translation>显示各 COM 串口打开的设备和没有 COM 串口映射到的串口设备，然后退出。</translation>
     </message>
     <message>
         <source>With --ports: the listing as one JSON object.</source>
