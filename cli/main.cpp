@@ -2,6 +2,7 @@
 #include "clicommands.h"
 #include "climessages.h"
 #include "clioptions.h"
+#include "language.h"
 #include "output.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     // closed and its lock removed, rather than as a signal that would leave them.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
+    Language::useLocale();
     QCoreApplication::setApplicationName(CliMessages::program());
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVEN9_VERSION));
     const ParsedCommandLine parsed = parseCommandLine(QCoreApplication::arguments().mid(1));

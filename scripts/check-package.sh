@@ -58,7 +58,7 @@ headless env TAVEN9_PORTS_DIR="$work/ports" taven9 --ports >"$work/ports.txt"
 cat "$work/ports.txt"
 [ "$(grep -c '^COM[0-9]' "$work/ports.txt")" = 20 ] || fail "taven9 --ports does not list COM1 to COM20"
 grep -q '^COM7 .*entry com7 -> /dev/ttyS3$' "$work/ports.txt" || fail "taven9 --ports misses com7"
-headless taven9-sim --help | grep -q '^Usage: taven9-sim' || fail "taven9-sim --help"
+headless env LANGUAGE=en taven9-sim --help | grep -q '^Usage: taven9-sim' || fail "taven9-sim --help"
 [ "$(headless taven9-cli --version)" = "taven9-cli $version" ] ||
     fail "taven9-cli --version is not $version"
 headless taven9-cli --help | grep -q -- '--retries' || fail "taven9-cli --help does not list --retries"

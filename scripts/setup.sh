@@ -1,7 +1,8 @@
 # Shared set-up for ./run, ./test and the benchmarks: Debian packages and the CMake build.
 
+# qt6-l10n-tools: lrelease builds the Chinese translation, lupdate checks it.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-    libgl-dev fonts-noto-cjk)
+    qt6-l10n-tools libgl-dev fonts-noto-cjk)
 # ./run: on a Wayland session Qt's Wayland platform plugin, without which the window cannot open
 # where there is no XWayland.
 RUN_PACKAGES=()

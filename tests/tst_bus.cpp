@@ -464,7 +464,7 @@ private slots:
         QTest::newRow("empty entry") << args("--stations 1,,2") << "--stations";
         QTest::newRow("with --address") << args("--address 3 --stations 1,2") << "--address";
         QTest::newRow("fault for a station not there")
-            << args("--stations 1,2 --bad-crc 9:1") << "station 9";
+            << args("--stations 1,2 --bad-crc 9:1") << " 9 ";
         QTest::newRow("prefix 0") << args("--delay 0:5") << "--delay";
         QTest::newRow("outage backwards") << args("--stations 1,2 --outage 2:5-3") << "--outage";
         QTest::newRow("outage without station") << args("--outage 3-5") << "--outage";
