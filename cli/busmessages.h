@@ -153,7 +153,8 @@ inline QString logWritingAgain(const QString &path)
 inline QString portLostRetrying()
 {
     return QCoreApplication::translate(
-        "BusMessages", "the port went away: a gap is logged, and it is opened again every second");
+        "BusMessages",
+        "the port went away: a gap is recorded, and it is opened again every second");
 }
 
 } // namespace BusMessages

@@ -79,7 +79,7 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>--csv %1：又可以写入了</translation>
     </message>
     <message>
-        <source>the port went away: a gap is logged, and it is opened again every second</source>
+        <source>the port went away: a gap is recorded, and it is opened again every second</source>
         <translation>串口断开，记下缺口，每秒重试打开</translation>
     </message>
 </context>
