@@ -2,11 +2,37 @@
 
 #include <QPainter>
 
-Lamp::Lamp(QWidget *parent) : QWidget(parent) {}
+namespace {
+
+// The state that the colour shows: the code times 255 (0 black, off; 1 red, on), or the dark grey
+// of a state not read yet, which no code gives.
+QString stateText(quint32 bgr)
+{
+    if (bgr == Lamp::NotReadColor)
+        return QStringLiteral("自动发送：未读取");
+    if (bgr == 0)
+        return QStringLiteral("自动发送：已关闭");
+    if (bgr == 0xFF)
+        return QStringLiteral("自动发送：已打开");
+    if (bgr % 255 == 0 && bgr / 255 <= 0xFF)
+        return QStringLiteral("自动发送：未知状态 %1").arg(bgr / 255);
+    return QStringLiteral("自动发送：未知状态");
+}
+
+} // namespace
+
+Lamp::Lamp(QWidget *parent) : QWidget(parent)
+{
+    setAccessibleName(QStringLiteral("自动发送指示灯"));
+    setColor(m_bgr);
+}
 
 void Lamp::setColor(quint32 bgr)
 {
     m_bgr = bgr & 0xFFFFFF;
+    const QString state = stateText(m_bgr);
+    setAccessibleDescription(state);
+    setToolTip(state);
     update();
 }
 

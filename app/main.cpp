@@ -1,4 +1,5 @@
 #include "adaptermap.h"
+#include "language.h"
 #include "mainwindow.h"
 #include "terminationsignals.h"
 #include "windowoptions.h"
@@ -33,6 +34,8 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = runWindowOptions(argc, argv))
         return *status;
     QApplication app(argc, argv);
+    // The window speaks Chinese whatever the locale.
+    Language::useChinese();
     // Desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(TAVEN9_APP_ID));
     // SIGINT, SIGTERM and SIGHUP end the event loop; the window then goes and takes the port

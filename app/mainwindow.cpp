@@ -3,6 +3,7 @@
 #include "baudtable.h"
 #include "commands.h"
 #include "framestyle.h"
+#include "language.h"
 #include "numbers.h"
 #include "readings.h"
 #include "showreading.h"
@@ -26,6 +27,9 @@
 
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
 {
+    // Its texts are Chinese whatever the locale, those it shares with the command line (the
+    // port's failures, the number checks) as well.
+    Language::useChinese();
     registerSongTiSubstitute();
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -3,12 +3,8 @@
 // simulator's raw TCP port and on its Modbus TCP gateway, with libmodbus's TCP master on that
 // gateway beside them; then taven9-cli against mbpoll -m tcp, each run as a program, on the same
 // gateway.
-#include "benchsupport.h"
-#include "commands.h"
+#include "benchmasters.h"
 #include "pty.h"
-#include "readings.h"
-#include "replykind.h"
-#include "seriallink.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,129 +14,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
-#include <modbus.h>
 
 namespace {
 
 constexpr int Exchanges = 500;
 constexpr int Block = 50;
-constexpr int WarmUp = 5;
 constexpr int ProgramRuns = 20;
-
-// The three temperature texts, as the window makes them.
-struct Temperatures
-{
-    QString texts[3];
-    qint64 decoded = 0;
-};
-
-class Master
-{
-public:
-    virtual ~Master() = default;
-    virtual void open() = 0;
-    virtual void close() = 0;
-    virtual bool exchange() = 0;
-};
-
-class OurMaster : public Master
-{
-public:
-    explicit OurMaster(QString port) : m_port(std::move(port))
-    {
-        registerReadings(link, [this](const Reading &reading) {
-            for (int i = 0; i < 3; ++i) {
-                const Temperature t = reading.temperatures[std::size_t(i)];
-                device.texts[i] =
-                    temperatureText(t.high(), t.low(), temperatureErrorText(), replyValue);
-            }
-            ++device.decoded;
-        });
-    }
-    void open() override
-    {
-        link.OpenPort(m_port, 115200);
-        if (!link.PortOpen())
-            fail(m_port + QStringLiteral(" did not open"));
-    }
-    void close() override { link.ClosePort(); }
-    bool exchange() override
-    {
-        const qint64 before = device.decoded;
-        QByteArray frame = QByteArray::fromHex("0103002800030000");
-        setRequestKind(link, ReplyKind::LiveTemperatures);
-        link.SendFrame(frame, 8, 100);
-        return link.ReplyReceived() && device.decoded == before + 1;
-    }
-
-    BenchView view;
-    Temperatures device;
-    float replyValue = 0;
-    SerialLink link{view};
-
-private:
-    QString m_port;
-};
-
-class LibmodbusTcpMaster : public Master
-{
-public:
-    explicit LibmodbusTcpMaster(int port) : m_port(port) {}
-    ~LibmodbusTcpMaster() override { close(); }
-    void open() override
-    {
-        m_context = modbus_new_tcp("127.0.0.1", m_port);
-        if (!m_context || modbus_set_slave(m_context, 1) != 0 || modbus_connect(m_context) != 0)
-            fail(QStringLiteral("libmodbus: ") + QString::fromLocal8Bit(modbus_strerror(errno)));
-        modbus_set_response_timeout(m_context, 0, 100000);
-    }
-    void close() override
-    {
-        if (!m_context)
-            return;
-        modbus_close(m_context);
-        modbus_free(m_context);
-        m_context = nullptr;
-    }
-    bool exchange() override
-    {
-        uint16_t registers[3] = {};
-        if (modbus_read_registers(m_context, 0x28, 3, registers) != 3)
-            return false;
-        for (const uint16_t value : registers)
-            degrees += double(qint16(value)) / 10;
-        return true;
-    }
-
-    double degrees = 0;
-
-private:
-    int m_port;
-    modbus_t *m_context = nullptr;
-};
-
-struct Times
-{
-    std::vector<double> ms;
-    int failed = 0;
-};
-
-void runBlock(Master &master, Times &times, int count)
-{
-    master.open();
-    for (int i = 0; i < WarmUp; ++i)
-        master.exchange();
-    for (int i = 0; i < count; ++i) {
-        const double start = wallMs();
-        const bool ok = master.exchange();
-        const double took = wallMs() - start;
-        if (ok)
-            times.ms.push_back(took);
-        else
-            ++times.failed;
-    }
-    master.close();
-}
 
 QString readLine(QProcess &process)
 {
@@ -258,7 +137,7 @@ int main(int argc, char *argv[])
     OurMaster throughSer2net(rfc2217);
     OurMaster socket(QStringLiteral("socket://") + raw);
     OurMaster modbusTcp(QStringLiteral("modbus-tcp://") + gateway);
-    LibmodbusTcpMaster reference(gateway.section(QLatin1Char(':'), -1).toInt());
+    LibmodbusMaster reference = LibmodbusMaster::tcp(gateway.section(QLatin1Char(':'), -1).toInt());
     struct Row
     {
         QString name;

@@ -6,13 +6,9 @@
 // valgrind on this program's --profile mode.
 //   bench_roundtrip PATH-OF-taven9-sim
 //   bench_roundtrip --profile ours|libmodbus SLAVE-PATH EXCHANGES
-#include "benchsupport.h"
-#include "commands.h"
+#include "benchmasters.h"
 #include "monitorlines.h"
 #include "pty.h"
-#include "readings.h"
-#include "replykind.h"
-#include "seriallink.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,7 +20,6 @@
 #include <QThread>
 #include <cstdlib>
 #include <fcntl.h>
-#include <modbus.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -32,119 +27,6 @@ namespace {
 
 constexpr int Exchanges = 5000;
 constexpr int Block = 50;
-constexpr int WarmUp = 5;
-
-// The three temperature texts, as the window makes them.
-struct Temperatures
-{
-    QString texts[3];
-    qint64 decoded = 0;
-};
-
-class OurMaster
-{
-public:
-    OurMaster()
-    {
-        registerReadings(link, [this](const Reading &reading) {
-            for (int i = 0; i < 3; ++i) {
-                const Temperature t = reading.temperatures[std::size_t(i)];
-                device.texts[i] =
-                    temperatureText(t.high(), t.low(), temperatureErrorText(), replyValue);
-            }
-            ++device.decoded;
-        });
-    }
-    void open()
-    {
-        link.OpenPort(QStringLiteral("COM5"), 115200);
-        if (!link.PortOpen())
-            fail(QStringLiteral("COM5 did not open"));
-    }
-    void close() { link.ClosePort(); }
-    // One exchange as the live-temperature button makes it; false without a decoded reply.
-    bool exchange()
-    {
-        const qint64 before = device.decoded;
-        for (QString &text : device.texts)
-            text = QStringLiteral(" ");
-        QByteArray frame = QByteArray::fromHex("0103002800030000");
-        setRequestKind(link, ReplyKind::LiveTemperatures);
-        link.SendFrame(frame, 8, 100);
-        return link.ReplyReceived() && device.decoded == before + 1;
-    }
-
-    BenchView view;
-    Temperatures device;
-    float replyValue = 0;
-    SerialLink link{view};
-};
-
-class LibmodbusMaster
-{
-public:
-    explicit LibmodbusMaster(const QByteArray &device) : m_device(device) {}
-    ~LibmodbusMaster() { close(); }
-    void open()
-    {
-        m_context = modbus_new_rtu(m_device.constData(), 115200, 'N', 8, 1);
-        if (!m_context || modbus_set_slave(m_context, 1) != 0 || modbus_connect(m_context) != 0)
-            fail(QStringLiteral("libmodbus: ") + QString::fromLocal8Bit(modbus_strerror(errno)));
-        modbus_set_response_timeout(m_context, 0, 100000);
-    }
-    void close()
-    {
-        if (!m_context)
-            return;
-        modbus_close(m_context);
-        modbus_free(m_context);
-        m_context = nullptr;
-    }
-    bool exchange()
-    {
-        uint16_t registers[3] = {};
-        if (modbus_read_registers(m_context, 0x28, 3, registers) != 3)
-            return false;
-        // the same decoding as the link's: signed tenths of a degree
-        for (const uint16_t value : registers)
-            degrees += double(qint16(value)) / 10;
-        return true;
-    }
-
-    double degrees = 0;
-
-private:
-    QByteArray m_device;
-    modbus_t *m_context = nullptr;
-};
-
-struct Times
-{
-    std::vector<double> ms;
-    std::vector<double> blockMedians;
-    int failed = 0;
-};
-
-template <typename Master> void runBlock(Master &master, Times &times, int count)
-{
-    master.open();
-    // The first exchanges after opening pay for the open; they are not counted.
-    for (int i = 0; i < WarmUp; ++i)
-        master.exchange();
-    const size_t first = times.ms.size();
-    for (int i = 0; i < count; ++i) {
-        const double start = wallMs();
-        const bool ok = master.exchange();
-        const double took = wallMs() - start;
-        if (ok)
-            times.ms.push_back(took);
-        else
-            ++times.failed;
-    }
-    master.close();
-    times.blockMedians.push_back(
-        median(std::vector<double>(times.ms.begin() + qsizetype(first), times.ms.end())));
-}
 
 // Exchanges only, for strace and valgrind to count what one costs.
 int profile(const QString &which, const QString &slave, int count)
@@ -162,7 +44,7 @@ int profile(const QString &which, const QString &slave, int count)
         OurMaster ours;
         run(ours);
     } else {
-        LibmodbusMaster reference(slave.toLocal8Bit());
+        LibmodbusMaster reference = LibmodbusMaster::rtu(slave.toLocal8Bit());
         run(reference);
     }
     return failed > count / 10 ? 1 : 0;
@@ -317,7 +199,7 @@ void measure(Setting &setting, const QString &simProgram, int holdBelow, bool co
     PortsDirectory ports;
     ports.map(5, setting.slave);
     OurMaster ours;
-    LibmodbusMaster reference(setting.slave.toLocal8Bit());
+    LibmodbusMaster reference = LibmodbusMaster::rtu(setting.slave.toLocal8Bit());
     progress(QStringLiteral("round trip: %1 exchanges each way on %2")
                  .arg(Exchanges)
                  .arg(setting.slave));

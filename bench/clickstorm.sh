@@ -15,7 +15,7 @@ if [ $# -gt 1 ]; then
     bin=$(realpath "$2")
 else
     ensure_packages "${BUILD_PACKAGES[@]}"
-    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    build_normal
     bin=$PWD/build/bin/taven9
 fi
 sim=$(dirname "$bin")/taven9-sim

@@ -30,7 +30,8 @@ for rate in 9600 115200; do
         sleep 0.1
         kill -USR2 "$sim_pid"
         sleep 0.1
-        ms=$("$bin/taven9-cli" --port "$work/line" --baud "$rate" --address 1 commission --once \
+        # The time is read from the Chinese message.
+        ms=$(LANGUAGE=zh_CN "$bin/taven9-cli" --port "$work/line" --baud "$rate" --address 1 commission --once \
             --profile "$work/profile.json" --addresses "$((10 + unit))-$((10 + unit))" 2>&1 >/dev/null |
             sed -n 's/.*用时 \([0-9]*\) 毫秒.*/\1/p')
         total=$((total + ms))

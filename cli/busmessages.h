@@ -3,6 +3,7 @@
 #include "busline.h"
 #include "climessages.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,27 +29,40 @@ inline QString scanPlan(int from, int to, const QList<qint32> &rates, qint64 est
                         qint64 floorMs, bool windowGiven, bool gateway)
 {
     if (gateway && !windowGiven)
-        return QStringLiteral("扫描站地址 %1–%2（经 Modbus TCP 网关）：每个地址等待网关的应答，"
-                              "至多 %3 秒；无站的地址由网关答以异常 0B，所需时间取决于网关自己的"
-                              "等待时间，最多约 %4 秒")
+        return QCoreApplication::translate("BusMessages",
+                                           "scanning station addresses %1–%2 (through a Modbus TCP "
+                                           "gateway): each address waits "
+                                           "for the gateway's reply, %3 s at most; the gateway "
+                                           "answers an address without a "
+                                           "station with exception 0B, so the time taken depends "
+                                           "on the gateway's own wait, "
+                                           "about %4 s at most")
             .arg(from)
             .arg(to)
             .arg(seconds(BusTiming::GatewayWindowMs), seconds(estimateMs));
-    return QStringLiteral("扫描站地址 %1–%2，波特率 %3：预计约 %4 秒（%5），线路下限 %6 秒"
-                          "（请求和应答每字节 10 位，一个接一个）")
+    return QCoreApplication::translate(
+               "BusMessages",
+               "scanning station addresses %1–%2 at %3 baud: about %4 s expected (%5), %6 s at "
+               "least "
+               "on the line (10 bits a byte for requests and replies, one after the other)")
         .arg(from)
         .arg(to)
         .arg(rateList(rates), seconds(estimateMs),
-             windowGiven ? QStringLiteral("每个地址等待 --window 所给时间")
-                         : QStringLiteral("首个应答之前，每个地址等待线路时间加 %1 毫秒")
+             windowGiven ? QCoreApplication::translate("BusMessages",
+                                                       "each address waits the time --window gives")
+                         : QCoreApplication::translate(
+                               "BusMessages",
+                               "until the first reply, each address waits the line time plus %1 ms")
                                .arg(BusTiming::DefaultMarginMs),
              seconds(floorMs));
 }
 
 inline QString windowBelowWire(qint64 windowMs, qint32 rate, qint64 wireMs)
 {
-    return QStringLiteral("注意：--window %1 毫秒短于 %2 波特下请求和应答在线路上所需的 %3 毫秒，"
-                          "应答来不及到达")
+    return QCoreApplication::translate("BusMessages",
+                                       "note: --window %1 ms is shorter than the %3 ms that a "
+                                       "request and its reply take on the "
+                                       "line at %2 baud: no reply can arrive in time")
         .arg(windowMs)
         .arg(rate)
         .arg(wireMs);
@@ -56,7 +70,8 @@ inline QString windowBelowWire(qint64 windowMs, qint32 rate, qint64 wireMs)
 
 inline QString scanProgress(qint32 rate, int address, int from, int to, int found, qint64 leftMs)
 {
-    return QStringLiteral("扫描中：%1 波特，地址 %2（%3–%4），已找到 %5 个，约剩 %6 秒")
+    return QCoreApplication::translate(
+               "BusMessages", "scanning: %1 baud, address %2 (%3–%4), %5 found, about %6 s left")
         .arg(rate)
         .arg(address)
         .arg(from)
@@ -67,7 +82,9 @@ inline QString scanProgress(qint32 rate, int address, int from, int to, int foun
 
 inline QString scanStopped(qint32 rate, int address, int found)
 {
-    return QStringLiteral("扫描被中断：停在 %1 波特、地址 %2，此前已找到 %3 个（见上）")
+    return QCoreApplication::translate(
+               "BusMessages",
+               "scan interrupted: stopped at %1 baud, address %2, with %3 found before (see above)")
         .arg(rate)
         .arg(address)
         .arg(found);
@@ -75,20 +92,26 @@ inline QString scanStopped(qint32 rate, int address, int found)
 
 inline QString scanDone(int found, qint64 ms)
 {
-    return QStringLiteral("扫描完成：%1 个站应答，用时 %2 秒").arg(found).arg(seconds(ms));
+    return QCoreApplication::translate("BusMessages", "scan done: stations answering: %1, in %2 s")
+        .arg(found)
+        .arg(seconds(ms));
 }
 
 inline QString noTemperatures(int address, const QByteArray &bytes)
 {
-    return QStringLiteral("站 %1 应答了探测，但未给出温度（%2）")
+    return QCoreApplication::translate(
+               "BusMessages", "station %1 answered the probe but gave no temperatures (%2)")
         .arg(address)
-        .arg(bytes.isEmpty() ? QStringLiteral("无应答") : CliMessages::hexBytes(bytes));
+        .arg(bytes.isEmpty() ? QCoreApplication::translate("BusMessages", "no reply")
+                             : CliMessages::hexBytes(bytes));
 }
 
 inline QString periodTooShort(qint64 everyMs, int stations, qint32 rate, qint64 floorMs)
 {
-    return QStringLiteral("--every %1 秒太短：%2 个站在 %3 波特下每轮至少需要 %4 毫秒"
-                          "（每站一次请求和应答加等待余量），请取 %4 毫秒或更长")
+    return QCoreApplication::translate(
+               "BusMessages",
+               "--every %1 s is too short: %2 stations at %3 baud need at least %4 ms a round (one "
+               "request and reply a station, plus the wait margin); give %4 ms or more")
         .arg(double(everyMs) / 1000.0)
         .arg(stations)
         .arg(rate)
@@ -97,32 +120,41 @@ inline QString periodTooShort(qint64 everyMs, int stations, qint32 rate, qint64 
 
 inline QString stationMissing(int address, qint64 retryMs)
 {
-    return QStringLiteral("站 %1 无应答，记为缺失；%2 秒后再试").arg(address).arg(seconds(retryMs));
+    return QCoreApplication::translate(
+               "BusMessages", "station %1 does not answer, logged as missing; trying again in %2 s")
+        .arg(address)
+        .arg(seconds(retryMs));
 }
 
 inline QString stationBack(int address)
 {
-    return QStringLiteral("站 %1 又有应答了").arg(address);
+    return QCoreApplication::translate("BusMessages", "station %1 answers again").arg(address);
 }
 
 inline QString logRefused(const QString &path, const QString &why)
 {
-    return QStringLiteral("--csv %1：无法写入（%2），未发送任何请求").arg(path, why);
+    return QCoreApplication::translate("BusMessages",
+                                       "--csv %1: cannot be written (%2); no request was sent")
+        .arg(path, why);
 }
 
 inline QString logFailed(const QString &path, const QString &why)
 {
-    return QStringLiteral("--csv %1：写入失败（%2），这一行未记下").arg(path, why);
+    return QCoreApplication::translate("BusMessages",
+                                       "--csv %1: writing failed (%2); this line was not logged")
+        .arg(path, why);
 }
 
 inline QString logWritingAgain(const QString &path)
 {
-    return QStringLiteral("--csv %1：又可以写入了").arg(path);
+    return QCoreApplication::translate("BusMessages", "--csv %1: can be written again").arg(path);
 }
 
 inline QString portLostRetrying()
 {
-    return QStringLiteral("串口断开，记下缺口，每秒重试打开");
+    return QCoreApplication::translate(
+        "BusMessages",
+        "the port went away: a gap is recorded, and it is opened again every second");
 }
 
 } // namespace BusMessages

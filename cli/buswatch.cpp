@@ -125,11 +125,14 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
             const BusOutcome outcome = bus.ask(row, station.address, window);
             lastRequestEnd = clock.elapsed();
             if (!bus.isOpen()) {
-                if (!log)
-                    return 3;
-                // A log goes on through a replug: a gap for every station, then the port again.
-                for (const Station &s : stations)
-                    checkLog(log->gap(s.address, QStringLiteral("port-lost")));
+                // The watch goes on through a replug: a gap for every station, then the port
+                // again.
+                for (const Station &s : stations) {
+                    say(s.address, QStringLiteral("port-lost"),
+                        QStringLiteral("\"port-lost\":true"));
+                    if (log)
+                        checkLog(log->gap(s.address, QStringLiteral("port-lost")));
+                }
                 writeErr(CliMessages::line(portLostRetrying()));
                 while (!bus.open(o.rate)) {
                     if (!pause(1000))

@@ -10,6 +10,7 @@
 #include "csvlog.h"
 #include "doctor.h"
 #include "follow.h"
+#include "language.h"
 #include "output.h"
 #include "portlisting.h"
 #include "quotedtext.h"
@@ -23,6 +24,7 @@
 #include "terminationsignals.h"
 #include "valueoutput.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSaveFile>
 #include <utility>
@@ -153,16 +155,21 @@ int runCli(const CliOptions &o)
         return runDoctor(o);
     if (o.command == QLatin1String("ports")) {
         const AdapterMapping &mapped = adaptersMappedAtStart();
-        writeOut(o.json ? portListingJson(systemSerialDevices(), mapped)
-                        : portListing(systemSerialDevices(), mapped));
+        if (o.json) {
+            // The texts in it are JSON values: they do not change with the locale.
+            const Language::ChineseTexts chinese;
+            writeOut(portListingJson(systemSerialDevices(), mapped));
+        } else {
+            writeOut(portListing(systemSerialDevices(), mapped));
+        }
         return statusAfterOutput(0);
     }
     // A backup's file must be one that can be written, before anything is sent.
     if (o.command == QLatin1String("backup") && !o.file.isEmpty()) {
         QSaveFile trial(o.file);
         if (!trial.open(QIODevice::WriteOnly)) {
-            writeErr(CliMessages::line(
-                QStringLiteral("%1：%2").arg(quotedText(o.file), trial.errorString())));
+            writeErr(CliMessages::line(QCoreApplication::translate("CliCommands", "%1: %2")
+                                           .arg(quotedText(o.file), trial.errorString())));
             return 2;
         }
         trial.cancelWriting();
@@ -195,10 +202,12 @@ int runCli(const CliOptions &o)
         while (free <= o.lastAddress && usedAddresses.contains(free))
             ++free;
         if (free > o.lastAddress) {
-            writeErr(CliMessages::line(QStringLiteral("%1：站地址 %2-%3 都已用过")
-                                           .arg(quotedText(o.report))
-                                           .arg(o.firstAddress)
-                                           .arg(o.lastAddress)));
+            writeErr(CliMessages::line(
+                QCoreApplication::translate("CliCommands",
+                                            "%1: station addresses %2-%3 have all been used")
+                    .arg(quotedText(o.report))
+                    .arg(o.firstAddress)
+                    .arg(o.lastAddress)));
             return 2;
         }
     }

@@ -2,10 +2,11 @@
 
 #include "quotedtext.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
-// What the command line says on standard error, in the window's language; the names of commands,
+// What the command line says on standard error, in the locale's language; the names of commands,
 // options and settings stay as they are typed.
 namespace CliMessages {
 
@@ -31,7 +32,7 @@ inline QString fromBox(QString text)
 
 inline QString seeHelp()
 {
-    return QStringLiteral("用法见 taven9-cli --help\n");
+    return QCoreApplication::translate("CliMessages", "See taven9-cli --help for usage.\n");
 }
 
 // "a、b 或 c"
@@ -39,59 +40,68 @@ inline QString choices(const QStringList &words)
 {
     if (words.size() < 2)
         return words.join(QString());
-    return QStringList(words.mid(0, words.size() - 1)).join(QStringLiteral("、")) +
-           QStringLiteral(" 或 ") + words.last();
+    return QCoreApplication::translate("CliMessages", "%1 or %2")
+        .arg(QStringList(words.mid(0, words.size() - 1))
+                 .join(QCoreApplication::translate("CliMessages", ", ")),
+             words.last());
 }
 
 // `argument` takes `what`; `given` is what it was given, shown escaped and cut short.
 inline QString takes(const QString &argument, const QString &what, const QString &given)
 {
-    return QStringLiteral("%1 取 %2，不是“%3”").arg(argument, what, quotedText(given));
+    return QCoreApplication::translate("CliMessages", "%1 takes %2, not \"%3\"")
+        .arg(argument, what, quotedText(given));
 }
 
 inline QString wholeNumber(qint64 min, qint64 max)
 {
-    return QStringLiteral("%1 到 %2 之间的整数").arg(min).arg(max);
+    return QCoreApplication::translate("CliMessages", "a whole number from %1 to %2")
+        .arg(min)
+        .arg(max);
 }
 
 inline QString needsValue(const QString &option, const QString &what)
 {
-    return QStringLiteral("%1 缺少值：取 %2").arg(option, what);
+    return QCoreApplication::translate("CliMessages", "%1 needs a value: %2").arg(option, what);
 }
 
 inline QString unknownOption(const QString &option)
 {
-    return QStringLiteral("未知选项“%1”").arg(quotedText(option));
+    return QCoreApplication::translate("CliMessages", "unknown option \"%1\"")
+        .arg(quotedText(option));
 }
 
 inline QString missingCommand(const QStringList &commands)
 {
-    return QStringLiteral("缺少命令：%1").arg(choices(commands));
+    return QCoreApplication::translate("CliMessages", "no command given: %1")
+        .arg(choices(commands));
 }
 
 inline QString missingName(const QString &command, const QStringList &names)
 {
-    return QStringLiteral("%1 缺少参数名：%2").arg(command, choices(names));
+    return QCoreApplication::translate("CliMessages", "%1 needs a setting name: %2")
+        .arg(command, choices(names));
 }
 
 inline QString extraArgument(const QString &command, const QString &argument)
 {
-    return QStringLiteral("%1 不带更多参数：“%2”").arg(command, quotedText(argument));
+    return QCoreApplication::translate("CliMessages", "%1 takes no further argument: \"%2\"")
+        .arg(command, quotedText(argument));
 }
 
 inline QString onlyFor(const QString &option, const QString &command)
 {
-    return QStringLiteral("%1 只用于 %2").arg(option, command);
+    return QCoreApplication::translate("CliMessages", "%1 is only for %2").arg(option, command);
 }
 
 inline QString missingFile(const QString &command)
 {
-    return QStringLiteral("%1 缺少文件名").arg(command);
+    return QCoreApplication::translate("CliMessages", "%1 needs a file name").arg(command);
 }
 
 inline QString missingOption(const QString &command, const QString &option)
 {
-    return QStringLiteral("%1 需要 %2").arg(command, option);
+    return QCoreApplication::translate("CliMessages", "%1 needs %2").arg(command, option);
 }
 
 // The bytes that came back, as the monitor writes them, cut short after `shown` of them.
@@ -99,47 +109,55 @@ inline QString hexBytes(const QByteArray &bytes, int shown = 32)
 {
     QString text = QString::fromLatin1(bytes.left(shown).toHex(' ').toUpper());
     if (bytes.size() > shown)
-        text += QStringLiteral(" …（共 %1 字节）").arg(bytes.size());
+        text +=
+            QCoreApplication::translate("CliMessages", " … (%1 bytes in all)").arg(bytes.size());
     return text;
 }
 
 inline QString noReply(int timeoutMs)
 {
-    return QStringLiteral("等待 %1 毫秒无应答").arg(timeoutMs);
+    return QCoreApplication::translate("CliMessages", "no reply within %1 ms").arg(timeoutMs);
 }
 
 inline QString failedCheck(const QByteArray &bytes)
 {
-    return QStringLiteral("收到的字节未通过 CRC 校验：%1").arg(hexBytes(bytes));
+    return QCoreApplication::translate("CliMessages", "the bytes received fail the CRC check: %1")
+        .arg(hexBytes(bytes));
 }
 
 inline QString notForThisRead(const QByteArray &reply)
 {
-    return QStringLiteral("应答与读取的寄存器不符：%1").arg(hexBytes(reply));
+    return QCoreApplication::translate("CliMessages",
+                                       "the reply does not match the registers read: %1")
+        .arg(hexBytes(reply));
 }
 
 inline QString notTheEcho(const QByteArray &reply)
 {
-    return QStringLiteral("应答不是请求的回显：%1").arg(hexBytes(reply));
+    return QCoreApplication::translate("CliMessages",
+                                       "the reply is not the echo of the request: %1")
+        .arg(hexBytes(reply));
 }
 
 inline QString exceptionName(int code)
 {
     switch (code) {
     case 1:
-        return QStringLiteral("非法功能");
+        return QCoreApplication::translate("CliMessages", "illegal function");
     case 2:
-        return QStringLiteral("非法数据地址");
+        return QCoreApplication::translate("CliMessages", "illegal data address");
     case 3:
-        return QStringLiteral("非法数据值");
+        return QCoreApplication::translate("CliMessages", "illegal data value");
     case 4:
-        return QStringLiteral("从站设备故障");
+        return QCoreApplication::translate("CliMessages", "slave device failure");
     case 0x0A:
-        return QStringLiteral("网关：通往变送器的路径不可用");
+        return QCoreApplication::translate("CliMessages",
+                                           "gateway: the path to the transmitter is unavailable");
     case 0x0B:
-        return QStringLiteral("网关：变送器没有应答");
+        return QCoreApplication::translate("CliMessages",
+                                           "gateway: the transmitter did not respond");
     default:
-        return QStringLiteral("未知异常");
+        return QCoreApplication::translate("CliMessages", "unknown exception");
     }
 }
 
@@ -147,11 +165,15 @@ inline QString refused(const QByteArray &reply, int code)
 {
     // A gateway answers for the transmitter when it cannot reach it.
     if (code == 0x0A || code == 0x0B)
-        return QStringLiteral("Modbus TCP 网关报告错误（异常应答 %1，异常码 %2：%3）")
+        return QCoreApplication::translate("CliMessages",
+                                           "the Modbus TCP gateway reports an error (exception "
+                                           "reply %1, exception code %2: %3)")
             .arg(hexBytes(reply))
             .arg(QString::number(code, 16).rightJustified(2, QLatin1Char('0')).toUpper())
             .arg(exceptionName(code));
-    return QStringLiteral("变送器拒绝了请求（异常应答 %1，异常码 %2：%3）")
+    return QCoreApplication::translate(
+               "CliMessages",
+               "the transmitter refused the request (exception reply %1, exception code %2: %3)")
         .arg(hexBytes(reply))
         .arg(code, 2, 10, QLatin1Char('0'))
         .arg(exceptionName(code));
@@ -161,8 +183,10 @@ inline QString refused(const QByteArray &reply, int code)
 inline QString noValidReply(const QString &what, int attempts, const QString &last)
 {
     if (attempts == 1)
-        return QStringLiteral("%1：无有效应答（%2）").arg(what, last);
-    return QStringLiteral("%1：共发送 %2 次，均无有效应答（最后一次：%3）")
+        return QCoreApplication::translate("CliMessages", "%1: no valid reply (%2)")
+            .arg(what, last);
+    return QCoreApplication::translate("CliMessages",
+                                       "%1: no valid reply to any of %2 requests (the last: %3)")
         .arg(what)
         .arg(attempts)
         .arg(last);
@@ -170,20 +194,27 @@ inline QString noValidReply(const QString &what, int attempts, const QString &la
 
 inline QString garbledSearch(qint32 rate)
 {
-    return QStringLiteral("在 %1 波特收到了字节，但都不是有效应答：线路上可能有多台变送器同时应答"
-                          "站地址 0（查找只能接一台），多台时请用 scan")
+    return QCoreApplication::translate("CliMessages", "bytes came in at %1 baud, but none of them "
+                                                      "was a valid reply: several transmitters on "
+                                                      "the line may have answered station address "
+                                                      "0 at once (the search takes one only); for "
+                                                      "several, use scan")
         .arg(rate);
 }
 
 inline QString everyStation()
 {
-    return QStringLiteral(
-        "警告：没有给出 --address，请求发往站地址 0，线路上的每一台变送器都会被修改");
+    return QCoreApplication::translate(
+        "CliMessages",
+        "warning: no --address given: the request goes to station address 0, and every "
+        "transmitter on the line will be changed");
 }
 
 inline QString stillAnswers(const QString &what, int station, int rate)
 {
-    return QStringLiteral("%1：未生效，变送器仍以站地址 %2、%3 波特应答")
+    return QCoreApplication::translate(
+               "CliMessages",
+               "%1: not applied, the transmitter still answers at station address %2, %3 baud")
         .arg(what)
         .arg(station)
         .arg(rate);
@@ -191,31 +222,40 @@ inline QString stillAnswers(const QString &what, int station, int rate)
 
 inline QString readsBack(const QString &what, const QString &value)
 {
-    return QStringLiteral("%1：未生效，变送器读回 %2").arg(what, value);
+    return QCoreApplication::translate("CliMessages",
+                                       "%1: not applied, the transmitter reads back %2")
+        .arg(what, value);
 }
 
 inline QString notAnswering(const QString &what)
 {
-    return QStringLiteral("%1：已回显，之后以新旧设置都无应答").arg(what);
+    return QCoreApplication::translate(
+               "CliMessages",
+               "%1: echoed, but then no reply with either the new or the old settings")
+        .arg(what);
 }
 
 // A write that a signal cut short after it had gone out: the transmitter may have taken it.
 inline QString writeMayHaveArrived(const QString &what)
 {
-    return QStringLiteral("%1：已中断。写入请求已发出，变送器可能已执行，也可能没有收到；"
-                          "请用 read all 读回当前值")
+    return QCoreApplication::translate(
+               "CliMessages",
+               "%1: interrupted. The write request had gone out: the transmitter may have carried "
+               "it "
+               "out or may not have received it; read the current values back with read all")
         .arg(what);
 }
 
 // Standard output could not take the program's output; `reason` is the system's.
 inline QString outputFailed(const QString &reason)
 {
-    return QStringLiteral("无法写入标准输出：%1").arg(reason);
+    return QCoreApplication::translate("CliMessages", "cannot write to standard output: %1")
+        .arg(reason);
 }
 
 inline QString failed(const QString &what, const QString &why)
 {
-    return QStringLiteral("%1：%2").arg(what, why);
+    return QCoreApplication::translate("CliMessages", "%1: %2").arg(what, why);
 }
 
 } // namespace CliMessages

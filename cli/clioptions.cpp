@@ -7,6 +7,7 @@
 #include "seriallink.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <functional>
 
@@ -92,7 +93,7 @@ QString searchTableText()
     QStringList rates;
     for (qint32 rate : searchTable())
         rates << QString::number(rate);
-    return rates.join(QStringLiteral("、"));
+    return rates.join(QCoreApplication::translate("CliOptions", ", "));
 }
 
 // Rates of the search table separated by commas, each once, in the order to try them.
@@ -166,8 +167,10 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
     QStringList rates = portRates();
     return {
         {QStringLiteral("--port"),
-         QStringLiteral("COMn（n 为 1 到 %1，如 COM3）、以 / 开头的设备路径，或 "
-                        "rfc2217://主机:端口、socket://主机:端口、modbus-tcp://主机:端口")
+         QCoreApplication::translate(
+             "CliOptions",
+             "COMn (n from 1 to %1, such as COM3), a device's path starting with /, or "
+             "rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT")
              .arg(HighestPort),
          [&o](const QString &value) {
              if (!isPortText(value))
@@ -208,11 +211,14 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
          }},
         {QStringLiteral("--window"), wholeNumber(1, 32767),
          whole(1, 32767, [&o](qint64 n) { o.windowMs = n; })},
-        {QStringLiteral("--timeout"), QStringLiteral("1 到 32767 之间的毫秒数"),
+        {QStringLiteral("--timeout"),
+         QCoreApplication::translate("CliOptions", "milliseconds from 1 to 32767"),
          whole(1, 32767, [&o](qint64 n) { o.timeoutMs = qint16(n); })},
         {QStringLiteral("--retries"), wholeNumber(0, 100),
          whole(0, 100, [&o](qint64 n) { o.retries = int(n); })},
-        {QStringLiteral("--every"), QStringLiteral("0 到 86400 之间的秒数（最多三位小数）"),
+        {QStringLiteral("--every"),
+         QCoreApplication::translate("CliOptions",
+                                     "seconds from 0 to 86400 (at most three decimals)"),
          [&o, &everyGiven](const QString &value) {
              const std::optional<qint64> ms = readSeconds(value);
              if (ms)
@@ -221,7 +227,9 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
              return ms.has_value();
          }},
         {QStringLiteral("--rates"),
-         QStringLiteral("%1 中的一种或几种，以逗号分隔，每种一次").arg(searchTableText()),
+         QCoreApplication::translate("CliOptions",
+                                     "one or more of %1, separated by commas, each once")
+             .arg(searchTableText()),
          [&o, &ratesGiven](const QString &value) {
              ratesGiven = true;
              // Every rate of the transmitter, for a scan.
@@ -241,14 +249,16 @@ QList<ValueOption> valueOptions(CliOptions &o, bool &everyGiven, bool &countGive
                    o.count = n;
                    countGiven = true;
                })},
-        {QStringLiteral("--profile"), QStringLiteral("文件名"),
+        {QStringLiteral("--profile"), QCoreApplication::translate("CliOptions", "a file name"),
          [&o](const QString &value) {
              o.profile = value;
              return !value.isEmpty();
          }},
-        {QStringLiteral("--addresses"), QStringLiteral("站地址范围 A-B（1 到 255，A 不大于 B）"),
+        {QStringLiteral("--addresses"),
+         QCoreApplication::translate("CliOptions",
+                                     "a range of station addresses A-B (1 to 255, A not above B)"),
          [&o](const QString &value) { return takeAddressRange(o, value); }},
-        {QStringLiteral("--report"), QStringLiteral("CSV 文件名"),
+        {QStringLiteral("--report"), QCoreApplication::translate("CliOptions", "a CSV file name"),
          [&o](const QString &value) {
              o.report = value;
              return !value.isEmpty();
@@ -290,7 +300,8 @@ QString takeCommand(CliOptions &o, const QStringList &operands)
             return missingName(o.command, names);
         for (const QString &name : rest) {
             if (!names.contains(name))
-                return takes(QStringLiteral("read 的参数名"), choices(names), name);
+                return takes(QCoreApplication::translate("CliOptions", "the setting name of read"),
+                             choices(names), name);
             for (const QString &one :
                  name == QLatin1String("all") ? settingNames() : QStringList{name})
                 if (!o.names.contains(one))
@@ -321,7 +332,8 @@ QString takeCommand(CliOptions &o, const QStringList &operands)
         return {};
     }
     if (!Commands.contains(o.command))
-        return takes(QStringLiteral("命令"), choices(Commands), o.command);
+        return takes(QCoreApplication::translate("CliOptions", "the command"), choices(Commands),
+                     o.command);
     if (!rest.isEmpty())
         return extraArgument(o.command, rest[0]);
     return {};
@@ -380,7 +392,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             parsed.outcome = ParsedCommandLine::Outcome::Help;
             return parsed;
         }
-        if (name == QLatin1String("--version")) {
+        if (name == QLatin1String("-v") || name == QLatin1String("--version")) {
             parsed.outcome = ParsedCommandLine::Outcome::Version;
             return parsed;
         }
@@ -393,7 +405,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             else
                 o.csv = true;
             if (equals > 0 && o.csvPath.isEmpty())
-                return mistake(needsValue(name, QStringLiteral("文件名")));
+                return mistake(
+                    needsValue(name, QCoreApplication::translate("CliOptions", "a file name")));
             continue;
         }
         const auto flag =
@@ -401,7 +414,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                          [&name](const FlagOption &f) { return name == QLatin1String(f.name); });
         if (flag != flagOptions().end()) {
             if (equals > 0)
-                return mistake(QStringLiteral("%1 不带值").arg(name));
+                return mistake(
+                    QCoreApplication::translate("CliOptions", "%1 takes no value").arg(name));
             // --no-follow is the one that turns something off.
             o.*(flag->member) = flag->member != &CliOptions::follow;
             flagsGiven << *flag;
@@ -436,24 +450,33 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             onlyFor(everyGiven ? QStringLiteral("--every") : QStringLiteral("--count"), watch));
     const QString search = QStringLiteral("search");
     if (o.allRates && o.command != scan)
-        return mistake(
-            takes(QStringLiteral("--rates"),
-                  QStringLiteral("%1 中的一种或几种，以逗号分隔，每种一次").arg(searchTableText()),
-                  QStringLiteral("all")));
+        return mistake(takes(QStringLiteral("--rates"),
+                             QCoreApplication::translate(
+                                 "CliOptions", "one or more of %1, separated by commas, each once")
+                                 .arg(searchTableText()),
+                             QStringLiteral("all")));
     if (o.command != search && o.command != scan && ratesGiven)
-        return mistake(onlyFor(QStringLiteral("--rates"), search + QStringLiteral(" 和 ") + scan));
+        return mistake(
+            onlyFor(QStringLiteral("--rates"),
+                    QCoreApplication::translate("CliOptions", "%1 and %2").arg(search, scan)));
     if (o.addresses.size() > 1 && o.command != watch)
-        return mistake(onlyFor(QStringLiteral("--address 的多个站地址"), watch));
+        return mistake(onlyFor(
+            QCoreApplication::translate("CliOptions", "several station addresses in --address"),
+            watch));
     if (o.addresses.contains(0) && o.addresses.size() > 1)
-        return mistake(takes(QStringLiteral("--address"),
-                             QStringLiteral("多个站地址时 1 到 %1 之间的整数").arg(MaxStation),
-                             QString::number(0)));
+        return mistake(
+            takes(QStringLiteral("--address"),
+                  QCoreApplication::translate(
+                      "CliOptions", "with several station addresses, a whole number from 1 to %1")
+                      .arg(MaxStation),
+                  QString::number(0)));
     if (!o.csvPath.isEmpty() && o.command != watch)
         return mistake(onlyFor(QStringLiteral("--csv FILE"), watch));
     if (o.csv && o.command != scan)
-        return mistake(o.command == watch
-                           ? needsValue(QStringLiteral("--csv"), QStringLiteral("日志文件名"))
-                           : onlyFor(QStringLiteral("--csv"), scan));
+        return mistake(o.command == watch ? needsValue(QStringLiteral("--csv"),
+                                                       QCoreApplication::translate(
+                                                           "CliOptions", "a log file name"))
+                                          : onlyFor(QStringLiteral("--csv"), scan));
     for (const auto &[isGiven, name] :
          {std::pair{given.contains(QLatin1String("--from")), "--from"},
           std::pair{given.contains(QLatin1String("--to")), "--to"},
@@ -461,16 +484,22 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         if (isGiven && o.command != scan)
             return mistake(onlyFor(QString::fromLatin1(name), scan));
     if (o.windowMs && o.command != scan && o.command != watch)
-        return mistake(onlyFor(QStringLiteral("--window"), scan + QStringLiteral(" 和 ") + watch));
+        return mistake(
+            onlyFor(QStringLiteral("--window"),
+                    QCoreApplication::translate("CliOptions", "%1 and %2").arg(scan, watch)));
     if (o.command == scan) {
         if (ratesGiven && o.rateGiven)
-            return mistake(QStringLiteral("--rates 与 --baud 不能同用"));
+            return mistake(QCoreApplication::translate(
+                "CliOptions", "--rates and --baud cannot be used together"));
         if (ratesGiven && !o.allRates)
             o.scanRateList = o.searchRates;
         if (o.scanFrom > o.scanTo)
-            return mistake(QStringLiteral("--from %1 大于 --to %2").arg(o.scanFrom).arg(o.scanTo));
+            return mistake(QCoreApplication::translate("CliOptions", "--from %1 is above --to %2")
+                               .arg(o.scanFrom)
+                               .arg(o.scanTo));
         if (o.json && o.csv)
-            return mistake(QStringLiteral("--json 与 --csv 不能同用"));
+            return mistake(QCoreApplication::translate("CliOptions",
+                                                       "--json and --csv cannot be used together"));
     }
     for (const FlagOption &flag : flagsGiven)
         if (!flag.commands.isEmpty() && !flag.commands.contains(o.command))
@@ -496,127 +525,168 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
 QString helpText()
 {
-    return QStringLiteral(R"(用法：taven9-cli [选项] 命令 [参数]
+    return QCoreApplication::translate("CliOptions",
+                                       R"(Usage: taven9-cli [options] command [arguments]
 
-在串口上（Modbus RTU）调试和检查 TAVEN9 温度变送器，供脚本和生产线使用：按名称读取和设置
-各项参数，查找波特率，连续读取温度。请求和应答与窗口程序 taven9 完全相同。
+Commissions and checks TAVEN9 temperature transmitters over a serial line (Modbus RTU), for
+scripts and production lines: reads and sets each setting by name, finds the baud rate, reads
+the temperatures continuously. Requests and replies are exactly those of the window, taven9.
 
-选项（可写在命令前后）：
-  --port PORT      串口：COMn（n 为 1 到 32767），按端口映射查找，与窗口相同；或以 /
-                   开头的设备路径；或网络线路 rfc2217://主机:端口、socket://主机:端口、
-                   modbus-tcp://主机:端口（默认 COM1）
-  --baud RATE      打开串口的波特率（默认 9600），取：
+Options (before or after the command):
+  --port PORT      the port: COMn (n from 1 to 32767), looked up in the port map as the window
+                   does; or a device's path starting with /; or a line over the network,
+                   rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT
+                   (default COM1)
+  --baud RATE      the baud rate the port is opened at (default 9600), one of:
                    %1
-  --address N      变送器的站地址，0 到 255；0 为广播地址（默认 0）；watch 可取以逗号
-                   分隔的多个站地址（如 1,2,7）
-  --timeout MS     每个请求等待应答的毫秒数，1 到 32767（默认：100 加上请求和最长应答在
-                   线路上所需时间的两倍，9600 波特时为 %2，115200 波特时为 %3）
-  --retries N      无有效应答时重发同一请求的次数，0 到 100（默认 2）
-  --json           每个命令输出一个 JSON 对象（watch 每行一个）
-  --monitor        把监视框的发送行、接收行和查找行原样写到标准错误输出
-  --echo           线路会把发出的请求原样送回（不带回声抑制的两线适配器）：先丢掉每个请求的
-                   回声，再接收应答
-  --no-follow      set、restore：写入后不读回
-  -h, --help       显示本帮助
-  --version        显示版本
+  --address N      the transmitter's station address, 0 to 255; 0 is the broadcast address
+                   (default 0); watch takes several station addresses separated by commas
+                   (such as 1,2,7)
+  --timeout MS     milliseconds each request waits for its reply, 1 to 32767 (default: 100
+                   plus twice the time the request and the longest reply take on the line,
+                   %2 at 9600 baud, %3 at 115200 baud)
+  --retries N      how often the same request is sent again when no valid reply comes,
+                   0 to 100 (default 2)
+  --json           one JSON object for each command (one a line for watch)
+  --monitor        writes the monitor's send, receive and search lines to standard error
+                   as they are
+  --echo           the line sends each request back as it went out (a 2-wire adapter
+                   without echo suppression): each request's echo is dropped before the
+                   reply is received
+  --no-follow      set, restore: no reading back after the write
+  -h, --help       shows this help
+  -v, --version    shows the version
 
-命令：
-  read NAME...     读取参数，NAME 取：
-                     temps          三路实时温度
-                     address        站地址
-                     interval       温度更新时间（秒）
-                     baud           变送器的波特率
-                     autosend       自动发送功能（on 或 off）
-                     protocol       自动发送协议（1 或 2）
-                     send-interval  自动发送时间间隔（秒）
-                     all            以上全部，依此顺序
-  set NAME VALUE   设置参数：
-                     address        0 到 65535
-                     interval       0 到 65535
-                     baud           --baud 所列的波特率，但不支持 43000
-                     autosend       on 或 off
-                     protocol       1 或 2
-                     send-interval  0 到 255
-                   新的站地址和波特率在回显之后才生效，之后请用 --address、--baud 新值。
-                   回显之后在变送器现在应答的地方读回该参数（新站地址、新波特率，其余
-                   参数照旧），输出 status：applied（已生效）、not applied（仍以原设置
-                   应答或读回他值，退出状态 4）或 applied, not answering（新旧设置都无
-                   应答，退出状态 5）。不给 --address 时发往站地址 0，线路上每一台变送器
-                   都会被修改，标准错误输出会给出警告。
-  watch            反复读取实时温度，每次一行：
-                     --every SECONDS  两次读取开始之间的秒数，可带小数（默认 1）
-                     --count N        读取次数（默认：直到被中断）
-                     --csv FILE       每次读取写一行到日志文件（逐行写入，追加而不覆盖；
-                                      超时、缺失或串口断开写一行缺口）
-                     --window MS      多站时每个请求的等待毫秒数（默认：线路时间加 50）
-                   --address 给出多个站时，依次在同一线路上读取，每次只有一个请求；无应答
-                   的站记为缺失，以逐渐加长的间隔重试，不拖慢其他站；周期短于线路所能
-                   承担的（站数 × 每站请求和应答的时间）时拒绝并给出下限
-  scan             逐个探测站地址（读寄存器 0x0001 一次，不重发），每个地址输出一个结论：
-                   answered、exception（及异常码）、bad-crc（有字节但不是应答）、echo
-                   （只收到请求本身）或 silent；开始前在标准错误输出给出预计时间和线路
-                   下限，每秒报告进度：
-                     --from A --to B  站地址范围（默认 1 到 247）
-                     --rates all      依次以变送器的全部波特率扫描，常用的在前；或如
-                                      search 的 --rates LIST，只扫这些（不与 --baud 同用）
-                     --window MS      每个地址的等待毫秒数（默认：请求和应答的线路时间加
-                                      余量；首个应答前余量 50 毫秒，之后为实测应答延迟的
-                                      两倍，至少 20 毫秒）
-                     --read temps     对应答的站再读取三路温度
-                     --json、--csv    每个地址一个 JSON 对象或一行 CSV
-                   Ctrl-C 保留已得结果并说明停在何处；有站应答时退出状态 0，否则 1
-  search           查找波特率：依次以窗口自动查找的 11 种波特率（300 到 115200）向站地址 0
-                   发送与窗口相同的探测请求，每种波特率等待探测请求和应答在线路上所需的
-                   时间再加 %4 毫秒（--timeout 给出时改为加该毫秒数）；输出找到的波特率、
-                   站地址和温度。线路上只能接一台变送器；不使用 --baud、--address 和
-                   --retries。socket:// 和 modbus-tcp:// 线路的波特率在服务器上设定，不能
-                   查找：
-                     --rates LIST     只试这些波特率，依此顺序，以逗号分隔（如 9600,19200）
-  ports            显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）
-  doctor           检查 --port 为什么打不开或不好用：设备的权限、占用它的程序、适配器的
-                   名字和驱动、会占用 USB 串口的服务、线路回声，以及 --baud、--address
-                   的变送器应答时的往返时间；每项一行，附修正办法；不给 --port 时检查
-                   每个已映射的串口和未映射的适配器；能用时退出码 0，不能用时 3
-  backup [FILE]    读取变送器保存的全部参数，写成一个 JSON 文档到 FILE（或标准输出）；
-                   任何一项读取失败都不写文件。格式见 taven9-cli(1)
-  restore FILE     先检查文件，再列出变送器与文件不同的参数，只写这些：普通参数在前，
-                   然后是协议、站地址，波特率最后，每项都读回。文件有误时不发送任何请求
-                     --dry-run        只读取，不写入
-                     --with-address   也写入文件中的站地址（默认不改站地址）
-  commission       生产线：逐台等待出厂设置的变送器（在 --address、--baud 给出的站地址和
-                   波特率上，未给出的取默认值；两者都不给时用 search 查找），写入参数
-                   文件和范围内下一个未用的站地址，全部读回，在报告中加一行 CSV，然后
-                   等这台取下、下一台接上：
-                     --profile FILE   要写入的参数（备份文件，或只含部分参数的文件）
-                     --addresses A-B  依次分配的站地址，1 到 255
-                     --report FILE    报告（CSV）；其中已有的站地址跳过
-                     --once           只做一台
+Commands:
+  read NAME...     reads settings; NAME is one of:
+                     temps          the three live temperatures
+                     address        station address
+                     interval       temperature update interval (seconds)
+                     baud           the transmitter's baud rate
+                     autosend       automatic send (on or off)
+                     protocol       automatic send protocol (1 or 2)
+                     send-interval  automatic send interval (seconds)
+                     all            all of the above, in this order
+  set NAME VALUE   sets a setting:
+                     address        0 to 65535
+                     interval       0 to 65535
+                     baud           a rate that --baud lists, but not 43000
+                     autosend       on or off
+                     protocol       1 or 2
+                     send-interval  0 to 255
+                   A new station address and baud rate take effect after the echo; then use
+                   the new values with --address and --baud. After the echo the setting is
+                   read back where the transmitter now answers (the new station address, the
+                   new baud rate, the old ones for the other settings), and status gives:
+                   applied, not applied (still answers with the old settings or reads back
+                   another value, exit status 4) or applied, not answering (no reply with
+                   either the new or the old settings, exit status 5). Without --address the
+                   request goes to station address 0, every transmitter on the line is
+                   changed, and standard error gives a warning.
+  watch            reads the live temperatures again and again, one line each time:
+                     --every SECONDS  seconds between the starts of two reads, decimals
+                                      allowed (default 1)
+                     --count N        how many reads (default: until interrupted)
+                     --csv FILE       one line a read in a log file (written line by line,
+                                      appended, never overwritten; a timeout, a missing
+                                      station or a lost port writes a gap line)
+                     --window MS      with several stations, milliseconds each request
+                                      waits (default: the line time plus 50)
+                   Where --address gives several stations, they are read one after the other
+                   on the same line, one request at a time; a station that does not answer is
+                   logged as missing and tried again at growing intervals, without slowing
+                   the others; a period shorter than the line can carry (stations × the time
+                   of a station's request and reply) is refused, with the lowest one given
+  scan             probes the station addresses one by one (reads register 0x0001 once, no
+                   retries) and gives one finding for each address: answered, exception
+                   (with its code), bad-crc (bytes, but no reply), echo (only the request
+                   itself came back) or silent; before it starts, standard error gives the
+                   time expected and the line's lower bound, and every second the progress:
+                     --from A --to B  the range of station addresses (default 1 to 247)
+                     --rates all      scans at each of the transmitter's baud rates in turn,
+                                      the common ones first; or, as for search,
+                                      --rates LIST, only these (not with --baud)
+                     --window MS      milliseconds each address waits (default: the line
+                                      time of request and reply plus a margin; 50 ms until
+                                      the first reply, then twice the reply delay measured,
+                                      20 ms at least)
+                     --read temps     also reads the three temperatures of stations that
+                                      answer
+                     --json, --csv    one JSON object or one CSV line for each address
+                   Ctrl-C keeps the results so far and says where it stopped; exit status 0
+                   when a station answered, 1 otherwise
+  search           finds the baud rate: sends the window's probe to station address 0 at
+                   each of the 11 rates of the window's automatic search (300 to 115200) in
+                   turn, each rate waiting the time the probe and its reply take on the line
+                   plus %4 ms (plus the milliseconds --timeout gives, where given); gives the
+                   baud rate, station address and temperatures found. Only one transmitter
+                   may be on the line; --baud, --address and --retries are not used. The
+                   rate of socket:// and modbus-tcp:// lines is set on the server and
+                   cannot be searched:
+                     --rates LIST     tries only these rates, in this order, separated by
+                                      commas (such as 9600,19200)
+  ports            shows the port map (as taven9 --ports does; with --json one JSON object)
+  doctor           checks why --port does not open or does not work well: the device's
+                   permissions, the program that holds it, the adapter's name and driver,
+                   services that take USB serial ports, the line's echo, and the round trip
+                   when the transmitter at --baud and --address answers; one finding a line,
+                   each with its fix; without --port it checks every mapped port and the
+                   adapters not mapped; exit status 0 when the port can be used, 3 when not
+  backup [FILE]    reads every setting the transmitter keeps and writes them as one JSON
+                   document to FILE (or standard output); no file is written when any read
+                   fails. The format: see taven9-cli(1)
+  restore FILE     checks the file first, then lists the settings in which the transmitter
+                   differs from the file and writes only these: the ordinary settings first,
+                   then the protocol, the station address, the baud rate last, each read
+                   back. A wrong file sends no request at all
+                     --dry-run        only reads, writes nothing
+                     --with-address   writes the file's station address too (by default the
+                                      station address is not changed)
+  commission       production line: waits for one transmitter after another with its factory
+                   settings (at the station address and baud rate that --address and --baud
+                   give, the defaults for what they do not; found by search when neither is
+                   given), writes the settings file and the next unused station address of
+                   the range, reads everything back, adds a CSV line to the report, and then
+                   waits until this one is taken off and the next one is on the line:
+                     --profile FILE   the settings to write (a backup file, or a file with
+                                      some of the settings only)
+                     --addresses A-B  the station addresses to hand out in turn, 1 to 255
+                     --report FILE    the report (CSV); station addresses already in it are
+                                      skipped
+                     --once           only one transmitter
 
-输出：
-  每个值一行“名称 值”；温度与窗口显示相同，错误值显示为“错误”。
-  --json：temps 为三个数（错误值为 null），address、interval、send-interval 为整数，
-  baud 为波特率整数，autosend 为 true 或 false，protocol 为 1 或 2；
-  search 输出 baud、address 和 temp。列表之外的代码以 baud-code、autosend-code、
-  protocol-code 给出原值。读取多项时，文本逐项输出，JSON 在全部读完后输出。
-  消息写到标准错误输出。
+Output:
+  One line "name value" for each value; temperatures as the window shows them, an error
+  value as "error".
+  --json: temps are three numbers (null for an error value), address, interval and
+  send-interval are whole numbers, baud is the baud rate as a whole number, autosend is true
+  or false, protocol is 1 or 2; search gives baud, address and temp. Codes outside these
+  lists come as their raw values in baud-code, autosend-code and protocol-code. When several
+  settings are read, text comes setting by setting, JSON once all have been read.
+  Messages go to standard error.
 
-退出状态：
-  0      完成
-  1      重发之后仍无有效应答（超时、CRC 错、应答不符），变送器拒绝（异常应答），
-         查找未找到变送器，或扫描和多站 watch 中没有任何站应答
-  2      用法或参数值错误；此时不发送任何请求
-  3      串口无法打开（如被另一个仍在运行的程序锁定），或使用中断开，附窗口程序给出的原因
-  4      参数已写入（有回显）但未生效；commission：有变送器未通过校验
-  5      参数已写入（有回显），之后新旧设置都无应答
-  6      标准输出或标准错误输出无法写入（磁盘已满、已关闭）
-  128+N  被信号 N 结束（Ctrl-C 为 130，SIGTERM 143，SIGHUP 129，SIGQUIT 131），串口已
-         关闭、锁文件已删除；读取标准输出的程序退出时（如 | head -1）为 141。启动时
-         已被忽略的信号（nohup、后台作业）仍然忽略。被中断的 set 可能已被变送器执行，
-         请用 read all 确认
+Exit status:
+  0      done
+  1      no valid reply after the retries (timeout, CRC error, wrong reply), the transmitter
+         refused (exception reply), the search found no transmitter, or no station answered
+         a scan or a watch of several stations
+  2      a mistake in the usage or in a value; no request is sent then
+  3      the port cannot be opened (such as locked by another program still running), or it
+         went away while in use, with the reason the window gives
+  4      the setting was written (echoed) but did not take effect; commission: a transmitter
+         failed its check
+  5      the setting was written (echoed), then no reply with either the new or the old
+         settings
+  6      standard output or standard error cannot be written (disk full, closed)
+  128+N  ended by signal N (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP, 131 for
+         SIGQUIT), with the port closed and its lock file removed; 141 when the program
+         reading standard output ends (as | head -1 does). Signals ignored at the start
+         (nohup, a background job) stay ignored. An interrupted set may have been carried
+         out by the transmitter: check with read all
 
-端口映射：COMn 打开端口目录中 comn 项所链接的设备（$TAVEN9_PORTS_DIR，或
-$XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时打开
-/dev/ttyS(n-1)。详见 taven9-cli(1)。
+Port map: COMn opens the device that the entry comn of the ports directory links to
+($TAVEN9_PORTS_DIR, else $XDG_CONFIG_HOME/taven9/ports, else ~/.config/taven9/ports), and
+/dev/ttyS(n-1) where there is no such entry. See taven9-cli(1).
 )")
         .arg(portRates().join(QLatin1Char(' ')))
         .arg(CliOptions::defaultTimeoutMs(9600))

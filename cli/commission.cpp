@@ -6,6 +6,7 @@
 #include "readings.h"
 #include "storedsettings.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,7 +44,8 @@ bool appendRow(const QString &path, const QString &row, QString &error)
     const QByteArray bytes = row.toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
         !file.flush()) {
-        error = QStringLiteral("%1：%2").arg(quotedText(path), file.errorString());
+        error = QCoreApplication::translate("Commission", "%1: %2")
+                    .arg(quotedText(path), file.errorString());
         return false;
     }
     return true;
@@ -95,7 +97,8 @@ std::optional<QSet<int>> prepareReport(const QString &path, QString &error)
         return used;
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        error = QStringLiteral("%1：%2").arg(quotedText(path), file.errorString());
+        error = QCoreApplication::translate("Commission", "%1: %2")
+                    .arg(quotedText(path), file.errorString());
         return std::nullopt;
     }
     file.seek(0);
@@ -109,7 +112,8 @@ std::optional<QSet<int>> prepareReport(const QString &path, QString &error)
     if (file.size() == 0) {
         const QByteArray bytes = header().toUtf8();
         if (file.write(bytes) != bytes.size() || !file.flush()) {
-            error = QStringLiteral("%1：%2").arg(quotedText(path), file.errorString());
+            error = QCoreApplication::translate("Commission", "%1: %2")
+                        .arg(quotedText(path), file.errorString());
             return std::nullopt;
         }
     }
@@ -135,8 +139,10 @@ Session::Status commissionCommand(const CliOptions &o, Session &session,
         return next;
     };
     const auto rangeUsed = [&o] {
-        writeErr(
-            line(QStringLiteral("站地址 %1-%2 已全部用完").arg(o.firstAddress).arg(o.lastAddress)));
+        writeErr(line(
+            QCoreApplication::translate("Commission", "station addresses %1-%2 are all used up")
+                .arg(o.firstAddress)
+                .arg(o.lastAddress)));
     };
     for (;;) {
         const int next = nextFree();
@@ -147,13 +153,16 @@ Session::Status commissionCommand(const CliOptions &o, Session &session,
 
         Status came = Status::Done;
         if (bySearch) {
-            writeErr(line(QStringLiteral("等待变送器（查找波特率）……")));
+            writeErr(line(QCoreApplication::translate(
+                "Commission", "waiting for a transmitter (searching for the baud rate)…")));
             came = findBySearch(session);
         } else {
             session.setStation(factoryStation);
             if (session.rate() != factoryRate)
                 came = session.reopen(factoryRate);
-            writeErr(line(QStringLiteral("等待出厂设置的变送器（站地址 %1，%2 波特）……")
+            writeErr(line(QCoreApplication::translate("Commission",
+                                                      "waiting for a transmitter with factory "
+                                                      "settings (station address %1, %2 baud)…")
                               .arg(factoryStation)
                               .arg(factoryRate)));
             if (came == Status::Done)
@@ -163,10 +172,13 @@ Session::Status commissionCommand(const CliOptions &o, Session &session,
             return came;
         QElapsedTimer clock;
         clock.start();
-        writeErr(line(QStringLiteral("找到变送器（站地址 %1，%2 波特），设为站地址 %3")
-                          .arg(session.station())
-                          .arg(session.rate())
-                          .arg(next)));
+        writeErr(line(
+            QCoreApplication::translate(
+                "Commission",
+                "found a transmitter (station address %1, %2 baud), setting station address %3")
+                .arg(session.station())
+                .arg(session.rate())
+                .arg(next)));
 
         StoredValues wanted = profile;
         wanted[std::size_t(addressIndex)] = quint16(next);
@@ -225,7 +237,7 @@ Session::Status commissionCommand(const CliOptions &o, Session &session,
         writeOut(o.json ? QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) +
                               QLatin1Char('\n')
                         : row);
-        writeErr(line(QStringLiteral("站地址 %1：%2，用时 %3 毫秒")
+        writeErr(line(QCoreApplication::translate("Commission", "station address %1: %2, in %3 ms")
                           .arg(next)
                           .arg(verdict)
                           .arg(clock.elapsed())));
@@ -236,10 +248,12 @@ Session::Status commissionCommand(const CliOptions &o, Session &session,
             return worst;
         }
 
-        writeErr(line(QStringLiteral("请取下这台变送器，接上下一台")));
+        writeErr(line(QCoreApplication::translate(
+            "Commission", "take this transmitter off and connect the next one")));
         const Status gone = waitFor(session, false);
         if (gone != Status::Done)
             return gone;
-        writeErr(line(QStringLiteral("变送器已取下")));
+        writeErr(
+            line(QCoreApplication::translate("Commission", "the transmitter has been taken off")));
     }
 }

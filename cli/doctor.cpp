@@ -6,6 +6,7 @@
 #include "deviceaccess.h"
 #include "eventwait.h"
 #include "framecodec.h"
+#include "language.h"
 #include "networkaddress.h"
 #include "output.h"
 #include "portlisting.h"
@@ -15,6 +16,7 @@
 #include "serialadapter.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -74,12 +76,12 @@ QString groupName(gid_t gid)
 QString typeOf(mode_t mode)
 {
     if (S_ISCHR(mode))
-        return QStringLiteral("字符设备");
+        return QCoreApplication::translate("Doctor", "a character device");
     if (S_ISREG(mode))
-        return QStringLiteral("普通文件");
+        return QCoreApplication::translate("Doctor", "a regular file");
     if (S_ISDIR(mode))
-        return QStringLiteral("目录");
-    return QStringLiteral("其他文件");
+        return QCoreApplication::translate("Doctor", "a directory");
+    return QCoreApplication::translate("Doctor", "another kind of file");
 }
 
 // The device node: its type, owner, group and mode, and whether this user may read and write it.
@@ -92,20 +94,26 @@ Finding deviceFinding(const QString &device, bool &present)
     present = ::stat(QFile::encodeName(device).constData(), &info) == 0;
     if (!present) {
         finding.ok = false;
-        finding.text = QStringLiteral("%1：不存在").arg(shown(device));
-        finding.fix = QStringLiteral("插上适配器，或用 taven9 --ports 查看端口映射");
+        finding.text =
+            QCoreApplication::translate("Doctor", "%1: does not exist").arg(shown(device));
+        finding.fix = QCoreApplication::translate(
+            "Doctor", "plug in the adapter, or see the port map with taven9 --ports");
         return finding;
     }
     const QString owner = userName(info.st_uid);
     const QString group = groupName(info.st_gid);
     const DeviceAccess access = deviceAccess(device);
-    finding.text = QStringLiteral("%1：%2，属于用户 %3，组 %4，权限 %5，当前用户%6读写")
-                       .arg(shown(device), typeOf(info.st_mode), shown(owner), shown(group))
-                       .arg(uint(info.st_mode & 07777), 4, 8, QLatin1Char('0'))
-                       .arg(access.canOpen ? QStringLiteral("可以") : QStringLiteral("不能"));
+    finding.text =
+        QCoreApplication::translate(
+            "Doctor", "%1: %2, owner %3, group %4, mode %5, this user %6 read and write it")
+            .arg(shown(device), typeOf(info.st_mode), shown(owner), shown(group))
+            .arg(uint(info.st_mode & 07777), 4, 8, QLatin1Char('0'))
+            .arg(access.canOpen ? QCoreApplication::translate("Doctor", "can")
+                                : QCoreApplication::translate("Doctor", "cannot"));
     if (!S_ISCHR(info.st_mode)) {
         finding.ok = false;
-        finding.fix = QStringLiteral("选择一个串口设备，如 /dev/ttyUSB0");
+        finding.fix =
+            QCoreApplication::translate("Doctor", "choose a serial device, such as /dev/ttyUSB0");
     } else if (!access.canOpen) {
         finding.ok = false;
         finding.fix = access.fix;
@@ -118,21 +126,29 @@ Finding lockFinding(const QString &device)
     const LockHolder holder = serialLockHolder(device);
     if (holder.running)
         return {QStringLiteral("lock"), false,
-                QStringLiteral("被进程 %1%2占用（锁文件 %3）")
+                QCoreApplication::translate("Doctor", "held by process %1%2 (lock file %3)")
                     .arg(holder.pid)
                     .arg(holder.program.isEmpty()
                              ? QString()
-                             : QStringLiteral("（程序 %1）").arg(shown(holder.program)))
+                             : QCoreApplication::translate("Doctor", " (program %1)")
+                                   .arg(shown(holder.program)))
                     .arg(shown(holder.lockFile)),
-                QStringLiteral("关闭该程序，或等它关闭串口")};
+                QCoreApplication::translate(
+                    "Doctor", "close that program, or wait until it closes the port")};
     if (holder.pid > 0)
-        return {QStringLiteral("lock"),
-                true,
-                QStringLiteral("锁文件 %1 的进程 %2 已不在运行，打开时会取代它")
-                    .arg(shown(holder.lockFile))
-                    .arg(holder.pid),
-                {}};
-    return {QStringLiteral("lock"), true, QStringLiteral("没有程序占用"), {}};
+        return {
+            QStringLiteral("lock"),
+            true,
+            QCoreApplication::translate(
+                "Doctor",
+                "the process %2 of lock file %1 is no longer running; opening the port replaces it")
+                .arg(shown(holder.lockFile))
+                .arg(holder.pid),
+            {}};
+    return {QStringLiteral("lock"),
+            true,
+            QCoreApplication::translate("Doctor", "no program holds it"),
+            {}};
 }
 
 // The adapter's name under the serial directory: by-id stays with the adapter.
@@ -145,13 +161,16 @@ Finding nameFinding(const QString &device)
             return {QStringLiteral("name"), true, shown(adapter.name), {}};
         return {QStringLiteral("name"),
                 true,
-                QStringLiteral("%1（没有序列号：它的名字不唯一，换一个 USB 口后串口号会变）")
+                QCoreApplication::translate("Doctor",
+                                            "%1 (no serial number: its name is not unique, and its "
+                                            "COM number changes in another USB socket)")
                     .arg(shown(adapter.name)),
                 {}};
     }
     return {QStringLiteral("name"),
             true,
-            QStringLiteral("%1 下没有它的名字（不是 USB 适配器）").arg(shown(serialDirectory())),
+            QCoreApplication::translate("Doctor", "no name of it under %1 (not a USB adapter)")
+                .arg(shown(serialDirectory())),
             {}};
 }
 
@@ -172,7 +191,10 @@ QList<Finding> driverFindings(const QString &device)
     const QString driver =
         QFileInfo(QFileInfo(deviceDir + QStringLiteral("/driver")).canonicalFilePath()).fileName();
     if (driver.isEmpty())
-        return {{QStringLiteral("driver"), true, QStringLiteral("没有驱动信息"), {}}};
+        return {{QStringLiteral("driver"),
+                 true,
+                 QCoreApplication::translate("Doctor", "no driver information"),
+                 {}}};
     QList<Finding> findings{{QStringLiteral("driver"), true, shown(driver), {}}};
     if (driver == QLatin1String("ftdi_sio")) {
         const QString timerFile = deviceDir + QStringLiteral("/latency_timer");
@@ -182,13 +204,16 @@ QList<Finding> driverFindings(const QString &device)
         if (number && ms > 1)
             findings << Finding{
                 QStringLiteral("latency"), false,
-                QStringLiteral("latency_timer 为 %1 毫秒：应答最多晚到这么久").arg(ms),
+                QCoreApplication::translate(
+                    "Doctor", "latency_timer is %1 ms: replies arrive up to that much later")
+                    .arg(ms),
                 QStringLiteral("echo 1 | sudo tee %1").arg(shown(timerFile))};
         else if (number)
-            findings << Finding{QStringLiteral("latency"),
-                                true,
-                                QStringLiteral("latency_timer 为 %1 毫秒").arg(ms),
-                                {}};
+            findings << Finding{
+                QStringLiteral("latency"),
+                true,
+                QCoreApplication::translate("Doctor", "latency_timer is %1 ms").arg(ms),
+                {}};
     }
     return findings;
 }
@@ -205,11 +230,18 @@ QList<Finding> serviceFindings()
         QString fix;
     };
     const QList<Service> services{
-        {"brltty", QStringLiteral("brltty 已安装，它会占用一些 USB 串口适配器（如 CH340、CP210x）"),
-         QStringLiteral("不用盲文点显器时：sudo apt-get remove brltty")},
-        {"ModemManager", QStringLiteral("ModemManager 已安装，新插上的 USB 串口会被它探测几秒钟"),
-         QStringLiteral("sudo systemctl disable --now ModemManager，或用 udev 规则给适配器设 "
-                        "ENV{ID_MM_DEVICE_IGNORE}=\"1\"")},
+        {"brltty",
+         QCoreApplication::translate(
+             "Doctor",
+             "brltty is installed: it takes some USB serial adapters (such as CH340, CP210x)"),
+         QCoreApplication::translate(
+             "Doctor", "where no braille display is used: sudo apt-get remove brltty")},
+        {"ModemManager",
+         QCoreApplication::translate("Doctor", "ModemManager is installed: it probes a newly "
+                                               "plugged USB serial port for a few seconds"),
+         QCoreApplication::translate(
+             "Doctor", "sudo systemctl disable --now ModemManager, or give the adapter "
+                       "ENV{ID_MM_DEVICE_IGNORE}=\"1\" in a udev rule")},
     };
     QList<Finding> findings;
     for (const Service &service : services) {
@@ -218,10 +250,12 @@ QList<Finding> serviceFindings()
             findings << Finding{QStringLiteral("services"), false, service.what, service.fix};
     }
     if (findings.isEmpty())
-        findings << Finding{QStringLiteral("services"),
-                            true,
-                            QStringLiteral("没有会占用 USB 串口的服务（brltty、ModemManager）"),
-                            {}};
+        findings << Finding{
+            QStringLiteral("services"),
+            true,
+            QCoreApplication::translate(
+                "Doctor", "no service that takes USB serial ports (brltty, ModemManager)"),
+            {}};
     return findings;
 }
 #endif
@@ -308,13 +342,17 @@ Report examine(const CliOptions &o)
                         port.setSettings(QStringLiteral("%1,n,8,1").arg(o.rate), failure) &&
                         port.setPortOpen(true, failure);
     if (!opened) {
-        report.findings << Finding{QStringLiteral("open"), false, failure,
-                                   QStringLiteral("按上面的原因处理后再试")};
+        report.findings << Finding{
+            QStringLiteral("open"), false, failure,
+            QCoreApplication::translate("Doctor", "deal with the reason above, then try again")};
         return report;
     }
     report.usable = true;
     report.findings << Finding{
-        QStringLiteral("open"), true, QStringLiteral("以 %1 波特打开").arg(o.rate), {}};
+        QStringLiteral("open"),
+        true,
+        QCoreApplication::translate("Doctor", "opened at %1 baud").arg(o.rate),
+        {}};
 
     // A read of the live temperatures to a station that no transmitter should have: whatever
     // comes back can only be the line's own echo.
@@ -324,11 +362,16 @@ Report examine(const CliOptions &o)
     writeCrc(probe);
     const QByteArray heard = exchange(port, probe, o.timeout());
     const bool echoes = heard.startsWith(probe);
-    report.findings
-        << (echoes ? Finding{QStringLiteral("echo"), false,
-                             QStringLiteral("线路把请求原样送回（不带回声抑制的两线适配器）"),
-                             QStringLiteral("加上 --echo")}
-                   : Finding{QStringLiteral("echo"), true, QStringLiteral("线路不回送请求"), {}});
+    report.findings << (echoes ? Finding{QStringLiteral("echo"), false,
+                                         QCoreApplication::translate(
+                                             "Doctor", "the line sends each request back (a 2-wire "
+                                                       "adapter without echo suppression)"),
+                                         QCoreApplication::translate("Doctor", "add --echo")}
+                               : Finding{QStringLiteral("echo"),
+                                         true,
+                                         QCoreApplication::translate(
+                                             "Doctor", "the line does not send requests back"),
+                                         {}});
 
     QByteArray request = buildRequest(temps, o.address);
     writeCrc(request);
@@ -349,15 +392,18 @@ Report examine(const CliOptions &o)
     if (rounds.isEmpty()) {
         report.findings << Finding{
             QStringLiteral("reply"), false,
-            QStringLiteral("站地址 %1 在 %2 波特时没有应答").arg(o.address).arg(o.rate),
-            QStringLiteral("用 taven9-cli search 查找波特率，检查接线和"
-                           "站地址")};
+            QCoreApplication::translate("Doctor", "station address %1 does not answer at %2 baud")
+                .arg(o.address)
+                .arg(o.rate),
+            QCoreApplication::translate("Doctor", "find the baud rate with taven9-cli search; "
+                                                  "check the wiring and the station address")};
     } else {
         const double wire = double((request.size() + replySize) * 10) * 1000.0 / double(o.rate);
         report.findings << Finding{
             QStringLiteral("reply"),
             true,
-            QStringLiteral("站地址 %1 应答：%2 次往返 p50 %3 毫秒，p99 %4 毫秒，线路上需 %5 毫秒")
+            QCoreApplication::translate("Doctor", "station address %1 answers: %2 round trips, p50 "
+                                                  "%3 ms, p99 %4 ms, %5 ms on the line")
                 .arg(o.address)
                 .arg(rounds.size())
                 .arg(percentile(rounds, 0.5), 0, 'f', 2)
@@ -399,10 +445,13 @@ void writeReport(const Report &report, bool json)
                     .arg(finding.ok ? QStringLiteral("ok  ") : QStringLiteral("FAIL"),
                          finding.check, finding.text);
         if (!finding.fix.isEmpty())
-            text += QStringLiteral("     修正：%1\n").arg(finding.fix);
+            text += QCoreApplication::translate("Doctor", "     fix: %1\n").arg(finding.fix);
     }
-    text += report.usable ? QStringLiteral("串口 %1 可以使用\n").arg(shown(report.port))
-                          : QStringLiteral("串口 %1 不能使用\n").arg(shown(report.port));
+    text +=
+        report.usable
+            ? QCoreApplication::translate("Doctor", "port %1 can be used\n").arg(shown(report.port))
+            : QCoreApplication::translate("Doctor", "port %1 cannot be used\n")
+                  .arg(shown(report.port));
     writeOut(text);
 }
 
@@ -451,6 +500,9 @@ QStringList portsToExamine()
 // One report a port: exit 0 when every port examined can be used.
 int runDoctor(const CliOptions &options)
 {
+    // The findings' texts are JSON values: they do not change with the locale.
+    const std::optional<Language::ChineseTexts> chinese =
+        options.json ? std::optional<Language::ChineseTexts>(std::in_place) : std::nullopt;
     const QStringList ports = options.portGiven ? QStringList{options.port} : portsToExamine();
     bool allUsable = true;
     for (qsizetype at = 0; at < ports.size(); ++at) {

@@ -2,6 +2,7 @@
 #include "clicommands.h"
 #include "climessages.h"
 #include "clioptions.h"
+#include "language.h"
 #include "output.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     QCoreApplication app(argc, argv);
+    Language::useLocale();
     QCoreApplication::setApplicationName(CliMessages::program());
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVEN9_VERSION));
     const ParsedCommandLine parsed = parseCommandLine(QCoreApplication::arguments().mid(1));

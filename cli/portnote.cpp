@@ -2,6 +2,7 @@
 
 #include "portmap.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -21,8 +22,9 @@ QString defaultPortNote(const QString &portText)
     const QFileInfo entry(portEntryPath(number));
     if (number > 32767 || entry.exists() || entry.isSymLink())
         return {};
-    return QStringLiteral("COM%1 没有映射项，用的是系统默认的 %2；USB 串口适配器的串口号请用 "
-                          "taven9 --ports 查看")
+    return QCoreApplication::translate("PortNote", "COM%1 has no entry in the port map and uses "
+                                                   "the system's default %2; see the COM numbers "
+                                                   "of USB serial adapters with taven9 --ports")
         .arg(number)
         .arg(devicePathForPort(number));
 #endif

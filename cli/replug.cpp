@@ -7,6 +7,7 @@
 #include "quotedtext.h"
 #include "session.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -31,8 +32,10 @@ bool waitsForReplug(const CliOptions &options)
 
 bool waitForReplug(const CliOptions &options, Session &session)
 {
-    writeErr(QStringLiteral("taven9-cli: 等待设备 %1 重新接上（Ctrl+C 结束）\n")
-                 .arg(quotedText(options.port, 64)));
+    writeErr(
+        QCoreApplication::translate(
+            "Replug", "taven9-cli: waiting for device %1 to be plugged in again (Ctrl+C ends)\n")
+            .arg(quotedText(options.port, 64)));
     for (;;) {
         if (!session.pause(LookEveryMs))
             return false;

@@ -4,6 +4,7 @@
 #include "climessages.h"
 #include "readings.h"
 
+#include <QCoreApplication>
 #include <array>
 
 namespace {
@@ -160,11 +161,12 @@ QString whatItTakes(const QString &name)
         return CliMessages::wholeNumber(range.min, range.max);
     }
     if (name == QLatin1String("baud"))
-        return CliMessages::choices(writableRates()) + QStringLiteral("（不支持 43000）");
+        return CliMessages::choices(writableRates()) +
+               QCoreApplication::translate("Settings", " (not 43000)");
     if (name == QLatin1String("autosend"))
-        return QStringLiteral("on 或 off");
+        return QCoreApplication::translate("Settings", "on or off");
     if (name == QLatin1String("protocol"))
-        return QStringLiteral("1 或 2");
+        return QCoreApplication::translate("Settings", "1 or 2");
     return {};
 }
 
@@ -244,7 +246,8 @@ WriteRequest writeRequest(const QString &name, const QString &value)
         return {&commandRow(Request::WriteProtocol), quint16(index), number(name, value), {}};
     }
     WriteRequest unknown;
-    unknown.error = CliMessages::takes(QStringLiteral("set 的参数名"),
-                                       CliMessages::choices(writableNames()), name);
+    unknown.error =
+        CliMessages::takes(QCoreApplication::translate("Settings", "the setting name of set"),
+                           CliMessages::choices(writableNames()), name);
     return unknown;
 }

@@ -23,7 +23,8 @@ constexpr int BackupVersion = 1;
 
 QString fieldError(const QString &path, const QString &field, const QString &why)
 {
-    return QStringLiteral("%1：%2 %3").arg(quotedText(path), quotedText(field), why);
+    return QCoreApplication::translate("SettingsFile", "%1: %2 %3")
+        .arg(quotedText(path), quotedText(field), why);
 }
 
 // A JSON value as it stands in the file, for messages.
@@ -63,7 +64,7 @@ std::optional<quint16> rawOfValue(const StoredSetting &stored, const QJsonValue 
 QString jsonTakes(const StoredSetting &stored)
 {
     if (stored.setting().kind == ReplyKind::AutoSendState)
-        return QStringLiteral("true 或 false");
+        return QCoreApplication::translate("SettingsFile", "true or false");
     return whatItTakes(QLatin1String(stored.name));
 }
 
@@ -97,15 +98,18 @@ std::optional<quint16> readEntry(const StoredSetting &stored, const QJsonValue &
             return std::nullopt;
         }
         if (raw && *raw != *fromValue) {
-            error = fieldError(
-                path, field,
-                QStringLiteral("的 raw（%1）与 value（%2）不符").arg(*raw).arg(asText(valueField)));
+            error = fieldError(path, field,
+                               QCoreApplication::translate(
+                                   "SettingsFile", "has raw (%1) that does not match value (%2)")
+                                   .arg(*raw)
+                                   .arg(asText(valueField)));
             return std::nullopt;
         }
         raw = fromValue;
     }
     if (!raw) {
-        error = fieldError(path, field, QStringLiteral("缺少 raw 或 value"));
+        error = fieldError(
+            path, field, QCoreApplication::translate("SettingsFile", "has neither raw nor value"));
         return std::nullopt;
     }
     const WriteRequest write = writeOfRaw(stored, *raw);
@@ -169,7 +173,8 @@ std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKi
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1：%2").arg(quotedText(path), file.errorString());
+        error = QCoreApplication::translate("SettingsFile", "%1: %2")
+                    .arg(quotedText(path), file.errorString());
         return std::nullopt;
     }
     // No settings file comes near this size; a bigger one is not one.
@@ -177,21 +182,24 @@ std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKi
     const QByteArray bytes = file.read(MaxSize + 1);
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    const QString notA = kind == SettingsFileKind::Backup ? QStringLiteral("不是备份文件")
-                                                          : QStringLiteral("不是参数文件");
+    const QString notA = kind == SettingsFileKind::Backup
+                             ? QCoreApplication::translate("SettingsFile", "not a backup file")
+                             : QCoreApplication::translate("SettingsFile", "not a settings file");
     if (bytes.size() > MaxSize) {
-        error = QStringLiteral("%1：%2（大于 1 MiB）").arg(quotedText(path), notA);
+        error = QCoreApplication::translate("SettingsFile", "%1: %2 (larger than 1 MiB)")
+                    .arg(quotedText(path), notA);
         return std::nullopt;
     }
     if (parseError.error != QJsonParseError::NoError) {
-        error = QStringLiteral("%1：%2（JSON 错误，第 %3 字节：%4）")
+        error = QCoreApplication::translate("SettingsFile", "%1: %2 (JSON error at byte %3: %4)")
                     .arg(quotedText(path), notA)
                     .arg(parseError.offset)
                     .arg(parseError.errorString());
         return std::nullopt;
     }
     if (!document.isObject()) {
-        error = QStringLiteral("%1：%2（不是 JSON 对象）").arg(quotedText(path), notA);
+        error = QCoreApplication::translate("SettingsFile", "%1: %2 (not a JSON object)")
+                    .arg(quotedText(path), notA);
         return std::nullopt;
     }
     const QJsonObject root = document.object();
@@ -199,7 +207,8 @@ std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKi
     if (kind == SettingsFileKind::Backup || !format.isUndefined()) {
         if (format != QJsonValue(BackupFormat)) {
             error = fieldError(path, QStringLiteral("format"),
-                               QStringLiteral("应为“%1”（%2）").arg(BackupFormat, notA));
+                               QCoreApplication::translate("SettingsFile", "should be \"%1\" (%2)")
+                                   .arg(BackupFormat, notA));
             return std::nullopt;
         }
         const QJsonValue version = root.value(QLatin1String("version"));
@@ -213,8 +222,9 @@ std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKi
     }
     const QJsonValue settingsField = root.value(QLatin1String("settings"));
     if (!settingsField.isObject()) {
-        error =
-            fieldError(path, QStringLiteral("settings"), QStringLiteral("缺少，或不是 JSON 对象"));
+        error = fieldError(
+            path, QStringLiteral("settings"),
+            QCoreApplication::translate("SettingsFile", "is missing or is not a JSON object"));
         return std::nullopt;
     }
     const QJsonObject settings = settingsField.toObject();
@@ -223,9 +233,11 @@ std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKi
             QStringList names;
             for (const StoredSetting &stored : storedSettings())
                 names << QLatin1String(stored.name);
-            error = fieldError(
-                path, QStringLiteral("settings.") + it.key(),
-                QStringLiteral("不是变送器保存的参数（%1）").arg(CliMessages::choices(names)));
+            error =
+                fieldError(path, QStringLiteral("settings.") + it.key(),
+                           QCoreApplication::translate(
+                               "SettingsFile", "is not a setting that the transmitter keeps (%1)")
+                               .arg(CliMessages::choices(names)));
             return std::nullopt;
         }
     }
@@ -235,7 +247,7 @@ std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKi
         if (entry.isUndefined()) {
             if (kind == SettingsFileKind::Backup) {
                 error = fieldError(path, QStringLiteral("settings.") + QLatin1String(stored.name),
-                                   QStringLiteral("缺少"));
+                                   QCoreApplication::translate("SettingsFile", "is missing"));
                 return std::nullopt;
             }
             continue;
@@ -273,7 +285,9 @@ QList<SettingChange> changesFor(const StoredValues &current, const StoredValues 
             continue;
         if (stored.setting().kind == ReplyKind::StationAddress && !withAddress) {
             writeErr(CliMessages::line(
-                QStringLiteral("address：文件中为 %1，变送器为 %2；没有 --with-address，不改站地址")
+                QCoreApplication::translate(
+                    "SettingsFile", "address: %1 in the file, %2 in the transmitter; without "
+                                    "--with-address the station address is not changed")
                     .arg(*wanted[i])
                     .arg(*current[i])));
             continue;
@@ -311,15 +325,17 @@ Session::Status backupCommand(const CliOptions &o, Session &session)
     // The file is written aside and renamed into place once whole: a failed read leaves none.
     QSaveFile file(o.file);
     if (!o.file.isEmpty() && !file.open(QIODevice::WriteOnly)) {
-        writeErr(CliMessages::line(
-            QStringLiteral("%1：%2").arg(quotedText(o.file), file.errorString())));
+        writeErr(CliMessages::line(QCoreApplication::translate("SettingsFile", "%1: %2")
+                                       .arg(quotedText(o.file), file.errorString())));
         return Status::NoValidReply;
     }
     StoredValues values;
     const Status status = readStoredValues(session, values);
     if (status != Status::Done) {
         if (!o.file.isEmpty())
-            writeErr(CliMessages::line(QStringLiteral("%1：未写入备份").arg(quotedText(o.file))));
+            writeErr(CliMessages::line(
+                QCoreApplication::translate("SettingsFile", "%1: no backup written")
+                    .arg(quotedText(o.file))));
         return status;
     }
     const QByteArray document =
@@ -329,8 +345,8 @@ Session::Status backupCommand(const CliOptions &o, Session &session)
         return Status::Done;
     }
     if (file.write(document) != document.size() || !file.commit()) {
-        writeErr(CliMessages::line(
-            QStringLiteral("%1：%2").arg(quotedText(o.file), file.errorString())));
+        writeErr(CliMessages::line(QCoreApplication::translate("SettingsFile", "%1: %2")
+                                       .arg(quotedText(o.file), file.errorString())));
         return Status::NoValidReply;
     }
     return Status::Done;
@@ -350,7 +366,8 @@ Session::Status restoreCommand(const CliOptions &o, Session &session, const Stor
                               shownText(*change.stored, change.from),
                               shownText(*change.stored, change.to)));
     if (changes.isEmpty())
-        writeErr(CliMessages::line(QStringLiteral("变送器与文件相同，不写入")));
+        writeErr(CliMessages::line(QCoreApplication::translate(
+            "SettingsFile", "the transmitter matches the file: nothing to write")));
     Status status = Status::Done;
     if (!o.dryRun && !changes.isEmpty()) {
         warnIfEveryStation(o);

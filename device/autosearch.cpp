@@ -7,15 +7,16 @@
 #include "readings.h"
 #include "seriallink.h"
 
-namespace {
+#include <QCoreApplication>
 
-const QString NotFound = QStringLiteral("未找到\r\n请确定硬件连接是否正常\r\n");
+namespace {
 
 } // namespace
 
 QString searchNotFoundText()
 {
-    return NotFound;
+    return QCoreApplication::translate(
+        "AutoSearch", "Not found\r\nCheck that the hardware is connected properly\r\n");
 }
 
 AutoSearch::AutoSearch(Host host, SearchState &state, QObject *parent)
@@ -48,7 +49,7 @@ void AutoSearch::tick()
         return;
     if (m_state.SearchIndex >= lastSearchIndex()) {
         m_state.Timer2.stop();
-        m_host.monitor.showMessage(NotFound);
+        m_host.monitor.showMessage(searchNotFoundText());
         emit ended(false);
         return;
     }

@@ -3,6 +3,7 @@
 #include "replykind.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 #include <array>
@@ -54,5 +55,5 @@ QString temperatureText(quint8 high, quint8 low, const QString &errorText, float
 
 inline QString temperatureErrorText()
 {
-    return QStringLiteral("错误");
+    return QCoreApplication::translate("Readings", "error");
 }

@@ -2,6 +2,7 @@
 
 #include "quotedtext.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QtGlobal>
 
@@ -31,10 +32,13 @@ DeviceAccess deviceAccess(const QString &device)
         const QString group =
             entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(info.st_gid);
         access.fix =
-            QStringLiteral("sudo adduser $USER %1，然后重新登录").arg(quotedText(group, 32));
+            QCoreApplication::translate("DeviceAccess", "sudo adduser $USER %1, then log in again")
+                .arg(quotedText(group, 32));
     } else {
-        access.fix = QStringLiteral("该设备的组不能读写，需要一条 udev 规则给它一个可读写的组，如 "
-                                    "GROUP=\"dialout\", MODE=\"0660\"");
+        access.fix = QCoreApplication::translate(
+            "DeviceAccess",
+            "the device's group may not read and write it: a udev rule must give it a group that "
+            "may, such as GROUP=\"dialout\", MODE=\"0660\"");
     }
 #else
     Q_UNUSED(device);

@@ -3,6 +3,7 @@
 #include "numbers.h"
 #include "quotedtext.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 // Operator-facing texts of the serial link. Port texts and paths, which may come from a command
@@ -23,18 +24,19 @@ inline QString onDevice(const QString &device, const QString &reason)
 
 inline QString portAlreadyOpen()
 {
-    return QStringLiteral("串口已打开");
+    return QCoreApplication::translate("LinkMessages", "the port is already open");
 }
 
 inline QString portNumberWhileOpen()
 {
-    return QStringLiteral("串口已打开，不能更换串口号");
+    return QCoreApplication::translate("LinkMessages",
+                                       "the port is open: its number cannot be changed");
 }
 
 // A port number below 1: it maps to no device.
 inline QString noSuchPortNumber()
 {
-    return QStringLiteral("没有这个串口号（从 1 起）");
+    return QCoreApplication::translate("LinkMessages", "no such port number (they start at 1)");
 }
 
 // A port text that names no port: COM with no number from 1 on, or anything else that is neither
@@ -43,65 +45,79 @@ inline QString notAPortText(const QString &portText)
 {
     if (portText.left(3).compare(QStringLiteral("COM"), Qt::CaseInsensitive) == 0)
         return noSuchPortNumber();
-    return QStringLiteral("不是串口号，也不是设备路径（请输入 COMn，如 COM3，或以 / 开头的设备"
-                          "路径，如 /dev/ttyUSB0）");
+    return QCoreApplication::translate(
+        "LinkMessages",
+        "neither a port number nor a device's path (give COMn, such as COM3, or a device's "
+        "path starting with /, such as /dev/ttyUSB0)");
 }
 
 inline QString unsupportedSettings(const QString &settings)
 {
-    return QStringLiteral("不支持的设置 %1").arg(settings);
+    return QCoreApplication::translate("LinkMessages", "unsupported settings %1").arg(settings);
 }
 
 // A device that went away while open: unplugged, or the far end hung up.
 inline QString deviceGone()
 {
-    return QStringLiteral("设备已断开或不再响应");
+    return QCoreApplication::translate("LinkMessages",
+                                       "the device went away or no longer responds");
 }
 
 inline QString openFailed(const QString &portText, const QString &description)
 {
-    return QStringLiteral("打开串口出错\r\n串口号：") + quotedText(portText, LongestPortText) +
-           QStringLiteral("\r\n\r\n") + description;
+    return QCoreApplication::translate("LinkMessages",
+                                       "Error opening the port\r\nPort: %1\r\n\r\n%2")
+        .arg(quotedText(portText, LongestPortText), description);
 }
 
 inline QString closeFailed()
 {
-    return QStringLiteral("关闭串口出错");
+    return QCoreApplication::translate("LinkMessages", "Error closing the port");
 }
 
 // Why a device could not be opened, after its path in the open-failure box.
 inline QString portInUse()
 {
-    return QStringLiteral("串口已被其他程序占用");
+    return QCoreApplication::translate("LinkMessages", "the port is in use by another program");
 }
 
 inline QString heldByProcess(qint64 pid, const QString &program)
 {
     if (program.isEmpty())
-        return QStringLiteral("（进程号 %1）").arg(pid);
-    return QStringLiteral("（进程号 %1，程序 %2）").arg(pid).arg(quotedText(program, 32));
+        return QCoreApplication::translate("LinkMessages", " (process %1)").arg(pid);
+    return QCoreApplication::translate("LinkMessages", " (process %1, program %2)")
+        .arg(pid)
+        .arg(quotedText(program, 32));
 }
 
 // A lock file whose process has ended, but which this user may not remove.
 inline QString leftByEndedProcess(const QString &lockFile, qint64 pid)
 {
-    return QStringLiteral("（锁文件 %1，进程号 %2 已不在运行）").arg(lockFile).arg(pid);
+    return QCoreApplication::translate("LinkMessages",
+                                       " (lock file %1, process %2 is no longer running)")
+        .arg(lockFile)
+        .arg(pid);
 }
 
 // The device's group may use it and this user is not in that group.
 inline QString notInGroup(const QString &group)
 {
-    return QStringLiteral("没有权限使用该串口（请把当前用户加入 %1 组：sudo adduser $USER %1，"
-                          "然后重新登录）")
+    return QCoreApplication::translate("LinkMessages",
+                                       "no permission to use the port (add this user to the group "
+                                       "%1: sudo adduser $USER %1, "
+                                       "then log in again)")
         .arg(quotedText(group, 32));
 }
 
 // Neither the device's group nor everyone may use it: only its owner, or a new rule.
 inline QString ownedByAnother(const QString &owner, const QString &group, uint mode)
 {
-    return QStringLiteral("没有权限使用该串口（设备属于用户 %1，组 %2，权限 %3；请以用户 %1 "
-                          "使用，或请管理员用 udev 规则给它一个可读写的组，如 "
-                          "GROUP=\"dialout\", MODE=\"0660\"）")
+    return QCoreApplication::translate(
+               "LinkMessages",
+               "no permission to use the port (the device belongs to user %1, group %2, mode %3; "
+               "use "
+               "it as user %1, or ask the administrator for a udev rule that gives it a group "
+               "that may read and write it, such as GROUP=\"dialout\", MODE=\"0660\")")
         .arg(quotedText(owner, 32), quotedText(group, 32))
         .arg(mode, 4, 8, QLatin1Char('0'));
 }
@@ -109,49 +125,56 @@ inline QString ownedByAnother(const QString &owner, const QString &group, uint m
 // A directory on the way to the device may not be searched by this user.
 inline QString noPermissionOnPath()
 {
-    return QStringLiteral("没有权限访问该路径（路径上的目录不允许当前用户访问）");
+    return QCoreApplication::translate(
+        "LinkMessages",
+        "no permission to reach the path (a directory on the way does not let this user in)");
 }
 
 // A chain of links that comes back on itself, or is longer than the system follows.
 inline QString linkLoop()
 {
-    return QStringLiteral(
-        "符号链接构成循环或层数过多，找不到设备（请用 ls -l 检查并改正这些链接）");
+    return QCoreApplication::translate(
+        "LinkMessages",
+        "the symbolic links form a loop or are nested too deep: no device found (check and mend "
+        "the links with ls -l)");
 }
 
 inline QString noSuchDevice()
 {
-    return QStringLiteral("没有这个串口设备");
+    return QCoreApplication::translate("LinkMessages", "no such serial device");
 }
 
 inline QString notASerialDevice()
 {
-    return QStringLiteral("不是串口设备");
+    return QCoreApplication::translate("LinkMessages", "not a serial device");
 }
 
 // A device node that is no terminal (/dev/urandom, a disk): it cannot carry a serial line.
 inline QString notATerminal()
 {
-    return QStringLiteral("不是串口设备：该设备不是终端设备，不能设置波特率（请选择 /dev/ttyS*、"
-                          "/dev/ttyUSB* 或 /dev/ttyACM* 之类的串口）");
+    return QCoreApplication::translate(
+        "LinkMessages",
+        "not a serial device: the device is no terminal, and no baud rate can be set (choose a "
+        "serial port such as /dev/ttyS*, /dev/ttyUSB* or /dev/ttyACM*)");
 }
 
 // The system's own words behind a reason, where they add something.
 inline QString withSystemText(const QString &reason, const QString &systemText)
 {
-    return reason + QStringLiteral("（") + systemText + QStringLiteral("）");
+    return QCoreApplication::translate("LinkMessages", "%1 (%2)").arg(reason, systemText);
 }
 
 inline QString deviceLost(const QString &portText, const QString &description)
 {
-    return QStringLiteral("串口已断开\r\n串口号：") + quotedText(portText, LongestPortText) +
-           QStringLiteral("\r\n\r\n") + description;
+    return QCoreApplication::translate("LinkMessages", "The port went away\r\nPort: %1\r\n\r\n%2")
+        .arg(quotedText(portText, LongestPortText), description);
 }
 
 inline QString portNumberOutOfRange(const QString &portText)
 {
     // The text names the numbers that can work; 0 and below are refused later, naming no port.
-    return quotedText(portText, LongestPortText) + QStringLiteral(": 串口号超出范围（1 到 32767）");
+    return QCoreApplication::translate("LinkMessages", "%1: port number out of range (1 to 32767)")
+        .arg(quotedText(portText, LongestPortText));
 }
 
 } // namespace LinkMessages

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 // Why a line over the network could not be opened or went away, after its address in the
@@ -8,104 +9,129 @@ namespace NetworkMessages {
 
 inline QString badAddress()
 {
-    return QStringLiteral("网络线路的写法是 rfc2217://主机:端口、socket://主机:端口 或 "
-                          "modbus-tcp://主机:端口（IPv6 地址写在方括号里，端口 1 到 65535）");
+    return QCoreApplication::translate(
+        "NetworkMessages",
+        "a line over the network is written rfc2217://HOST:PORT, socket://HOST:PORT or "
+        "modbus-tcp://HOST:PORT (an IPv6 address in brackets, a port from 1 to 65535)");
 }
 
 inline QString unknownScheme()
 {
-    return QStringLiteral("不认识的网络线路类型；可用 rfc2217://、socket:// 或 modbus-tcp://");
+    return QCoreApplication::translate(
+        "NetworkMessages",
+        "unknown kind of network line; rfc2217://, socket:// or modbus-tcp:// can be used");
 }
 
 inline QString refused()
 {
-    return QStringLiteral("连接被拒绝（该主机的这个端口上没有服务在监听）");
+    return QCoreApplication::translate(
+        "NetworkMessages", "connection refused (no service listens on this port of the host)");
 }
 
 inline QString unresolved(const QString &host)
 {
-    return QStringLiteral("找不到主机“%1”").arg(host);
+    return QCoreApplication::translate("NetworkMessages", "host \"%1\" not found").arg(host);
 }
 
 inline QString unreachable(const QString &systemText)
 {
-    return QStringLiteral("无法到达该主机（%1）").arg(systemText);
+    return QCoreApplication::translate("NetworkMessages", "the host cannot be reached (%1)")
+        .arg(systemText);
 }
 
 inline QString connectTimedOut(int seconds)
 {
-    return QStringLiteral("%1 秒内没有连上").arg(seconds);
+    return QCoreApplication::translate("NetworkMessages", "not connected within %1 s").arg(seconds);
 }
 
 inline QString closedWhileOpening()
 {
-    return QStringLiteral("服务器接受连接后立即关闭了它（可能已有别的程序连在这条线路上）");
+    return QCoreApplication::translate("NetworkMessages",
+                                       "the server closed the connection right after accepting it "
+                                       "(another program may already be connected to this line)");
 }
 
 inline QString cancelled()
 {
-    return QStringLiteral("连接尚未建立就被关闭");
+    return QCoreApplication::translate("NetworkMessages", "closed before the connection was made");
 }
 
 inline QString stillConnecting()
 {
-    return QStringLiteral("正在连接这条线路");
+    return QCoreApplication::translate("NetworkMessages", "connecting to this line");
 }
 
 inline QString noRfc2217()
 {
-    return QStringLiteral("服务器不支持 RFC 2217，不能设置远程串口；只传数据请用 socket://");
+    return QCoreApplication::translate("NetworkMessages",
+                                       "the server does not support RFC 2217, so the remote port "
+                                       "cannot be set; for data only, use socket://");
 }
 
 inline QString settingsNotConfirmed(int seconds)
 {
-    return QStringLiteral("服务器在 %1 秒内没有确认串口设置（不是 RFC 2217 串口服务器？）")
+    return QCoreApplication::translate("NetworkMessages",
+                                       "the server did not confirm the port settings within %1 s "
+                                       "(not an RFC 2217 port server?)")
         .arg(seconds);
 }
 
 inline QString rateNotTaken(qint32 asked, qint32 set)
 {
-    return QStringLiteral("串口服务器没有采用波特率 %1，而设为 %2").arg(asked).arg(set);
+    return QCoreApplication::translate("NetworkMessages",
+                                       "the port server did not take baud rate %1 but set %2")
+        .arg(asked)
+        .arg(set);
 }
 
 inline QString settingNotTaken()
 {
-    return QStringLiteral("串口服务器没有采用 8 个数据位、无校验、1 个停止位");
+    return QCoreApplication::translate(
+        "NetworkMessages", "the port server did not take 8 data bits, no parity, 1 stop bit");
 }
 
 // An open line that went away.
 inline QString dropped()
 {
-    return QStringLiteral("网络连接已断开（服务器关闭了连接）");
+    return QCoreApplication::translate("NetworkMessages",
+                                       "the network connection went away (the server closed it)");
 }
 
 inline QString droppedBecause(const QString &systemText)
 {
-    return QStringLiteral("网络连接已断开（%1）").arg(systemText);
+    return QCoreApplication::translate("NetworkMessages", "the network connection went away (%1)")
+        .arg(systemText);
 }
 
 // A server that floods the line with Telnet commands instead of answering them.
 inline QString telnetFlood()
 {
-    return QStringLiteral("服务器不停地发送 Telnet 协商命令，已断开");
+    return QCoreApplication::translate(
+        "NetworkMessages", "the server keeps sending Telnet negotiation commands: disconnected");
 }
 
 inline QString badModbusTcpHeader(int length)
 {
-    return QStringLiteral("网关发来长度为 %1 的 Modbus TCP 帧（应为 2 到 254），已断开")
+    return QCoreApplication::translate("NetworkMessages",
+                                       "the gateway sent a Modbus TCP frame of length %1 (it "
+                                       "should be 2 to 254): disconnected")
         .arg(length);
 }
 
 // socket:// carries bytes only: the device server sets the line's rate.
 inline QString rateFixedOnServer()
 {
-    return QStringLiteral("socket:// 线路的波特率在设备服务器上设定，这里不能更改或查找；"
-                          "要从这里设置波特率，请用 rfc2217://");
+    return QCoreApplication::translate(
+        "NetworkMessages",
+        "the baud rate of a socket:// line is set on the device server and cannot be changed or "
+        "searched here; to set the baud rate from here, use rfc2217://");
 }
 
 inline QString rateNotOnGateway()
 {
-    return QStringLiteral("modbus-tcp:// 网关的串口波特率在网关上设定，这里不能更改或查找");
+    return QCoreApplication::translate("NetworkMessages",
+                                       "the serial baud rate of a modbus-tcp:// gateway is set on "
+                                       "the gateway and cannot be changed or searched here");
 }
 
 } // namespace NetworkMessages

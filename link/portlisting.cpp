@@ -6,6 +6,7 @@
 #include "portmap.h"
 #include "quotedtext.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -344,10 +345,11 @@ QString portListing(const QList<SerialDevice> &devices, const AdapterMapping &ma
 
     QString note;
     if (listing.somethingElse)
-        note = QStringLiteral(" (not a directory: no entries)");
+        note = QCoreApplication::translate("PortListing", " (not a directory: no entries)");
     else if (!listing.directoryExists)
-        note = QStringLiteral(" (not there: no entries)");
-    QString text = QStringLiteral("Ports directory: %1%2\n").arg(listed(listing.directory), note);
+        note = QCoreApplication::translate("PortListing", " (not there: no entries)");
+    QString text = QCoreApplication::translate("PortListing", "Ports directory: %1%2\n")
+                       .arg(listed(listing.directory), note);
     for (const PortLine &line : listing.ports) {
         QString how = QStringLiteral("default");
         if (line.entry && line.target)
@@ -364,26 +366,32 @@ QString portListing(const QList<SerialDevice> &devices, const AdapterMapping &ma
                              .leftJustified(7),
                          how);
         if (line.exists && !line.network && !line.canOpen)
-            text += QStringLiteral("  this user cannot open it: %1\n").arg(line.accessFix);
+            text += QCoreApplication::translate("PortListing", "  this user cannot open it: %1\n")
+                        .arg(line.accessFix);
     }
     for (const QString &name : listing.unused)
-        text += QStringLiteral("Not used: %1 (entries are named com1, com2, ... up to com%2)\n")
+        text += QCoreApplication::translate(
+                    "PortListing", "Not used: %1 (entries are named com1, com2, ... up to com%2)\n")
                     .arg(listed(name))
                     .arg(HighestPort);
 
     for (const AdapterMapping::Made &made : mapping.made)
-        text += QStringLiteral("Mapped at this start: COM%1 -> %2\n")
+        text += QCoreApplication::translate("PortListing", "Mapped at this start: COM%1 -> %2\n")
                     .arg(made.number)
                     .arg(listed(made.target));
     if (!mapping.refusal.isEmpty())
-        text += QStringLiteral("Adapters not mapped at this start: %1\n").arg(mapping.refusal);
+        text +=
+            QCoreApplication::translate("PortListing", "Adapters not mapped at this start: %1\n")
+                .arg(mapping.refusal);
 
     if (listing.unmapped.isEmpty()) {
-        text += QStringLiteral("\nSerial devices that no COM port maps to: none\n");
+        text += QCoreApplication::translate("PortListing",
+                                            "\nSerial devices that no COM port maps to: none\n");
         return text;
     }
-    text += QStringLiteral("\nSerial devices that no COM port maps to, each with the command that "
-                           "maps it:\n");
+    text += QCoreApplication::translate(
+        "PortListing",
+        "\nSerial devices that no COM port maps to, each with the command that maps it:\n");
     if (!listing.directoryExists && !listing.somethingElse)
         text += QStringLiteral("  mkdir -p %1\n").arg(shellQuoted(listing.directory));
     for (const Unmapped &device : listing.unmapped)

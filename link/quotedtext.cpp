@@ -1,5 +1,7 @@
 #include "quotedtext.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 bool isHidden(char32_t c)
@@ -95,5 +97,6 @@ QString quotedText(const QString &text, qsizetype longest)
     // A pair of surrogates stays whole.
     if (text[cut - 1].isHighSurrogate())
         --cut;
-    return escapedText(text.left(cut)) + QStringLiteral("…（共 %1 个字符）").arg(text.size());
+    return escapedText(text.left(cut)) +
+           QCoreApplication::translate("QuotedText", "… (%1 characters in all)").arg(text.size());
 }

@@ -2,6 +2,7 @@
 
 #include "numbers.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 // What the operator is told of a number field left empty, filled with what is no number, or with
@@ -10,22 +11,25 @@ namespace NumberMessages {
 
 inline QString numberMissing()
 {
-    return QStringLiteral("未填写");
+    return QCoreApplication::translate("NumberMessages", "not filled in");
 }
 
 inline QString notANumber(const QString &text)
 {
-    return QStringLiteral("“%1”不是数字").arg(shownInput(text));
+    return QCoreApplication::translate("NumberMessages", "\"%1\" is not a number")
+        .arg(shownInput(text));
 }
 
 inline QString numberOutOfRange(const QString &text)
 {
-    return QStringLiteral("“%1”超出范围").arg(shownInput(text.trimmed()));
+    return QCoreApplication::translate("NumberMessages", "\"%1\" is out of range")
+        .arg(shownInput(text.trimmed()));
 }
 
 inline QString invalidNumber(const QString &field, const QString &reason, qint64 min, qint64 max)
 {
-    return QStringLiteral("%1输入有误：%2\r\n请输入 %3 到 %4 之间的十进制数")
+    return QCoreApplication::translate(
+               "NumberMessages", "%1: wrong input: %2\r\nEnter a decimal number from %3 to %4")
         .arg(field, reason)
         .arg(min)
         .arg(max);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Tries the Debian package as a technician meets it, as root on a Debian machine: lints it,
-# installs it with apt, runs the installed programs without a display, validates the desktop
-# entry and the metainfo, starts the installed window from its desktop entry on a virtual screen
-# against the installed virtual transmitter and has it find the transmitter, reads and searches
-# it with the installed taven9-cli, then removes the package and checks that its files are gone.
+# installs it with apt, runs the installed programs without a display, finds and renders the
+# installed man pages in English and Chinese, validates the desktop entry and the metainfo,
+# starts the installed window from its desktop entry on a virtual screen against the installed
+# virtual transmitter and has it find the transmitter, reads and searches it with the installed
+# taven9-cli, then removes the package and checks that its files are gone.
 #   scripts/check-package.sh [PACKAGE.deb]   (default: builds one with scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +29,8 @@ fail() {
 
 step "lintian $(basename "$deb")"
 lintian --fail-on error,warning "$deb"
+# A Wayland session without XWayland needs Qt's Wayland plugin.
+dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland || fail "the package does not recommend qt6-wayland"
 
 step "apt-get install $deb"
 [ -n "${TAVEN9_APT_UPDATED:-}" ] || apt-get update -qq
@@ -55,7 +58,7 @@ headless env TAVEN9_PORTS_DIR="$work/ports" taven9 --ports >"$work/ports.txt"
 cat "$work/ports.txt"
 [ "$(grep -c '^COM[0-9]' "$work/ports.txt")" = 20 ] || fail "taven9 --ports does not list COM1 to COM20"
 grep -q '^COM7 .*entry com7 -> /dev/ttyS3$' "$work/ports.txt" || fail "taven9 --ports misses com7"
-headless taven9-sim --help | grep -q '^Usage: taven9-sim' || fail "taven9-sim --help"
+headless env LANGUAGE=en taven9-sim --help | grep -q '^Usage: taven9-sim' || fail "taven9-sim --help"
 [ "$(headless taven9-cli --version)" = "taven9-cli $version" ] ||
     fail "taven9-cli --version is not $version"
 headless taven9-cli --help | grep -q -- '--retries' || fail "taven9-cli --help does not list --retries"
@@ -63,6 +66,35 @@ headless taven9-cli --help | grep -q -- '--retries' || fail "taven9-cli --help d
 if ldd /usr/bin/taven9-cli | grep -q 'libQt6Widgets\|libQt6Gui'; then
     fail "taven9-cli links Qt's GUI libraries"
 fi
+
+step "the installed man pages"
+# The index that apropos reads is brought up to date as man-db's own trigger would.
+mandb -q
+for word in modbus serial; do
+    found=$(apropos "$word")
+    echo "apropos $word:"
+    grep '^taven9' <<<"$found" || true
+    for page in taven9 taven9-cli taven9-sim; do
+        grep -q "^$page (1) " <<<"$found" || fail "apropos $word does not find $page(1)"
+    done
+done
+for page in taven9 taven9-cli taven9-sim; do
+    [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page: $(man -w "$page")"
+    [ "$(man -w -L zh_CN "$page")" = "/usr/share/man/zh_CN/man1/$page.1.gz" ] ||
+        fail "man -w -L zh_CN $page: $(man -w -L zh_CN "$page")"
+done
+echo "man -w -L zh_CN taven9: $(man -w -L zh_CN taven9)"
+scripts/check-man.sh /usr/share/man/man1/taven9*.1.gz /usr/share/man/zh_CN/man1/taven9*.1.gz
+
+step "bash completion of taven9-cli"
+# As an interactive shell meets it: bash-completion loads it by the command's name.
+offered=$(bash -c '. /usr/share/bash-completion/bash_completion
+    _completion_loader taven9-cli
+    COMP_WORDS=(taven9-cli re) COMP_CWORD=1
+    "$(complete -p taven9-cli | sed "s/.*-F \([^ ]*\) .*/\1/")" taven9-cli re taven9-cli
+    echo "${COMPREPLY[*]}"')
+echo "taven9-cli re<Tab>: $offered"
+[ "$offered" = "read restore" ] || fail "the bash completion of taven9-cli did not offer read restore"
 
 step "desktop entry and metainfo"
 desktop-file-validate "/usr/share/applications/$app_id.desktop"

@@ -13,7 +13,7 @@ if [ $# -gt 0 ]; then
     bin=$(realpath "$1")
 else
     ensure_packages "${BUILD_PACKAGES[@]}"
-    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    build_normal
     bin=$PWD/build/bin/taven9
 fi
 sim=$(dirname "$bin")/taven9-sim

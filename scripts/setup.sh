@@ -1,11 +1,20 @@
 # Shared set-up for ./run, ./test and the benchmarks: Debian packages and the CMake build.
 
+# qt6-l10n-tools: lrelease builds the Chinese translation, lupdate checks it.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-    libgl-dev fonts-noto-cjk)
+    qt6-l10n-tools libgl-dev fonts-noto-cjk)
+# ./run: on a Wayland session Qt's Wayland platform plugin, without which the window cannot open
+# where there is no XWayland.
 RUN_PACKAGES=()
+if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    RUN_PACKAGES+=(qt6-wayland)
+fi
 # ./test: the peers that the network-line tests talk to: a serial device server, a Modbus TCP
-# master and a Modbus TCP server (Debian's python3 runs it).
-TEST_PACKAGES=(ser2net mbpoll python3-pymodbus)
+# master and a Modbus TCP server (Debian's python3 runs it); for the lamp read as a screen reader
+# reads it, a virtual X screen, a session bus, the accessibility bus and its Python client; man,
+# groff and the locale data that render the man pages in English and Chinese.
+TEST_PACKAGES=(ser2net mbpoll python3-pymodbus xvfb dbus-daemon at-spi2-core gir1.2-atspi-2.0
+    python3-gi man-db groff-base locales)
 # ./benchmark: libmodbus and mbpoll are the reference Modbus masters, pymodbus (with the serial
 # support it needs) a reference script; strace and valgrind count each exchange's system calls
 # and heap allocations; the network round trip runs ser2net beside them.
@@ -13,8 +22,10 @@ BENCH_PACKAGES=(libmodbus-dev pkg-config mbpoll python3-pymodbus python3-serial-
     valgrind ser2net)
 # scripts/package.sh: dpkg-shlibdeps and Debian's build flags; CPack looks at the binaries with file.
 PACKAGE_PACKAGES=(dpkg-dev file binutils)
-# scripts/check-package.sh: what checks the package and tries the installed window.
-CHECK_PACKAGES=(lintian desktop-file-utils appstream xvfb xauth xdotool libglib2.0-bin)
+# scripts/check-package.sh: what checks the package, finds and renders its man pages, and tries
+# the installed window and the installed completion.
+CHECK_PACKAGES=(lintian desktop-file-utils appstream xvfb xauth xdotool libglib2.0-bin
+    bash-completion man-db groff-base locales)
 # scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # scripts/format.sh: clang-format (version 14 on Debian 12), and git for the list of sources.
@@ -29,7 +40,7 @@ WINDOWS_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-l10n
     imagemagick)
 
 # Installs the Debian packages that are missing: with apt-get when root, otherwise it prints the
-# one command to run and stops.
+# command to run (with sudo, or with su -c as root) and stops.
 ensure_packages() {
     local missing=()
     local p
@@ -49,6 +60,8 @@ ensure_packages() {
     else
         echo "Missing packages. Install them with:" >&2
         echo "  sudo apt-get install -y ${missing[*]}" >&2
+        echo "or, where there is no sudo, as root:" >&2
+        echo "  su -c 'apt-get install -y ${missing[*]}'" >&2
         exit 1
     fi
 }
@@ -70,6 +83,14 @@ configure_and_build() {
     cmake --build "$1" -j "$(nproc)"
 }
 
+# The normal build in build/, shared by ./run, ./test, the pictures and the benchmarks that use
+# it: one set of flags, so that one of them after another builds nothing new. A warning fails the
+# build, as it fails CI.
+NORMAL_BUILD_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+build_normal() {
+    configure_and_build build "${NORMAL_BUILD_ARGS[@]}"
+}
+
 # use_programs [DIR]: bin is DIR made absolute, or, without DIR, build/bin of the normal build,
 # built first. For the scripts that time or photograph programs built elsewhere.
 use_programs() {
@@ -77,7 +98,7 @@ use_programs() {
         bin=$(realpath "$1")
     else
         ensure_packages "${BUILD_PACKAGES[@]}"
-        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        build_normal
         bin=$PWD/build/bin
     fi
 }

@@ -1,9 +1,11 @@
+#include "language.h"
 #include "ptyline.h"
 #include "simoptions.h"
 #include "simulator.h"
 #include "statsfile.h"
 #include "tcpbridge.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -70,10 +72,19 @@ bool makeLink(const std::string &path, const std::string &target, std::string &e
     if (!isLeftBehind(path)) {
         const std::string to = linkTarget(path);
         error =
-            "--link " + path + " exists" +
-            (to.empty() ? std::string(S_ISLNK(info.st_mode) ? "" : " and is not a symbolic link")
-                        : " and links to " + to) +
-            "; not replacing it (remove it, or choose another path)";
+            to.empty()
+                ? simText(S_ISLNK(info.st_mode)
+                              ? QCoreApplication::translate("SimMain",
+                                                            "--link %1 exists; not replacing it "
+                                                            "(remove it, or choose another path)")
+                              : QCoreApplication::translate(
+                                    "SimMain", "--link %1 exists and is not a symbolic link; not "
+                                               "replacing it (remove it, or choose another path)"),
+                          {path})
+                : simText(QCoreApplication::translate(
+                              "SimMain", "--link %1 exists and links to %2; not replacing it "
+                                         "(remove it, or choose another path)"),
+                          {path, to});
         return false;
     }
     const std::string temporary = path + ".taven9-sim." + std::to_string(::getpid());
@@ -98,6 +109,9 @@ void removeLink(const std::string &path, const std::string &target)
 
 int main(int argc, char **argv)
 {
+    // The terminal's language needs an application object.
+    QCoreApplication application(argc, argv);
+    Language::useLocale();
     std::string error;
     const auto options = parseSimOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
@@ -105,7 +119,13 @@ int main(int argc, char **argv)
         return 2;
     }
     if (options->help) {
-        if (std::fputs(SimUsage, stdout) >= 0 && std::fflush(stdout) == 0)
+        if (std::fputs(simUsage().c_str(), stdout) >= 0 && std::fflush(stdout) == 0)
+            return 0;
+        std::perror("taven9-sim: standard output");
+        return 1;
+    }
+    if (options->version) {
+        if (std::printf("taven9-sim %s\n", TAVEN9_VERSION) >= 0 && std::fflush(stdout) == 0)
             return 0;
         std::perror("taven9-sim: standard output");
         return 1;
@@ -138,10 +158,12 @@ int main(int argc, char **argv)
         return 1;
     }
     if (options->exitWhenUnusedSeconds && line.watchFd() < 0)
-        std::fprintf(stderr,
-                     "taven9-sim: cannot watch %s for opens; --exit-when-unused has no "
-                     "effect\n",
-                     line.slavePath().c_str());
+        std::fprintf(
+            stderr, "taven9-sim: %s\n",
+            simText(QCoreApplication::translate(
+                        "SimMain", "cannot watch %1 for opens; --exit-when-unused has no effect"),
+                    {line.slavePath()})
+                .c_str());
     std::vector<std::unique_ptr<TcpBridge>> bridges;
     std::vector<std::string> addresses;
     for (const auto &[hostPort, mode] :

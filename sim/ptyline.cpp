@@ -1,7 +1,9 @@
 #include "ptyline.h"
 
 #include "pseudoterminal.h"
+#include "simoptions.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,19 +21,21 @@ PtyLine::~PtyLine()
 
 bool PtyLine::open(std::uint32_t rate, std::string &error)
 {
-    auto failed = [&](const char *what) {
-        error = std::string(what) + ": " + std::strerror(errno);
+    auto failed = [&](const std::string &what) {
+        error = what + ": " + std::strerror(errno);
         return false;
     };
     m_master = openPtyMaster(m_slavePath);
     if (m_master < 0)
-        return failed("cannot make a pseudo-terminal");
+        return failed(
+            simText(QCoreApplication::translate("PtyLine", "cannot make a pseudo-terminal")));
     m_slaveHold = ::open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_slaveHold < 0)
-        return failed(m_slavePath.c_str());
+        return failed(m_slavePath);
     // Raw from the start: a fresh terminal echoes, and the echo would come back as a request.
     if (!setRawLine(m_slaveHold, rate))
-        return failed("cannot set the terminal raw");
+        return failed(
+            simText(QCoreApplication::translate("PtyLine", "cannot set the terminal raw")));
 
     // Watched only after the own open, so every open seen is somebody else's.
     m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

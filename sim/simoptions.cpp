@@ -1,5 +1,7 @@
 #include "simoptions.h"
 
+#include <QCoreApplication>
+#include <QString>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -8,7 +10,9 @@
 #include <limits>
 #include <set>
 
-const char *const SimUsage = R"(Usage: taven9-sim [options]
+std::string simUsage()
+{
+    return QCoreApplication::translate("SimOptions", R"(Usage: taven9-sim [options]
 
 A virtual TAVEN9 temperature transmitter: a Modbus RTU slave (functions 03 and 06) on a
 pseudo-terminal. The first line on standard output is the terminal's path; open it as the
@@ -73,8 +77,29 @@ Running:
                        seconds (counted from start and from each last close); without it, it
                        runs until SIGINT or SIGTERM
   --verbose            log every frame received and sent to standard error
-  --help               show this text
-)";
+  -h, --help           show this text
+  -v, --version        show the version
+)")
+        .toStdString();
+}
+
+std::string simText(const QString &form, std::initializer_list<std::string> args)
+{
+    // One pass, so that a %2 within a value stays as it is.
+    const std::string text = form.toStdString();
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        if (text[at] == '%' && next >= '1' && next <= '9' &&
+            std::size_t(next - '1') < args.size()) {
+            out += *(args.begin() + (next - '1'));
+            ++at;
+        } else {
+            out += text[at];
+        }
+    }
+    return out;
+}
 
 namespace {
 
@@ -198,7 +223,8 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
                 return true;
             }
             if (i + 1 >= args.size()) {
-                error = name + " needs a value";
+                error =
+                    simText(QCoreApplication::translate("SimOptions", "%1 needs a value"), {name});
                 return false;
             }
             out = args[++i];
@@ -209,7 +235,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             const std::string given = text;
             const auto n = stationPrefix(text);
             if (n && *n == 0) {
-                error = name + " takes a station prefix from 1 to 247, not \"" + given + "\"";
+                error = simText(
+                    QCoreApplication::translate(
+                        "SimOptions", "%1 takes a station prefix from 1 to 247, not \"%2\""),
+                    {name, given});
                 return false;
             }
             if (n)
@@ -226,8 +255,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
                 return false;
             const auto parsed = parseUnsigned(text, max);
             if (!parsed || *parsed < min) {
-                error = name + " takes a whole number from " + std::to_string(min) + " to " +
-                        std::to_string(max) + ", not \"" + text + "\"";
+                error =
+                    simText(QCoreApplication::translate(
+                                "SimOptions", "%1 takes a whole number from %2 to %3, not \"%4\""),
+                            {name, std::to_string(min), std::to_string(max), text});
                 return false;
             }
             out = *parsed;
@@ -239,7 +270,7 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             if (!value(options.linkPath))
                 return std::nullopt;
             if (options.linkPath.empty()) {
-                error = "--link needs a path";
+                error = simText(QCoreApplication::translate("SimOptions", "--link needs a path"));
                 return std::nullopt;
             }
         } else if (name == "--listen" || name == "--listen-modbus-tcp") {
@@ -247,7 +278,8 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             if (!value(target))
                 return std::nullopt;
             if (target.empty()) {
-                error = name + " needs HOST:PORT";
+                error = simText(QCoreApplication::translate("SimOptions", "%1 needs HOST:PORT"),
+                                {name});
                 return std::nullopt;
             }
         } else if (name == "--any-address") {
@@ -265,9 +297,11 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             for (const std::string &part : split(text, ',')) {
                 const auto address = parseUnsigned(part, 247);
                 if (!address || *address < 1 || !seen.insert(*address).second) {
-                    error = "--stations takes a list of different station addresses from 1 to "
-                            "247, e.g. 1,2,7, not \"" +
-                            text + "\"";
+                    error = simText(QCoreApplication::translate(
+                                        "SimOptions",
+                                        "--stations takes a list of different station addresses "
+                                        "from 1 to 247, e.g. 1,2,7, not \"%1\""),
+                                    {text});
                     return std::nullopt;
                 }
                 addresses.push_back(std::uint8_t(*address));
@@ -277,9 +311,11 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
                 return std::nullopt;
             const auto rate = parseUnsigned(text, 1000000);
             if (!rate || Transmitter::codeOfRate(std::uint32_t(*rate)) < 0) {
-                error = "--baud takes one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, "
-                        "43000, 56000, 57600, 115200, not \"" +
-                        text + "\"";
+                error = simText(QCoreApplication::translate(
+                                    "SimOptions",
+                                    "--baud takes one of 300, 600, 1200, 2400, 4800, 9600, "
+                                    "19200, 38400, 43000, 56000, 57600, 115200, not \"%1\""),
+                                {text});
                 return std::nullopt;
             }
             options.transmitter.rate = std::uint32_t(*rate);
@@ -300,9 +336,12 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             else if (good)
                 options.transmitter.temperatures = temperatures;
             if (!good) {
-                error = "--temps takes four temperatures T0,T1,T2,T3 in degrees with at most one "
-                        "decimal, from -3276.8 to 3276.7 (e.g. 25.0,25.1,-0.5,-204.8), not \"" +
-                        text + "\"";
+                error = simText(
+                    QCoreApplication::translate(
+                        "SimOptions",
+                        "--temps takes four temperatures T0,T1,T2,T3 in degrees with at most one "
+                        "decimal, from -3276.8 to 3276.7 (e.g. 25.0,25.1,-0.5,-204.8), not \"%1\""),
+                    {text});
                 return std::nullopt;
             }
         } else if (name == "--auto-send") {
@@ -318,7 +357,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             if (!value(text))
                 return std::nullopt;
             if (text != "silent" && text != "noise") {
-                error = "--mismatch takes \"silent\" or \"noise\", not \"" + text + "\"";
+                error = simText(
+                    QCoreApplication::translate(
+                        "SimOptions", "--mismatch takes \"silent\" or \"noise\", not \"%1\""),
+                    {text});
                 return std::nullopt;
             }
             options.mismatchNoise = text == "noise";
@@ -356,9 +398,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             if (dash != std::string::npos)
                 to = parseSeconds(text.substr(dash + 1));
             if (!n || *n == 0 || !from || !to || *to <= *from) {
-                error = "--outage takes a station and a time span in seconds, N:FROM-TO (e.g. "
-                        "2:3-6.5), not \"" +
-                        given + "\"";
+                error = simText(QCoreApplication::translate(
+                                    "SimOptions", "--outage takes a station and a time span in "
+                                                  "seconds, N:FROM-TO (e.g. 2:3-6.5), not \"%1\""),
+                                {given});
                 return std::nullopt;
             }
             const std::pair<double, double> span{*from, *to};
@@ -381,26 +424,34 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             if (!value(options.statsPath))
                 return std::nullopt;
             if (options.statsPath.empty()) {
-                error = "--stats needs a file name";
+                error =
+                    simText(QCoreApplication::translate("SimOptions", "--stats needs a file name"));
                 return std::nullopt;
             }
         } else if (name == "--exit-when-unused") {
             if (!number(1, 86400, n))
                 return std::nullopt;
             options.exitWhenUnusedSeconds = unsigned(n);
+        } else if (name == "--version" || name == "-v") {
+            options.version = true;
+            return options;
         } else if (name == "--verbose") {
             options.verbose = true;
         } else {
-            error = "unknown option \"" + name + "\" (see --help)";
+            error = simText(
+                QCoreApplication::translate("SimOptions", "unknown option \"%1\" (see --help)"),
+                {name});
             return std::nullopt;
         }
         if (given && !valueTaken) {
-            error = name + " takes no value";
+            error = simText(QCoreApplication::translate("SimOptions", "%1 takes no value"), {name});
             return std::nullopt;
         }
     }
     if (addressGiven && !addresses.empty()) {
-        error = "--address and --stations exclude each other: give the one station in --stations";
+        error = simText(QCoreApplication::translate(
+            "SimOptions",
+            "--address and --stations exclude each other: give the one station in --stations"));
         return std::nullopt;
     }
     if (addresses.empty())
@@ -418,8 +469,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
             options.stations.begin(), options.stations.end(),
             [a = address](const StationSetup &s) { return s.transmitter.address == a; });
         if (it == options.stations.end()) {
-            error = "station " + std::to_string(address) +
-                    " is named in an option but is not on the line (--address, --stations)";
+            error = simText(QCoreApplication::translate("SimOptions",
+                                                        "station %1 is named in an option but is "
+                                                        "not on the line (--address, --stations)"),
+                            {std::to_string(address)});
             return std::nullopt;
         }
         apply(*it);

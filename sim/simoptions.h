@@ -3,7 +3,9 @@
 #include "bus.h"
 #include "transmitter.h"
 
+#include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@ struct SimOptions
     std::uint32_t seed = 1;
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
 
 // Reads the command line; on a mistake returns nothing and sets `error` to a message that names
@@ -46,4 +49,8 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
 // Degrees with at most one decimal ("25.1", "-204.8") to tenths; nothing for anything else.
 std::optional<std::int16_t> parseTenths(const std::string &text);
 
-extern const char *const SimUsage;
+// The help, in the locale's language.
+std::string simUsage();
+
+// A translated text as the program writes it: %1, %2, ... replaced by `args`.
+std::string simText(const QString &form, std::initializer_list<std::string> args = {});

@@ -1,5 +1,8 @@
 #include "statsfile.h"
 
+#include "simoptions.h"
+
+#include <QCoreApplication>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,14 +23,17 @@ std::string notReplaceable(const std::string &path)
         return errno == ENOENT ? std::string() : std::strerror(errno);
     if (S_ISREG(info.st_mode))
         return {};
-    const char *what = S_ISLNK(info.st_mode)    ? "a symbolic link"
-                       : S_ISDIR(info.st_mode)  ? "a directory"
-                       : S_ISCHR(info.st_mode)  ? "a character device"
-                       : S_ISBLK(info.st_mode)  ? "a block device"
-                       : S_ISFIFO(info.st_mode) ? "a named pipe"
-                       : S_ISSOCK(info.st_mode) ? "a socket"
-                                                : "not a regular file";
-    return std::string("exists and is ") + what + "; only a regular file is replaced";
+    const QString what =
+        S_ISLNK(info.st_mode)    ? QCoreApplication::translate("StatsFile", "a symbolic link")
+        : S_ISDIR(info.st_mode)  ? QCoreApplication::translate("StatsFile", "a directory")
+        : S_ISCHR(info.st_mode)  ? QCoreApplication::translate("StatsFile", "a character device")
+        : S_ISBLK(info.st_mode)  ? QCoreApplication::translate("StatsFile", "a block device")
+        : S_ISFIFO(info.st_mode) ? QCoreApplication::translate("StatsFile", "a named pipe")
+        : S_ISSOCK(info.st_mode) ? QCoreApplication::translate("StatsFile", "a socket")
+                                 : QCoreApplication::translate("StatsFile", "not a regular file");
+    return simText(QCoreApplication::translate("StatsFile",
+                                               "exists and is %1; only a regular file is replaced"),
+                   {what.toStdString()});
 }
 
 // A new file beside `path`, made exclusively; its name in `name`. -1 with errno on failure.

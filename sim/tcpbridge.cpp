@@ -1,7 +1,9 @@
 #include "tcpbridge.h"
 
+#include "simoptions.h"
 #include "transmitter.h"
 
+#include <QCoreApplication>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -74,7 +76,9 @@ int listenOn(const std::string &hostPort, bool anyAddress, std::string &error)
 {
     const auto colon = hostPort.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == hostPort.size()) {
-        error = "takes HOST:PORT, such as 127.0.0.1:5020, not \"" + hostPort + "\"";
+        error = simText(QCoreApplication::translate(
+                            "TcpBridge", "takes HOST:PORT, such as 127.0.0.1:5020, not \"%1\""),
+                        {hostPort});
         return -1;
     }
     std::string host = hostPort.substr(0, colon);
@@ -92,11 +96,14 @@ int listenOn(const std::string &hostPort, bool anyAddress, std::string &error)
         return -1;
     }
     int fd = -1;
-    error = hostPort + ": no address to listen on";
+    error = simText(QCoreApplication::translate("TcpBridge", "%1: no address to listen on"),
+                    {hostPort});
     for (addrinfo *a = found; a && fd < 0; a = a->ai_next) {
         if (!anyAddress && !isLoopback(a->ai_addr)) {
-            error = hostPort + " is not a loopback address (127.0.0.0/8, ::1); give "
-                               "--any-address to serve other hosts too";
+            error = simText(QCoreApplication::translate(
+                                "TcpBridge", "%1 is not a loopback address (127.0.0.0/8, ::1); "
+                                             "give --any-address to serve other hosts too"),
+                            {hostPort});
             continue;
         }
         fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

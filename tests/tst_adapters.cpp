@@ -13,7 +13,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -163,6 +165,8 @@ private slots:
         fake.plug(fourth.slavePath(), QStringLiteral("usb-Maker_C3-if00"), {});
         QProcessEnvironment environment = fake.environment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The listing's texts are checked in English.
+        environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
         const ProgramRun window = runProgram(qEnvironmentVariable("TAVEN9_APP"),
                                              {QStringLiteral("--ports")}, environment);
         QCOMPARE(window.status, 0);
@@ -190,9 +194,10 @@ private slots:
             mapping = mapNewAdapters();
         }
         QVERIFY(mapping.made.isEmpty());
-        QCOMPARE(mapping.refusal, QStringLiteral("the ports directory %1 cannot be written "
-                                                 "(Permission denied)")
-                                      .arg(fake.ports()));
+        // The system's words are in the locale's language.
+        QCOMPARE(mapping.refusal,
+                 QStringLiteral("the ports directory %1 cannot be written (%2)")
+                     .arg(fake.ports(), QString::fromLocal8Bit(std::strerror(EACCES))));
         QCOMPARE(fake.entries(), QStringList());
         const QString text = portListing(systemSerialDevices(), mapping);
         QVERIFY2(text.contains(QStringLiteral("Adapters not mapped at this start: ") +

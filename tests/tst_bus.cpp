@@ -364,10 +364,17 @@ private slots:
 
     // Refused before anything is sent: a log that cannot be written, a period the line cannot
     // serve (the message gives the floor), a list of stations for another command.
-    // The adapter pulled and plugged in again under the same COM number: a gap row for each
-    // station, then readings again, the log never closed.
-    void logGoesOnThroughAReplug()
+    // The adapter pulled and plugged in again under the same COM number: a gap for each station,
+    // then readings again; the log, when there is one, never closed.
+    void watchGoesOnThroughAReplug_data()
     {
+        QTest::addColumn<bool>("csv");
+        QTest::newRow("log") << true;
+        QTest::newRow("standard output") << false;
+    }
+    void watchGoesOnThroughAReplug()
+    {
+        QFETCH(bool, csv);
         PortsDirectory ports;
         const QString com3 = ports.path() + QStringLiteral("/com3");
         auto first = std::make_unique<SimProcess>();
@@ -377,17 +384,28 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TAVEN9_PORTS_DIR"), ports.path());
         cli.setProcessEnvironment(environment);
-        cli.start(cliPath(),
-                  args("--port COM3 --address 1,2 --every 0.2 watch --csv") + QStringList{log});
-        const auto statuses = [&log] {
+        cli.start(cliPath(), args("--port COM3 --address 1,2 --every 0.2 watch") +
+                                 (csv ? QStringList{QStringLiteral("--csv"), log} : QStringList()));
+        QString out;
+        // What each row says: the log's status column, or the word after "address N".
+        const auto statuses = [&] {
             QStringList all;
-            for (const QStringList &row : csvRows(log))
-                all << row.value(9);
+            if (csv) {
+                for (const QStringList &row : csvRows(log))
+                    all << row.value(9);
+                return all;
+            }
+            out += QString::fromUtf8(cli.readAllStandardOutput());
+            for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QString word = line.section(QLatin1Char(' '), 2, 2);
+                all << (word == QLatin1String("temps") ? QStringLiteral("ok") : word);
+            }
             return all;
         };
         QTRY_VERIFY_WITH_TIMEOUT(statuses().count(QStringLiteral("ok")) >= 4, 20000);
         first.reset();
         QTRY_COMPARE_WITH_TIMEOUT(statuses().count(QStringLiteral("port-lost")), 2, 20000);
+        QCOMPARE(cli.state(), QProcess::Running);
         SimProcess second;
         QVERIFY(second.start(args("--stations 1,2 --link") + QStringList{com3}));
         QTRY_VERIFY_WITH_TIMEOUT(statuses().lastIndexOf(QStringLiteral("ok")) >
@@ -396,7 +414,8 @@ private slots:
         ::kill(pid_t(cli.processId()), SIGTERM);
         QVERIFY(cli.waitForFinished(20000));
         QCOMPARE(cli.exitCode(), 128 + SIGTERM);
-        QCOMPARE(statuses().count(QStringLiteral("status")), 1);
+        if (csv)
+            QCOMPARE(statuses().count(QStringLiteral("status")), 1);
     }
 
     // A log that stops taking rows is said so at once; the readings go on.
@@ -464,7 +483,7 @@ private slots:
         QTest::newRow("empty entry") << args("--stations 1,,2") << "--stations";
         QTest::newRow("with --address") << args("--address 3 --stations 1,2") << "--address";
         QTest::newRow("fault for a station not there")
-            << args("--stations 1,2 --bad-crc 9:1") << "station 9";
+            << args("--stations 1,2 --bad-crc 9:1") << " 9 ";
         QTest::newRow("prefix 0") << args("--delay 0:5") << "--delay";
         QTest::newRow("outage backwards") << args("--stations 1,2 --outage 2:5-3") << "--outage";
         QTest::newRow("outage without station") << args("--outage 3-5") << "--outage";

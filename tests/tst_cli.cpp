@@ -1,6 +1,7 @@
 #include "bytes.h"
 #include "clirun.h"
 #include "expected.h"
+#include "language.h"
 #include "monitorlines.h"
 #include "portlisting.h"
 #include "portlock.h"
@@ -43,7 +44,12 @@ class TestCli : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(QFile::exists(cliPath())); }
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(cliPath()));
+        // The listing made here is in the language of the program run (the suite's locale).
+        Language::useLocale();
+    }
 
     // Every setting read, in text and as JSON; the port once by its path, once as a COM number
     // through the port map.

@@ -31,13 +31,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
 const QString EveryStation = QStringLiteral(
     "taven9-cli: 警告：没有给出 --address，请求发往站地址 0，线路上的每一台变送器都会被修改\n");
 
-// The field names the man page gives a backup: its BACKUP FILES section, one `.B` line after
-// each `.TP`.
+// The field names the man page gives a backup: its "Backup files" part of FILES, one `.B` line
+// after each `.TP`.
 QSet<QString> documentedFields()
 {
     const QString page = QString::fromUtf8(readAll(QStringLiteral(TAVEN9_CLI_MAN_PAGE)));
-    const qsizetype start = page.indexOf(QLatin1String("\n.SH BACKUP FILES\n"));
-    const qsizetype end = page.indexOf(QLatin1String("\n.SH "), start + 1);
+    const qsizetype start = page.indexOf(QLatin1String("\n.SS Backup files\n"));
+    const qsizetype end = page.indexOf(QLatin1String("\n.S"), start + 1);
     static const QRegularExpression field(QStringLiteral("^\\.TP\\n\\.B (\\S+)$"),
                                           QRegularExpression::MultilineOption);
     QSet<QString> fields;

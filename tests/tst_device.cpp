@@ -1,5 +1,6 @@
 #include "bytes.h"
 #include "commands.h"
+#include "language.h"
 #include "linkview.h"
 #include "pty.h"
 #include "readings.h"
@@ -146,6 +147,9 @@ private:
     }
 
 private slots:
+    // The device speaks the window's language here: its texts are checked in Chinese.
+    void initTestCase() { Language::useChinese(); }
+
     void everyButtonHasOneRow()
     {
         QSet<QString> buttons;

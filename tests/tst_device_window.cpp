@@ -8,6 +8,7 @@
 #include "simprocess.h"
 #include "windowdriver.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <tuple>
 
 namespace {
 
@@ -220,14 +222,24 @@ private slots:
         QVERIFY(window.open(sim.slavePath()));
         window.set(QStringLiteral("addr"), QStringLiteral("1"));
         const QString lamp = QStringLiteral("autosenden");
-        for (const auto &[button, colour] :
-             {std::pair{"Command19", "0000ff"}, std::pair{"Command22", "000000"},
-              std::pair{"Command19", "0000ff"}}) {
+        // What a screen reader hears of the lamp follows its colour.
+        auto says = [&window, &lamp] {
+            QAccessibleInterface *spoken =
+                QAccessible::queryAccessibleInterface(window.get<Lamp>(lamp));
+            return spoken->text(QAccessible::Name) + QLatin1Char(' ') +
+                   spoken->text(QAccessible::Description);
+        };
+        QCOMPARE(says(), QStringLiteral("自动发送指示灯 自动发送：未读取"));
+        for (const auto &[button, colour, state] : {std::tuple{"Command19", "0000ff", "已打开"},
+                                                    std::tuple{"Command22", "000000", "已关闭"},
+                                                    std::tuple{"Command19", "0000ff", "已打开"}}) {
             window.click(QLatin1String(button));
             QTRY_VERIFY(window.w.link().ReplyReceived());
             window.spoil(lamp);
             window.click(QStringLiteral("Command23"));
             QTRY_COMPARE(window.shown(lamp), lamp + QLatin1Char('=') + QLatin1String(colour));
+            QCOMPARE(says(),
+                     QStringLiteral("自动发送指示灯 自动发送：") + QString::fromUtf8(state));
         }
     }
 

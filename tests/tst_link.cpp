@@ -2,6 +2,7 @@
 #include "bytes.h"
 #include "eventwait.h"
 #include "framecodec.h"
+#include "language.h"
 #include "linkview.h"
 #include "monitorlines.h"
 #include "portlock.h"
@@ -91,6 +92,9 @@ private:
     }
 
 private slots:
+    // The link speaks the window's language here: its texts are checked in Chinese.
+    void initTestCase() { Language::useChinese(); }
+
     // The deadline counts on the 32-bit counter across its wrap, and a wait whose condition holds
     // or whose deadline has come returns without blocking.
     void deadlineOnTheWrappingCounter()

@@ -1,4 +1,5 @@
 #include "bytes.h"
+#include "language.h"
 #include "linkmessages.h"
 #include "linkview.h"
 #include "modbustcp.h"
@@ -113,6 +114,9 @@ class TestNetwork : public QObject
     Q_OBJECT
 
 private slots:
+    // The link speaks the window's language here: its texts are checked in Chinese.
+    void initTestCase() { Language::useChinese(); }
+
     void addresses_data()
     {
         QTest::addColumn<QString>("text");

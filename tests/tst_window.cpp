@@ -1,6 +1,7 @@
 #include "baudtable.h"
 #include "bytes.h"
 #include "expected.h"
+#include "lamp.h"
 #include "mainwindow.h"
 #include "pty.h"
 #include "seriallink.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -182,7 +184,7 @@ private slots:
             "为0时为广播地址操作，需指定设备操作时请输入站号");
         row("Frame3", "QGroupBox", "实时温度", 240, 2160, 3135, 1755, 10.5);
         row("Frame11", "QGroupBox", "自动发送功能", 3720, 2160, 3135, 855, 10.5);
-        row("autosenden", "Lamp", "", 6960, 2520, 375, 375, win);
+        row("autosenden", "Lamp", "", 6960, 2520, 375, 375, win, "自动发送：未读取");
         row("Frame12", "QGroupBox", "自动发送协议", 3720, 3120, 3135, 855, 10.5);
         row("Frame5", "QGroupBox", "站地址设置", 240, 4110, 3135, 855, 10.5);
         row("Frame13", "QGroupBox", "自动发送时间间隔（S）", 3720, 4080, 3135, 855, 10.5);
@@ -249,6 +251,35 @@ private slots:
             QCOMPARE(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         if (auto *box = qobject_cast<QComboBox *>(control))
             QVERIFY(box->isEditable());
+    }
+
+    // What a screen reader hears of the lamp and what its tooltip says, for each colour that a
+    // reply of the automatic-send state gives; the colour itself stays as it was.
+    void lampSaysItsState_data()
+    {
+        QTest::addColumn<quint32>("colour");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("not read") << Lamp::NotReadColor << QStringLiteral("自动发送：未读取");
+        QTest::newRow("off") << quint32(0x000000) << QStringLiteral("自动发送：已关闭");
+        QTest::newRow("on") << quint32(0x0000FF) << QStringLiteral("自动发送：已打开");
+        QTest::newRow("code 2") << quint32(2 * 255) << QStringLiteral("自动发送：未知状态 2");
+        QTest::newRow("code 255") << quint32(255 * 255) << QStringLiteral("自动发送：未知状态 255");
+    }
+    void lampSaysItsState()
+    {
+        QFETCH(quint32, colour);
+        QFETCH(QString, says);
+        WindowDriver win;
+        auto *lamp = win.get<Lamp>(QStringLiteral("autosenden"));
+        // Away from the state first, so that a text left over from before shows.
+        win.w.setLampColor(colour == 0 ? 0xFF : 0);
+        win.w.setLampColor(colour);
+        QCOMPARE(lamp->color(), colour);
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(lamp);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("自动发送指示灯"));
+        QCOMPARE(spoken->text(QAccessible::Description), says);
+        QCOMPARE(lamp->toolTip(), says);
     }
 
     void tabOrder()

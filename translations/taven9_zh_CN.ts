@@ -1,0 +1,1559 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>AutoSearch</name>
+    <message>
+        <source>Not found<byte value="xd"/>
+Check that the hardware is connected properly<byte value="xd"/>
+</source>
+        <translation>未找到<byte value="xd"/>
+请确定硬件连接是否正常<byte value="xd"/>
+</translation>
+    </message>
+</context>
+<context>
+    <name>BusMessages</name>
+    <message>
+        <source>scanning station addresses %1–%2 (through a Modbus TCP gateway): each address waits for the gateway&apos;s reply, %3 s at most; the gateway answers an address without a station with exception 0B, so the time taken depends on the gateway&apos;s own wait, about %4 s at most</source>
+        <translation>扫描站地址 %1–%2（经 Modbus TCP 网关）：每个地址等待网关的应答，至多 %3 秒；无站的地址由网关答以异常 0B，所需时间取决于网关自己的等待时间，最多约 %4 秒</translation>
+    </message>
+    <message>
+        <source>scanning station addresses %1–%2 at %3 baud: about %4 s expected (%5), %6 s at least on the line (10 bits a byte for requests and replies, one after the other)</source>
+        <translation>扫描站地址 %1–%2，波特率 %3：预计约 %4 秒（%5），线路下限 %6 秒（请求和应答每字节 10 位，一个接一个）</translation>
+    </message>
+    <message>
+        <source>each address waits the time --window gives</source>
+        <translation>每个地址等待 --window 所给时间</translation>
+    </message>
+    <message>
+        <source>until the first reply, each address waits the line time plus %1 ms</source>
+        <translation>首个应答之前，每个地址等待线路时间加 %1 毫秒</translation>
+    </message>
+    <message>
+        <source>note: --window %1 ms is shorter than the %3 ms that a request and its reply take on the line at %2 baud: no reply can arrive in time</source>
+        <translation>注意：--window %1 毫秒短于 %2 波特下请求和应答在线路上所需的 %3 毫秒，应答来不及到达</translation>
+    </message>
+    <message>
+        <source>scanning: %1 baud, address %2 (%3–%4), %5 found, about %6 s left</source>
+        <translation>扫描中：%1 波特，地址 %2（%3–%4），已找到 %5 个，约剩 %6 秒</translation>
+    </message>
+    <message>
+        <source>scan interrupted: stopped at %1 baud, address %2, with %3 found before (see above)</source>
+        <translation>扫描被中断：停在 %1 波特、地址 %2，此前已找到 %3 个（见上）</translation>
+    </message>
+    <message>
+        <source>scan done: stations answering: %1, in %2 s</source>
+        <translation>扫描完成：%1 个站应答，用时 %2 秒</translation>
+    </message>
+    <message>
+        <source>station %1 answered the probe but gave no temperatures (%2)</source>
+        <translation>站 %1 应答了探测，但未给出温度（%2）</translation>
+    </message>
+    <message>
+        <source>no reply</source>
+        <translation>无应答</translation>
+    </message>
+    <message>
+        <source>--every %1 s is too short: %2 stations at %3 baud need at least %4 ms a round (one request and reply a station, plus the wait margin); give %4 ms or more</source>
+        <translation>--every %1 秒太短：%2 个站在 %3 波特下每轮至少需要 %4 毫秒（每站一次请求和应答加等待余量），请取 %4 毫秒或更长</translation>
+    </message>
+    <message>
+        <source>station %1 does not answer, logged as missing; trying again in %2 s</source>
+        <translation>站 %1 无应答，记为缺失；%2 秒后再试</translation>
+    </message>
+    <message>
+        <source>station %1 answers again</source>
+        <translation>站 %1 又有应答了</translation>
+    </message>
+    <message>
+        <source>--csv %1: cannot be written (%2); no request was sent</source>
+        <translation>--csv %1：无法写入（%2），未发送任何请求</translation>
+    </message>
+    <message>
+        <source>--csv %1: writing failed (%2); this line was not logged</source>
+        <translation>--csv %1：写入失败（%2），这一行未记下</translation>
+    </message>
+    <message>
+        <source>--csv %1: can be written again</source>
+        <translation>--csv %1：又可以写入了</translation>
+    </message>
+    <message>
+        <source>the port went away: a gap is recorded, and it is opened again every second</source>
+        <translation>串口断开，记下缺口，每秒重试打开</translation>
+    </message>
+</context>
+<context>
+    <name>CliCommands</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1: station addresses %2-%3 have all been used</source>
+        <translation>%1：站地址 %2-%3 都已用过</translation>
+    </message>
+</context>
+<context>
+    <name>CliMessages</name>
+    <message>
+        <source>See taven9-cli --help for usage.
+</source>
+        <translation>用法见 taven9-cli --help
+</translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation>%1 或 %2</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>%1 takes %2, not &quot;%3&quot;</source>
+        <translation>%1 取 %2，不是“%3”</translation>
+    </message>
+    <message>
+        <source>a whole number from %1 to %2</source>
+        <translation>%1 到 %2 之间的整数</translation>
+    </message>
+    <message>
+        <source>%1 needs a value: %2</source>
+        <translation>%1 缺少值：取 %2</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>未知选项“%1”</translation>
+    </message>
+    <message>
+        <source>no command given: %1</source>
+        <translation>缺少命令：%1</translation>
+    </message>
+    <message>
+        <source>%1 needs a setting name: %2</source>
+        <translation>%1 缺少参数名：%2</translation>
+    </message>
+    <message>
+        <source>%1 takes no further argument: &quot;%2&quot;</source>
+        <translation>%1 不带更多参数：“%2”</translation>
+    </message>
+    <message>
+        <source>%1 is only for %2</source>
+        <translation>%1 只用于 %2</translation>
+    </message>
+    <message>
+        <source>%1 needs a file name</source>
+        <translation>%1 缺少文件名</translation>
+    </message>
+    <message>
+        <source>%1 needs %2</source>
+        <translation>%1 需要 %2</translation>
+    </message>
+    <message>
+        <source> … (%1 bytes in all)</source>
+        <translation> …（共 %1 字节）</translation>
+    </message>
+    <message>
+        <source>no reply within %1 ms</source>
+        <translation>等待 %1 毫秒无应答</translation>
+    </message>
+    <message>
+        <source>the bytes received fail the CRC check: %1</source>
+        <translation>收到的字节未通过 CRC 校验：%1</translation>
+    </message>
+    <message>
+        <source>the reply does not match the registers read: %1</source>
+        <translation>应答与读取的寄存器不符：%1</translation>
+    </message>
+    <message>
+        <source>the reply is not the echo of the request: %1</source>
+        <translation>应答不是请求的回显：%1</translation>
+    </message>
+    <message>
+        <source>illegal function</source>
+        <translation>非法功能</translation>
+    </message>
+    <message>
+        <source>illegal data address</source>
+        <translation>非法数据地址</translation>
+    </message>
+    <message>
+        <source>illegal data value</source>
+        <translation>非法数据值</translation>
+    </message>
+    <message>
+        <source>slave device failure</source>
+        <translation>从站设备故障</translation>
+    </message>
+    <message>
+        <source>gateway: the path to the transmitter is unavailable</source>
+        <translation>网关：通往变送器的路径不可用</translation>
+    </message>
+    <message>
+        <source>gateway: the transmitter did not respond</source>
+        <translation>网关：变送器没有应答</translation>
+    </message>
+    <message>
+        <source>unknown exception</source>
+        <translation>未知异常</translation>
+    </message>
+    <message>
+        <source>the Modbus TCP gateway reports an error (exception reply %1, exception code %2: %3)</source>
+        <translation>Modbus TCP 网关报告错误（异常应答 %1，异常码 %2：%3）</translation>
+    </message>
+    <message>
+        <source>the transmitter refused the request (exception reply %1, exception code %2: %3)</source>
+        <translation>变送器拒绝了请求（异常应答 %1，异常码 %2：%3）</translation>
+    </message>
+    <message>
+        <source>%1: no valid reply (%2)</source>
+        <translation>%1：无有效应答（%2）</translation>
+    </message>
+    <message>
+        <source>%1: no valid reply to any of %2 requests (the last: %3)</source>
+        <translation>%1：共发送 %2 次，均无有效应答（最后一次：%3）</translation>
+    </message>
+    <message>
+        <source>bytes came in at %1 baud, but none of them was a valid reply: several transmitters on the line may have answered station address 0 at once (the search takes one only); for several, use scan</source>
+        <translation>在 %1 波特收到了字节，但都不是有效应答：线路上可能有多台变送器同时应答站地址 0（查找只能接一台），多台时请用 scan</translation>
+    </message>
+    <message>
+        <source>warning: no --address given: the request goes to station address 0, and every transmitter on the line will be changed</source>
+        <translation>警告：没有给出 --address，请求发往站地址 0，线路上的每一台变送器都会被修改</translation>
+    </message>
+    <message>
+        <source>%1: not applied, the transmitter still answers at station address %2, %3 baud</source>
+        <translation>%1：未生效，变送器仍以站地址 %2、%3 波特应答</translation>
+    </message>
+    <message>
+        <source>%1: not applied, the transmitter reads back %2</source>
+        <translation>%1：未生效，变送器读回 %2</translation>
+    </message>
+    <message>
+        <source>%1: echoed, but then no reply with either the new or the old settings</source>
+        <translation>%1：已回显，之后以新旧设置都无应答</translation>
+    </message>
+    <message>
+        <source>%1: interrupted. The write request had gone out: the transmitter may have carried it out or may not have received it; read the current values back with read all</source>
+        <translation>%1：已中断。写入请求已发出，变送器可能已执行，也可能没有收到；请用 read all 读回当前值</translation>
+    </message>
+    <message>
+        <source>cannot write to standard output: %1</source>
+        <translation>无法写入标准输出：%1</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>CliOptions</name>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>COMn (n from 1 to %1, such as COM3), a device&apos;s path starting with /, or rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT</source>
+        <translation>COMn（n 为 1 到 %1，如 COM3）、以 / 开头的设备路径，或 rfc2217://主机:端口、socket://主机:端口、modbus-tcp://主机:端口</translation>
+    </message>
+    <message>
+        <source>milliseconds from 1 to 32767</source>
+        <translation>1 到 32767 之间的毫秒数</translation>
+    </message>
+    <message>
+        <source>seconds from 0 to 86400 (at most three decimals)</source>
+        <translation>0 到 86400 之间的秒数（最多三位小数）</translation>
+    </message>
+    <message>
+        <source>one or more of %1, separated by commas, each once</source>
+        <translation>%1 中的一种或几种，以逗号分隔，每种一次</translation>
+    </message>
+    <message>
+        <source>a file name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>a range of station addresses A-B (1 to 255, A not above B)</source>
+        <translation>站地址范围 A-B（1 到 255，A 不大于 B）</translation>
+    </message>
+    <message>
+        <source>a CSV file name</source>
+        <translation>CSV 文件名</translation>
+    </message>
+    <message>
+        <source>the setting name of read</source>
+        <translation>read 的参数名</translation>
+    </message>
+    <message>
+        <source>the command</source>
+        <translation>命令</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 不带值</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 和 %2</translation>
+    </message>
+    <message>
+        <source>several station addresses in --address</source>
+        <translation>--address 的多个站地址</translation>
+    </message>
+    <message>
+        <source>with several station addresses, a whole number from 1 to %1</source>
+        <translation>多个站地址时 1 到 %1 之间的整数</translation>
+    </message>
+    <message>
+        <source>a log file name</source>
+        <translation>日志文件名</translation>
+    </message>
+    <message>
+        <source>--rates and --baud cannot be used together</source>
+        <translation>--rates 与 --baud 不能同用</translation>
+    </message>
+    <message>
+        <source>--from %1 is above --to %2</source>
+        <translation>--from %1 大于 --to %2</translation>
+    </message>
+    <message>
+        <source>--json and --csv cannot be used together</source>
+        <translation>--json 与 --csv 不能同用</translation>
+    </message>
+    <message>
+        <source>Usage: taven9-cli [options] command [arguments]
+
+Commissions and checks TAVEN9 temperature transmitters over a serial line (Modbus RTU), for
+scripts and production lines: reads and sets each setting by name, finds the baud rate, reads
+the temperatures continuously. Requests and replies are exactly those of the window, taven9.
+
+Options (before or after the command):
+  --port PORT      the port: COMn (n from 1 to 32767), looked up in the port map as the window
+                   does; or a device&apos;s path starting with /; or a line over the network,
+                   rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT
+                   (default COM1)
+  --baud RATE      the baud rate the port is opened at (default 9600), one of:
+                   %1
+  --address N      the transmitter&apos;s station address, 0 to 255; 0 is the broadcast address
+                   (default 0); watch takes several station addresses separated by commas
+                   (such as 1,2,7)
+  --timeout MS     milliseconds each request waits for its reply, 1 to 32767 (default: 100
+                   plus twice the time the request and the longest reply take on the line,
+                   %2 at 9600 baud, %3 at 115200 baud)
+  --retries N      how often the same request is sent again when no valid reply comes,
+                   0 to 100 (default 2)
+  --json           one JSON object for each command (one a line for watch)
+  --monitor        writes the monitor&apos;s send, receive and search lines to standard error
+                   as they are
+  --echo           the line sends each request back as it went out (a 2-wire adapter
+                   without echo suppression): each request&apos;s echo is dropped before the
+                   reply is received
+  --no-follow      set, restore: no reading back after the write
+  -h, --help       shows this help
+  -v, --version    shows the version
+
+Commands:
+  read NAME...     reads settings; NAME is one of:
+                     temps          the three live temperatures
+                     address        station address
+                     interval       temperature update interval (seconds)
+                     baud           the transmitter&apos;s baud rate
+                     autosend       automatic send (on or off)
+                     protocol       automatic send protocol (1 or 2)
+                     send-interval  automatic send interval (seconds)
+                     all            all of the above, in this order
+  set NAME VALUE   sets a setting:
+                     address        0 to 65535
+                     interval       0 to 65535
+                     baud           a rate that --baud lists, but not 43000
+                     autosend       on or off
+                     protocol       1 or 2
+                     send-interval  0 to 255
+                   A new station address and baud rate take effect after the echo; then use
+                   the new values with --address and --baud. After the echo the setting is
+                   read back where the transmitter now answers (the new station address, the
+                   new baud rate, the old ones for the other settings), and status gives:
+                   applied, not applied (still answers with the old settings or reads back
+                   another value, exit status 4) or applied, not answering (no reply with
+                   either the new or the old settings, exit status 5). Without --address the
+                   request goes to station address 0, every transmitter on the line is
+                   changed, and standard error gives a warning.
+  watch            reads the live temperatures again and again, one line each time:
+                     --every SECONDS  seconds between the starts of two reads, decimals
+                                      allowed (default 1)
+                     --count N        how many reads (default: until interrupted)
+                     --csv FILE       one line a read in a log file (written line by line,
+                                      appended, never overwritten; a timeout, a missing
+                                      station or a lost port writes a gap line)
+                     --window MS      with several stations, milliseconds each request
+                                      waits (default: the line time plus 50)
+                   Where --address gives several stations, they are read one after the other
+                   on the same line, one request at a time; a station that does not answer is
+                   logged as missing and tried again at growing intervals, without slowing
+                   the others; a period shorter than the line can carry (stations × the time
+                   of a station&apos;s request and reply) is refused, with the lowest one given
+  scan             probes the station addresses one by one (reads register 0x0001 once, no
+                   retries) and gives one finding for each address: answered, exception
+                   (with its code), bad-crc (bytes, but no reply), echo (only the request
+                   itself came back) or silent; before it starts, standard error gives the
+                   time expected and the line&apos;s lower bound, and every second the progress:
+                     --from A --to B  the range of station addresses (default 1 to 247)
+                     --rates all      scans at each of the transmitter&apos;s baud rates in turn,
+                                      the common ones first; or, as for search,
+                                      --rates LIST, only these (not with --baud)
+                     --window MS      milliseconds each address waits (default: the line
+                                      time of request and reply plus a margin; 50 ms until
+                                      the first reply, then twice the reply delay measured,
+                                      20 ms at least)
+                     --read temps     also reads the three temperatures of stations that
+                                      answer
+                     --json, --csv    one JSON object or one CSV line for each address
+                   Ctrl-C keeps the results so far and says where it stopped; exit status 0
+                   when a station answered, 1 otherwise
+  search           finds the baud rate: sends the window&apos;s probe to station address 0 at
+                   each of the 11 rates of the window&apos;s automatic search (300 to 115200) in
+                   turn, each rate waiting the time the probe and its reply take on the line
+                   plus %4 ms (plus the milliseconds --timeout gives, where given); gives the
+                   baud rate, station address and temperatures found. Only one transmitter
+                   may be on the line; --baud, --address and --retries are not used. The
+                   rate of socket:// and modbus-tcp:// lines is set on the server and
+                   cannot be searched:
+                     --rates LIST     tries only these rates, in this order, separated by
+                                      commas (such as 9600,19200)
+  ports            shows the port map (as taven9 --ports does; with --json one JSON object)
+  doctor           checks why --port does not open or does not work well: the device&apos;s
+                   permissions, the program that holds it, the adapter&apos;s name and driver,
+                   services that take USB serial ports, the line&apos;s echo, and the round trip
+                   when the transmitter at --baud and --address answers; one finding a line,
+                   each with its fix; without --port it checks every mapped port and the
+                   adapters not mapped; exit status 0 when the port can be used, 3 when not
+  backup [FILE]    reads every setting the transmitter keeps and writes them as one JSON
+                   document to FILE (or standard output); no file is written when any read
+                   fails. The format: see taven9-cli(1)
+  restore FILE     checks the file first, then lists the settings in which the transmitter
+                   differs from the file and writes only these: the ordinary settings first,
+                   then the protocol, the station address, the baud rate last, each read
+                   back. A wrong file sends no request at all
+                     --dry-run        only reads, writes nothing
+                     --with-address   writes the file&apos;s station address too (by default the
+                                      station address is not changed)
+  commission       production line: waits for one transmitter after another with its factory
+                   settings (at the station address and baud rate that --address and --baud
+                   give, the defaults for what they do not; found by search when neither is
+                   given), writes the settings file and the next unused station address of
+                   the range, reads everything back, adds a CSV line to the report, and then
+                   waits until this one is taken off and the next one is on the line:
+                     --profile FILE   the settings to write (a backup file, or a file with
+                                      some of the settings only)
+                     --addresses A-B  the station addresses to hand out in turn, 1 to 255
+                     --report FILE    the report (CSV); station addresses already in it are
+                                      skipped
+                     --once           only one transmitter
+
+Output:
+  One line &quot;name value&quot; for each value; temperatures as the window shows them, an error
+  value as &quot;error&quot;.
+  --json: temps are three numbers (null for an error value), address, interval and
+  send-interval are whole numbers, baud is the baud rate as a whole number, autosend is true
+  or false, protocol is 1 or 2; search gives baud, address and temp. Codes outside these
+  lists come as their raw values in baud-code, autosend-code and protocol-code. When several
+  settings are read, text comes setting by setting, JSON once all have been read.
+  Messages go to standard error.
+
+Exit status:
+  0      done
+  1      no valid reply after the retries (timeout, CRC error, wrong reply), the transmitter
+         refused (exception reply), the search found no transmitter, or no station answered
+         a scan or a watch of several stations
+  2      a mistake in the usage or in a value; no request is sent then
+  3      the port cannot be opened (such as locked by another program still running), or it
+         went away while in use, with the reason the window gives
+  4      the setting was written (echoed) but did not take effect; commission: a transmitter
+         failed its check
+  5      the setting was written (echoed), then no reply with either the new or the old
+         settings
+  6      standard output or standard error cannot be written (disk full, closed)
+  128+N  ended by signal N (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP, 131 for
+         SIGQUIT), with the port closed and its lock file removed; 141 when the program
+         reading standard output ends (as | head -1 does). Signals ignored at the start
+         (nohup, a background job) stay ignored. An interrupted set may have been carried
+         out by the transmitter: check with read all
+
+Port map: COMn opens the device that the entry comn of the ports directory links to
+($TAVEN9_PORTS_DIR, else $XDG_CONFIG_HOME/taven9/ports, else ~/.config/taven9/ports), and
+/dev/ttyS(n-1) where there is no such entry. See taven9-cli(1).
+</source>
+        <translation>用法：taven9-cli [选项] 命令 [参数]
+
+在串口上（Modbus RTU）调试和检查 TAVEN9 温度变送器，供脚本和生产线使用：按名称读取和设置
+各项参数，查找波特率，连续读取温度。请求和应答与窗口程序 taven9 完全相同。
+
+选项（可写在命令前后）：
+  --port PORT      串口：COMn（n 为 1 到 32767），按端口映射查找，与窗口相同；或以 /
+                   开头的设备路径；或网络线路 rfc2217://主机:端口、socket://主机:端口、
+                   modbus-tcp://主机:端口（默认 COM1）
+  --baud RATE      打开串口的波特率（默认 9600），取：
+                   %1
+  --address N      变送器的站地址，0 到 255；0 为广播地址（默认 0）；watch 可取以逗号
+                   分隔的多个站地址（如 1,2,7）
+  --timeout MS     每个请求等待应答的毫秒数，1 到 32767（默认：100 加上请求和最长应答在
+                   线路上所需时间的两倍，9600 波特时为 %2，115200 波特时为 %3）
+  --retries N      无有效应答时重发同一请求的次数，0 到 100（默认 2）
+  --json           每个命令输出一个 JSON 对象（watch 每行一个）
+  --monitor        把监视框的发送行、接收行和查找行原样写到标准错误输出
+  --echo           线路会把发出的请求原样送回（不带回声抑制的两线适配器）：先丢掉每个请求的
+                   回声，再接收应答
+  --no-follow      set、restore：写入后不读回
+  -h, --help       显示本帮助
+  -v, --version    显示版本
+
+命令：
+  read NAME...     读取参数，NAME 取：
+                     temps          三路实时温度
+                     address        站地址
+                     interval       温度更新时间（秒）
+                     baud           变送器的波特率
+                     autosend       自动发送功能（on 或 off）
+                     protocol       自动发送协议（1 或 2）
+                     send-interval  自动发送时间间隔（秒）
+                     all            以上全部，依此顺序
+  set NAME VALUE   设置参数：
+                     address        0 到 65535
+                     interval       0 到 65535
+                     baud           --baud 所列的波特率，但不支持 43000
+                     autosend       on 或 off
+                     protocol       1 或 2
+                     send-interval  0 到 255
+                   新的站地址和波特率在回显之后才生效，之后请用 --address、--baud 新值。
+                   回显之后在变送器现在应答的地方读回该参数（新站地址、新波特率，其余
+                   参数照旧），输出 status：applied（已生效）、not applied（仍以原设置
+                   应答或读回他值，退出状态 4）或 applied, not answering（新旧设置都无
+                   应答，退出状态 5）。不给 --address 时发往站地址 0，线路上每一台变送器
+                   都会被修改，标准错误输出会给出警告。
+  watch            反复读取实时温度，每次一行：
+                     --every SECONDS  两次读取开始之间的秒数，可带小数（默认 1）
+                     --count N        读取次数（默认：直到被中断）
+                     --csv FILE       每次读取写一行到日志文件（逐行写入，追加而不覆盖；
+                                      超时、缺失或串口断开写一行缺口）
+                     --window MS      多站时每个请求的等待毫秒数（默认：线路时间加 50）
+                   --address 给出多个站时，依次在同一线路上读取，每次只有一个请求；无应答
+                   的站记为缺失，以逐渐加长的间隔重试，不拖慢其他站；周期短于线路所能
+                   承担的（站数 × 每站请求和应答的时间）时拒绝并给出下限
+  scan             逐个探测站地址（读寄存器 0x0001 一次，不重发），每个地址输出一个结论：
+                   answered、exception（及异常码）、bad-crc（有字节但不是应答）、echo
+                   （只收到请求本身）或 silent；开始前在标准错误输出给出预计时间和线路
+                   下限，每秒报告进度：
+                     --from A --to B  站地址范围（默认 1 到 247）
+                     --rates all      依次以变送器的全部波特率扫描，常用的在前；或如
+                                      search 的 --rates LIST，只扫这些（不与 --baud 同用）
+                     --window MS      每个地址的等待毫秒数（默认：请求和应答的线路时间加
+                                      余量；首个应答前余量 50 毫秒，之后为实测应答延迟的
+                                      两倍，至少 20 毫秒）
+                     --read temps     对应答的站再读取三路温度
+                     --json、--csv    每个地址一个 JSON 对象或一行 CSV
+                   Ctrl-C 保留已得结果并说明停在何处；有站应答时退出状态 0，否则 1
+  search           查找波特率：依次以窗口自动查找的 11 种波特率（300 到 115200）向站地址 0
+                   发送与窗口相同的探测请求，每种波特率等待探测请求和应答在线路上所需的
+                   时间再加 %4 毫秒（--timeout 给出时改为加该毫秒数）；输出找到的波特率、
+                   站地址和温度。线路上只能接一台变送器；不使用 --baud、--address 和
+                   --retries。socket:// 和 modbus-tcp:// 线路的波特率在服务器上设定，不能
+                   查找：
+                     --rates LIST     只试这些波特率，依此顺序，以逗号分隔（如 9600,19200）
+  ports            显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）
+  doctor           检查 --port 为什么打不开或不好用：设备的权限、占用它的程序、适配器的
+                   名字和驱动、会占用 USB 串口的服务、线路回声，以及 --baud、--address
+                   的变送器应答时的往返时间；每项一行，附修正办法；不给 --port 时检查
+                   每个已映射的串口和未映射的适配器；能用时退出码 0，不能用时 3
+  backup [FILE]    读取变送器保存的全部参数，写成一个 JSON 文档到 FILE（或标准输出）；
+                   任何一项读取失败都不写文件。格式见 taven9-cli(1)
+  restore FILE     先检查文件，再列出变送器与文件不同的参数，只写这些：普通参数在前，
+                   然后是协议、站地址，波特率最后，每项都读回。文件有误时不发送任何请求
+                     --dry-run        只读取，不写入
+                     --with-address   也写入文件中的站地址（默认不改站地址）
+  commission       生产线：逐台等待出厂设置的变送器（在 --address、--baud 给出的站地址和
+                   波特率上，未给出的取默认值；两者都不给时用 search 查找），写入参数
+                   文件和范围内下一个未用的站地址，全部读回，在报告中加一行 CSV，然后
+                   等这台取下、下一台接上：
+                     --profile FILE   要写入的参数（备份文件，或只含部分参数的文件）
+                     --addresses A-B  依次分配的站地址，1 到 255
+                     --report FILE    报告（CSV）；其中已有的站地址跳过
+                     --once           只做一台
+
+输出：
+  每个值一行“名称 值”；温度与窗口显示相同，错误值显示为“错误”。
+  --json：temps 为三个数（错误值为 null），address、interval、send-interval 为整数，
+  baud 为波特率整数，autosend 为 true 或 false，protocol 为 1 或 2；
+  search 输出 baud、address 和 temp。列表之外的代码以 baud-code、autosend-code、
+  protocol-code 给出原值。读取多项时，文本逐项输出，JSON 在全部读完后输出。
+  消息写到标准错误输出。
+
+退出状态：
+  0      完成
+  1      重发之后仍无有效应答（超时、CRC 错、应答不符），变送器拒绝（异常应答），
+         查找未找到变送器，或扫描和多站 watch 中没有任何站应答
+  2      用法或参数值错误；此时不发送任何请求
+  3      串口无法打开（如被另一个仍在运行的程序锁定），或使用中断开，附窗口程序给出的原因
+  4      参数已写入（有回显）但未生效；commission：有变送器未通过校验
+  5      参数已写入（有回显），之后新旧设置都无应答
+  6      标准输出或标准错误输出无法写入（磁盘已满、已关闭）
+  128+N  被信号 N 结束（Ctrl-C 为 130，SIGTERM 143，SIGHUP 129，SIGQUIT 131），串口已
+         关闭、锁文件已删除；读取标准输出的程序退出时（如 | head -1）为 141。启动时
+         已被忽略的信号（nohup、后台作业）仍然忽略。被中断的 set 可能已被变送器执行，
+         请用 read all 确认
+
+端口映射：COMn 打开端口目录中 comn 项所链接的设备（$TAVEN9_PORTS_DIR，或
+$XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时打开
+/dev/ttyS(n-1)。详见 taven9-cli(1)。
+</translation>
+    </message>
+</context>
+<context>
+    <name>Commission</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>station addresses %1-%2 are all used up</source>
+        <translation>站地址 %1-%2 已全部用完</translation>
+    </message>
+    <message>
+        <source>waiting for a transmitter (searching for the baud rate)…</source>
+        <translation>等待变送器（查找波特率）……</translation>
+    </message>
+    <message>
+        <source>waiting for a transmitter with factory settings (station address %1, %2 baud)…</source>
+        <translation>等待出厂设置的变送器（站地址 %1，%2 波特）……</translation>
+    </message>
+    <message>
+        <source>found a transmitter (station address %1, %2 baud), setting station address %3</source>
+        <translation>找到变送器（站地址 %1，%2 波特），设为站地址 %3</translation>
+    </message>
+    <message>
+        <source>station address %1: %2, in %3 ms</source>
+        <translation>站地址 %1：%2，用时 %3 毫秒</translation>
+    </message>
+    <message>
+        <source>take this transmitter off and connect the next one</source>
+        <translation>请取下这台变送器，接上下一台</translation>
+    </message>
+    <message>
+        <source>the transmitter has been taken off</source>
+        <translation>变送器已取下</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceAccess</name>
+    <message>
+        <source>sudo adduser $USER %1, then log in again</source>
+        <translation>sudo adduser $USER %1，然后重新登录</translation>
+    </message>
+    <message>
+        <source>the device&apos;s group may not read and write it: a udev rule must give it a group that may, such as GROUP=&quot;dialout&quot;, MODE=&quot;0660&quot;</source>
+        <translation>该设备的组不能读写，需要一条 udev 规则给它一个可读写的组，如 GROUP=&quot;dialout&quot;, MODE=&quot;0660&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>Doctor</name>
+    <message>
+        <source>a character device</source>
+        <translation>字符设备</translation>
+    </message>
+    <message>
+        <source>a regular file</source>
+        <translation>普通文件</translation>
+    </message>
+    <message>
+        <source>a directory</source>
+        <translation>目录</translation>
+    </message>
+    <message>
+        <source>another kind of file</source>
+        <translation>其他文件</translation>
+    </message>
+    <message>
+        <source>%1: does not exist</source>
+        <translation>%1：不存在</translation>
+    </message>
+    <message>
+        <source>plug in the adapter, or see the port map with taven9 --ports</source>
+        <translation>插上适配器，或用 taven9 --ports 查看端口映射</translation>
+    </message>
+    <message>
+        <source>%1: %2, owner %3, group %4, mode %5, this user %6 read and write it</source>
+        <translation>%1：%2，属于用户 %3，组 %4，权限 %5，当前用户%6读写</translation>
+    </message>
+    <message>
+        <source>can</source>
+        <translation>可以</translation>
+    </message>
+    <message>
+        <source>cannot</source>
+        <translation>不能</translation>
+    </message>
+    <message>
+        <source>choose a serial device, such as /dev/ttyUSB0</source>
+        <translation>选择一个串口设备，如 /dev/ttyUSB0</translation>
+    </message>
+    <message>
+        <source>held by process %1%2 (lock file %3)</source>
+        <translation>被进程 %1%2占用（锁文件 %3）</translation>
+    </message>
+    <message>
+        <source> (program %1)</source>
+        <translation>（程序 %1）</translation>
+    </message>
+    <message>
+        <source>close that program, or wait until it closes the port</source>
+        <translation>关闭该程序，或等它关闭串口</translation>
+    </message>
+    <message>
+        <source>the process %2 of lock file %1 is no longer running; opening the port replaces it</source>
+        <translation>锁文件 %1 的进程 %2 已不在运行，打开时会取代它</translation>
+    </message>
+    <message>
+        <source>no program holds it</source>
+        <translation>没有程序占用</translation>
+    </message>
+    <message>
+        <source>%1 (no serial number: its name is not unique, and its COM number changes in another USB socket)</source>
+        <translation>%1（没有序列号：它的名字不唯一，换一个 USB 口后串口号会变）</translation>
+    </message>
+    <message>
+        <source>no name of it under %1 (not a USB adapter)</source>
+        <translation>%1 下没有它的名字（不是 USB 适配器）</translation>
+    </message>
+    <message>
+        <source>no driver information</source>
+        <translation>没有驱动信息</translation>
+    </message>
+    <message>
+        <source>latency_timer is %1 ms: replies arrive up to that much later</source>
+        <translation>latency_timer 为 %1 毫秒：应答最多晚到这么久</translation>
+    </message>
+    <message>
+        <source>latency_timer is %1 ms</source>
+        <translation>latency_timer 为 %1 毫秒</translation>
+    </message>
+    <message>
+        <source>brltty is installed: it takes some USB serial adapters (such as CH340, CP210x)</source>
+        <translation>brltty 已安装，它会占用一些 USB 串口适配器（如 CH340、CP210x）</translation>
+    </message>
+    <message>
+        <source>where no braille display is used: sudo apt-get remove brltty</source>
+        <translation>不用盲文点显器时：sudo apt-get remove brltty</translation>
+    </message>
+    <message>
+        <source>ModemManager is installed: it probes a newly plugged USB serial port for a few seconds</source>
+        <translation>ModemManager 已安装，新插上的 USB 串口会被它探测几秒钟</translation>
+    </message>
+    <message>
+        <source>sudo systemctl disable --now ModemManager, or give the adapter ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; in a udev rule</source>
+        <translation>sudo systemctl disable --now ModemManager，或用 udev 规则给适配器设 ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot;</translation>
+    </message>
+    <message>
+        <source>no service that takes USB serial ports (brltty, ModemManager)</source>
+        <translation>没有会占用 USB 串口的服务（brltty、ModemManager）</translation>
+    </message>
+    <message>
+        <source>deal with the reason above, then try again</source>
+        <translation>按上面的原因处理后再试</translation>
+    </message>
+    <message>
+        <source>opened at %1 baud</source>
+        <translation>以 %1 波特打开</translation>
+    </message>
+    <message>
+        <source>the line sends each request back (a 2-wire adapter without echo suppression)</source>
+        <translation>线路把请求原样送回（不带回声抑制的两线适配器）</translation>
+    </message>
+    <message>
+        <source>add --echo</source>
+        <translation>加上 --echo</translation>
+    </message>
+    <message>
+        <source>the line does not send requests back</source>
+        <translation>线路不回送请求</translation>
+    </message>
+    <message>
+        <source>station address %1 does not answer at %2 baud</source>
+        <translation>站地址 %1 在 %2 波特时没有应答</translation>
+    </message>
+    <message>
+        <source>find the baud rate with taven9-cli search; check the wiring and the station address</source>
+        <translation>用 taven9-cli search 查找波特率，检查接线和站地址</translation>
+    </message>
+    <message>
+        <source>station address %1 answers: %2 round trips, p50 %3 ms, p99 %4 ms, %5 ms on the line</source>
+        <translation>站地址 %1 应答：%2 次往返 p50 %3 毫秒，p99 %4 毫秒，线路上需 %5 毫秒</translation>
+    </message>
+    <message>
+        <source>     fix: %1
+</source>
+        <translation>     修正：%1
+</translation>
+    </message>
+    <message>
+        <source>port %1 can be used
+</source>
+        <translation>串口 %1 可以使用
+</translation>
+    </message>
+    <message>
+        <source>port %1 cannot be used
+</source>
+        <translation>串口 %1 不能使用
+</translation>
+    </message>
+</context>
+<context>
+    <name>LinkMessages</name>
+    <message>
+        <source>the port is already open</source>
+        <translation>串口已打开</translation>
+    </message>
+    <message>
+        <source>the port is open: its number cannot be changed</source>
+        <translation>串口已打开，不能更换串口号</translation>
+    </message>
+    <message>
+        <source>no such port number (they start at 1)</source>
+        <translation>没有这个串口号（从 1 起）</translation>
+    </message>
+    <message>
+        <source>neither a port number nor a device&apos;s path (give COMn, such as COM3, or a device&apos;s path starting with /, such as /dev/ttyUSB0)</source>
+        <translation>不是串口号，也不是设备路径（请输入 COMn，如 COM3，或以 / 开头的设备路径，如 /dev/ttyUSB0）</translation>
+    </message>
+    <message>
+        <source>unsupported settings %1</source>
+        <translation>不支持的设置 %1</translation>
+    </message>
+    <message>
+        <source>the device went away or no longer responds</source>
+        <translation>设备已断开或不再响应</translation>
+    </message>
+    <message>
+        <source>Error opening the port<byte value="xd"/>
+Port: %1<byte value="xd"/>
+<byte value="xd"/>
+%2</source>
+        <translation>打开串口出错<byte value="xd"/>
+串口号：%1<byte value="xd"/>
+<byte value="xd"/>
+%2</translation>
+    </message>
+    <message>
+        <source>Error closing the port</source>
+        <translation>关闭串口出错</translation>
+    </message>
+    <message>
+        <source>the port is in use by another program</source>
+        <translation>串口已被其他程序占用</translation>
+    </message>
+    <message>
+        <source> (process %1)</source>
+        <translation>（进程号 %1）</translation>
+    </message>
+    <message>
+        <source> (process %1, program %2)</source>
+        <translation>（进程号 %1，程序 %2）</translation>
+    </message>
+    <message>
+        <source> (lock file %1, process %2 is no longer running)</source>
+        <translation>（锁文件 %1，进程号 %2 已不在运行）</translation>
+    </message>
+    <message>
+        <source>no permission to use the port (add this user to the group %1: sudo adduser $USER %1, then log in again)</source>
+        <translation>没有权限使用该串口（请把当前用户加入 %1 组：sudo adduser $USER %1，然后重新登录）</translation>
+    </message>
+    <message>
+        <source>no permission to use the port (the device belongs to user %1, group %2, mode %3; use it as user %1, or ask the administrator for a udev rule that gives it a group that may read and write it, such as GROUP=&quot;dialout&quot;, MODE=&quot;0660&quot;)</source>
+        <translation>没有权限使用该串口（设备属于用户 %1，组 %2，权限 %3；请以用户 %1 使用，或请管理员用 udev 规则给它一个可读写的组，如 GROUP=&quot;dialout&quot;, MODE=&quot;0660&quot;）</translation>
+    </message>
+    <message>
+        <source>no permission to reach the path (a directory on the way does not let this user in)</source>
+        <translation>没有权限访问该路径（路径上的目录不允许当前用户访问）</translation>
+    </message>
+    <message>
+        <source>the symbolic links form a loop or are nested too deep: no device found (check and mend the links with ls -l)</source>
+        <translation>符号链接构成循环或层数过多，找不到设备（请用 ls -l 检查并改正这些链接）</translation>
+    </message>
+    <message>
+        <source>no such serial device</source>
+        <translation>没有这个串口设备</translation>
+    </message>
+    <message>
+        <source>not a serial device</source>
+        <translation>不是串口设备</translation>
+    </message>
+    <message>
+        <source>not a serial device: the device is no terminal, and no baud rate can be set (choose a serial port such as /dev/ttyS*, /dev/ttyUSB* or /dev/ttyACM*)</source>
+        <translation>不是串口设备：该设备不是终端设备，不能设置波特率（请选择 /dev/ttyS*、/dev/ttyUSB* 或 /dev/ttyACM* 之类的串口）</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>The port went away<byte value="xd"/>
+Port: %1<byte value="xd"/>
+<byte value="xd"/>
+%2</source>
+        <translation>串口已断开<byte value="xd"/>
+串口号：%1<byte value="xd"/>
+<byte value="xd"/>
+%2</translation>
+    </message>
+    <message>
+        <source>%1: port number out of range (1 to 32767)</source>
+        <translation>%1: 串口号超出范围（1 到 32767）</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkMessages</name>
+    <message>
+        <source>a line over the network is written rfc2217://HOST:PORT, socket://HOST:PORT or modbus-tcp://HOST:PORT (an IPv6 address in brackets, a port from 1 to 65535)</source>
+        <translation>网络线路的写法是 rfc2217://主机:端口、socket://主机:端口 或 modbus-tcp://主机:端口（IPv6 地址写在方括号里，端口 1 到 65535）</translation>
+    </message>
+    <message>
+        <source>unknown kind of network line; rfc2217://, socket:// or modbus-tcp:// can be used</source>
+        <translation>不认识的网络线路类型；可用 rfc2217://、socket:// 或 modbus-tcp://</translation>
+    </message>
+    <message>
+        <source>connection refused (no service listens on this port of the host)</source>
+        <translation>连接被拒绝（该主机的这个端口上没有服务在监听）</translation>
+    </message>
+    <message>
+        <source>host &quot;%1&quot; not found</source>
+        <translation>找不到主机“%1”</translation>
+    </message>
+    <message>
+        <source>the host cannot be reached (%1)</source>
+        <translation>无法到达该主机（%1）</translation>
+    </message>
+    <message>
+        <source>not connected within %1 s</source>
+        <translation>%1 秒内没有连上</translation>
+    </message>
+    <message>
+        <source>the server closed the connection right after accepting it (another program may already be connected to this line)</source>
+        <translation>服务器接受连接后立即关闭了它（可能已有别的程序连在这条线路上）</translation>
+    </message>
+    <message>
+        <source>closed before the connection was made</source>
+        <translation>连接尚未建立就被关闭</translation>
+    </message>
+    <message>
+        <source>connecting to this line</source>
+        <translation>正在连接这条线路</translation>
+    </message>
+    <message>
+        <source>the server does not support RFC 2217, so the remote port cannot be set; for data only, use socket://</source>
+        <translation>服务器不支持 RFC 2217，不能设置远程串口；只传数据请用 socket://</translation>
+    </message>
+    <message>
+        <source>the server did not confirm the port settings within %1 s (not an RFC 2217 port server?)</source>
+        <translation>服务器在 %1 秒内没有确认串口设置（不是 RFC 2217 串口服务器？）</translation>
+    </message>
+    <message>
+        <source>the port server did not take baud rate %1 but set %2</source>
+        <translation>串口服务器没有采用波特率 %1，而设为 %2</translation>
+    </message>
+    <message>
+        <source>the port server did not take 8 data bits, no parity, 1 stop bit</source>
+        <translation>串口服务器没有采用 8 个数据位、无校验、1 个停止位</translation>
+    </message>
+    <message>
+        <source>the network connection went away (the server closed it)</source>
+        <translation>网络连接已断开（服务器关闭了连接）</translation>
+    </message>
+    <message>
+        <source>the network connection went away (%1)</source>
+        <translation>网络连接已断开（%1）</translation>
+    </message>
+    <message>
+        <source>the server keeps sending Telnet negotiation commands: disconnected</source>
+        <translation>服务器不停地发送 Telnet 协商命令，已断开</translation>
+    </message>
+    <message>
+        <source>the gateway sent a Modbus TCP frame of length %1 (it should be 2 to 254): disconnected</source>
+        <translation>网关发来长度为 %1 的 Modbus TCP 帧（应为 2 到 254），已断开</translation>
+    </message>
+    <message>
+        <source>the baud rate of a socket:// line is set on the device server and cannot be changed or searched here; to set the baud rate from here, use rfc2217://</source>
+        <translation>socket:// 线路的波特率在设备服务器上设定，这里不能更改或查找；要从这里设置波特率，请用 rfc2217://</translation>
+    </message>
+    <message>
+        <source>the serial baud rate of a modbus-tcp:// gateway is set on the gateway and cannot be changed or searched here</source>
+        <translation>modbus-tcp:// 网关的串口波特率在网关上设定，这里不能更改或查找</translation>
+    </message>
+</context>
+<context>
+    <name>NumberMessages</name>
+    <message>
+        <source>not filled in</source>
+        <translation>未填写</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a number</source>
+        <translation>“%1”不是数字</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is out of range</source>
+        <translation>“%1”超出范围</translation>
+    </message>
+    <message>
+        <source>%1: wrong input: %2<byte value="xd"/>
+Enter a decimal number from %3 to %4</source>
+        <translation>%1输入有误：%2<byte value="xd"/>
+请输入 %3 到 %4 之间的十进制数</translation>
+    </message>
+</context>
+<context>
+    <name>PortListing</name>
+    <message>
+        <source> (not a directory: no entries)</source>
+        <translation>（不是目录：没有映射项）</translation>
+    </message>
+    <message>
+        <source> (not there: no entries)</source>
+        <translation>（不存在：没有映射项）</translation>
+    </message>
+    <message>
+        <source>Ports directory: %1%2
+</source>
+        <translation>端口目录：%1%2
+</translation>
+    </message>
+    <message>
+        <source>  this user cannot open it: %1
+</source>
+        <translation>  当前用户不能打开它：%1
+</translation>
+    </message>
+    <message>
+        <source>Not used: %1 (entries are named com1, com2, ... up to com%2)
+</source>
+        <translation>未使用：%1（映射项的名字是 com1、com2……直到 com%2）
+</translation>
+    </message>
+    <message>
+        <source>Mapped at this start: COM%1 -&gt; %2
+</source>
+        <translation>本次启动时映射：COM%1 -&gt; %2
+</translation>
+    </message>
+    <message>
+        <source>Adapters not mapped at this start: %1
+</source>
+        <translation>本次启动时未映射适配器：%1
+</translation>
+    </message>
+    <message>
+        <source>
+Serial devices that no COM port maps to: none
+</source>
+        <translation>
+没有 COM 串口映射到的串口设备：无
+</translation>
+    </message>
+    <message>
+        <source>
+Serial devices that no COM port maps to, each with the command that maps it:
+</source>
+        <translation>
+没有 COM 串口映射到的串口设备，各附映射它的命令：
+</translation>
+    </message>
+</context>
+<context>
+    <name>PortNote</name>
+    <message>
+        <source>COM%1 has no entry in the port map and uses the system&apos;s default %2; see the COM numbers of USB serial adapters with taven9 --ports</source>
+        <translation>COM%1 没有映射项，用的是系统默认的 %2；USB 串口适配器的串口号请用 taven9 --ports 查看</translation>
+    </message>
+</context>
+<context>
+    <name>PtyLine</name>
+    <message>
+        <source>cannot make a pseudo-terminal</source>
+        <translation>无法创建伪终端</translation>
+    </message>
+    <message>
+        <source>cannot set the terminal raw</source>
+        <translation>无法把终端设为原始模式</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>选项：</translation>
+    </message>
+    <message>
+        <source>Unknown option &apos;%1&apos;.</source>
+        <translation>未知选项“%1”。</translation>
+    </message>
+    <message>
+        <source>Unknown options: %1.</source>
+        <translation>未知选项：%1。</translation>
+    </message>
+    <message>
+        <source>Missing value after &apos;%1&apos;.</source>
+        <translation>“%1”后缺少值。</translation>
+    </message>
+    <message>
+        <source>Unexpected value after &apos;%1&apos;.</source>
+        <translation>“%1”不带值。</translation>
+    </message>
+</context>
+<context>
+    <name>QSerialPort</name>
+    <message>
+        <source>Permission error while locking the device</source>
+        <translation>锁定设备时权限出错</translation>
+    </message>
+</context>
+<context>
+    <name>QuotedText</name>
+    <message>
+        <source>… (%1 characters in all)</source>
+        <translation>…（共 %1 个字符）</translation>
+    </message>
+</context>
+<context>
+    <name>Readings</name>
+    <message>
+        <source>error</source>
+        <translation>错误</translation>
+    </message>
+</context>
+<context>
+    <name>Replug</name>
+    <message>
+        <source>taven9-cli: waiting for device %1 to be plugged in again (Ctrl+C ends)
+</source>
+        <translation>taven9-cli: 等待设备 %1 重新接上（Ctrl+C 结束）
+</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source> (not 43000)</source>
+        <translation>（不支持 43000）</translation>
+    </message>
+    <message>
+        <source>on or off</source>
+        <translation>on 或 off</translation>
+    </message>
+    <message>
+        <source>1 or 2</source>
+        <translation>1 或 2</translation>
+    </message>
+    <message>
+        <source>the setting name of set</source>
+        <translation>set 的参数名</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFile</name>
+    <message>
+        <source>%1: %2 %3</source>
+        <translation>%1：%2 %3</translation>
+    </message>
+    <message>
+        <source>true or false</source>
+        <translation>true 或 false</translation>
+    </message>
+    <message>
+        <source>has raw (%1) that does not match value (%2)</source>
+        <translation>的 raw（%1）与 value（%2）不符</translation>
+    </message>
+    <message>
+        <source>has neither raw nor value</source>
+        <translation>缺少 raw 或 value</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>not a backup file</source>
+        <translation>不是备份文件</translation>
+    </message>
+    <message>
+        <source>not a settings file</source>
+        <translation>不是参数文件</translation>
+    </message>
+    <message>
+        <source>%1: %2 (larger than 1 MiB)</source>
+        <translation>%1：%2（大于 1 MiB）</translation>
+    </message>
+    <message>
+        <source>%1: %2 (JSON error at byte %3: %4)</source>
+        <translation>%1：%2（JSON 错误，第 %3 字节：%4）</translation>
+    </message>
+    <message>
+        <source>%1: %2 (not a JSON object)</source>
+        <translation>%1：%2（不是 JSON 对象）</translation>
+    </message>
+    <message>
+        <source>should be &quot;%1&quot; (%2)</source>
+        <translation>应为“%1”（%2）</translation>
+    </message>
+    <message>
+        <source>is missing or is not a JSON object</source>
+        <translation>缺少，或不是 JSON 对象</translation>
+    </message>
+    <message>
+        <source>is not a setting that the transmitter keeps (%1)</source>
+        <translation>不是变送器保存的参数（%1）</translation>
+    </message>
+    <message>
+        <source>is missing</source>
+        <translation>缺少</translation>
+    </message>
+    <message>
+        <source>address: %1 in the file, %2 in the transmitter; without --with-address the station address is not changed</source>
+        <translation>address：文件中为 %1，变送器为 %2；没有 --with-address，不改站地址</translation>
+    </message>
+    <message>
+        <source>%1: no backup written</source>
+        <translation>%1：未写入备份</translation>
+    </message>
+    <message>
+        <source>the transmitter matches the file: nothing to write</source>
+        <translation>变送器与文件相同，不写入</translation>
+    </message>
+</context>
+<context>
+    <name>SimMain</name>
+    <message>
+        <source>--link %1 exists; not replacing it (remove it, or choose another path)</source>
+        <translation>--link %1 已存在；不替换它（请删除它，或另选路径）</translation>
+    </message>
+    <message>
+        <source>--link %1 exists and is not a symbolic link; not replacing it (remove it, or choose another path)</source>
+        <translation>--link %1 已存在，且不是符号链接；不替换它（请删除它，或另选路径）</translation>
+    </message>
+    <message>
+        <source>--link %1 exists and links to %2; not replacing it (remove it, or choose another path)</source>
+        <translation>--link %1 已存在，链接到 %2；不替换它（请删除它，或另选路径）</translation>
+    </message>
+    <message>
+        <source>cannot watch %1 for opens; --exit-when-unused has no effect</source>
+        <translation>无法监视 %1 的打开；--exit-when-unused 不起作用</translation>
+    </message>
+</context>
+<context>
+    <name>SimOptions</name>
+    <message>
+        <source>Usage: taven9-sim [options]
+
+A virtual TAVEN9 temperature transmitter: a Modbus RTU slave (functions 03 and 06) on a
+pseudo-terminal. The first line on standard output is the terminal&apos;s path; open it as the
+serial port. It answers only while the line runs at its own rate, 8 data bits, no parity.
+
+Transmitter:
+  --address N          station address, 1 to 247 (default 1); it also answers address 0
+  --stations LIST      several transmitters on the one line, e.g. 1,2,7: each has its own
+                       registers, settings and temperatures and answers its own address; a
+                       request to address 0 is answered by all of them at once, and their
+                       replies collide on the line as damaged bytes. Instead of --address.
+  --baud RATE          its own line rate (default 9600): 300, 600, 1200, 2400, 4800, 9600,
+                       19200, 38400, 43000, 56000, 57600 or 115200
+  --temps T0,T1,T2,T3  fixed temperatures in degrees, at most one decimal: T0 is register
+                       0x0000, T1 to T3 are 0x0028 to 0x002A; -204.8 is the error value.
+                       Without it they drift slowly around room values.
+  --auto-send S        start with automatic send on, every S seconds (1 to 255); writing
+                       registers 0x0004 and 0x0005 switches it as on the transmitter. The frame
+                       is its address, 03, 06 and the three live temperatures, with CRC.
+
+Line:
+  --link PATH          make PATH a symbolic link to the terminal (removed on exit); a PATH
+                       that exists is refused, unless it is a link that an earlier run left
+                       to a terminal that is gone
+  --echo               copy every byte the master sends back to it at once, before any
+                       reply, as a 2-wire adapter without echo suppression does
+  --line-timing        hold each reply until its request and its reply would have crossed the
+                       line, 10 bits a byte at the line rate
+  --mismatch MODE      at a line rate not its own: &quot;silent&quot; (default) sends nothing, &quot;noise&quot;
+                       sends the garbage a receiver would make of it
+
+Network (one client at a time each; the terminal stays open as well):
+  --listen HOST:PORT   serve the line as raw RTU bytes over TCP, as a serial device server&apos;s
+                       raw port does (port 0: one the system picks)
+  --listen-modbus-tcp HOST:PORT
+                       serve it as a Modbus TCP gateway in front of the line: requests with
+                       the TCP header, exception 0B when the transmitter does not answer
+  --any-address        allow addresses other than loopback (127.0.0.0/8, ::1) above
+  Each listening address is printed on a line of its own after the terminal&apos;s path. A client
+  has the line open as a program on the terminal does (so --exit-when-unused counts it).
+
+Faults, for testing the tool (--temps, --delay, --bad-crc and --error-channel take a station
+prefix, e.g. --bad-crc 7:1, to apply to that station alone):
+  --delay MS           answer MS milliseconds late (on top of --line-timing)
+  --bad-crc N          damage the CRC of every Nth reply
+  --error-channel N    report the error value -204.8 on channel N (0 to 3); may be repeated
+  --noise MS           send a burst of 1 to 4 random bytes every MS milliseconds
+  --silent             hear nothing and answer nothing, as a transmitter without power
+  --outage N:FROM-TO   station N hears nothing from FROM to TO seconds after start
+  --seed N             seed for noise and garbage bytes (default 1)
+  --ignore-writes      echo every write but keep the old value
+  --silent-after-write take the first write, then hear nothing, as a transmitter that lost
+                       power or the line after it
+
+Running:
+  --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1;
+                       FILE is made or replaced only as a regular file; with several
+                       stations each one&apos;s counters follow, as station_N_requests=...
+  SIGUSR2              the operator swaps the unit: the first takes it off the line (silent),
+                       the next puts a fresh one on it at the settings it started with
+  --exit-when-unused S exit once no program but this one has had the terminal open for S
+                       seconds (counted from start and from each last close); without it, it
+                       runs until SIGINT or SIGTERM
+  --verbose            log every frame received and sent to standard error
+  -h, --help           show this text
+  -v, --version        show the version
+</source>
+        <translation>用法：taven9-sim [选项]
+
+虚拟的 TAVEN9 温度变送器：伪终端上的 Modbus RTU 从站（功能码 03 和 06）。标准输出的第一行
+是该终端的路径，把它当作串口打开。只有线路以它自己的波特率、8 个数据位、无校验运行时它才应答。
+
+变送器：
+  --address N          站地址，1 到 247（默认 1）；它也应答站地址 0
+  --stations LIST      一条线路上的多台变送器，如 1,2,7：每台有自己的寄存器、设置和温度，
+                       应答自己的站地址；发往站地址 0 的请求由它们同时应答，应答在线路上
+                       相撞，成为损坏的字节。代替 --address。
+  --baud RATE          它自己的波特率（默认 9600）：300、600、1200、2400、4800、9600、
+                       19200、38400、43000、56000、57600 或 115200
+  --temps T0,T1,T2,T3  固定的温度（度，最多一位小数）：T0 为寄存器 0x0000，T1 到 T3 为
+                       0x0028 到 0x002A；-204.8 为错误值。不给时温度在室温附近缓慢变化。
+  --auto-send S        开始时自动发送已打开，每 S 秒一次（1 到 255）；写寄存器 0x0004 和
+                       0x0005 像在变送器上一样切换它。帧为它的站地址、03、06 和三路实时
+                       温度，带 CRC。
+
+线路：
+  --link PATH          把 PATH 做成指向该终端的符号链接（退出时删除）；PATH 已存在时拒绝，
+                       除非它是以前的运行留下的、指向已不存在的终端的链接
+  --echo               把主站发来的每个字节立即送回，在任何应答之前，如同不带回声抑制的
+                       两线适配器
+  --line-timing        每个应答都等到请求和应答以线路波特率（每字节 10 位）在线路上传完
+                       所需的时间之后再发
+  --mismatch MODE      线路波特率不是它自己的时：&quot;silent&quot;（默认）什么也不发，&quot;noise&quot;
+                       发出接收方会收到的乱码
+
+网络（每个地址同时只接一个客户端；终端也保持打开）：
+  --listen HOST:PORT   以原始 RTU 字节经 TCP 提供该线路，如同串口设备服务器的原始端口
+                       （端口 0：由系统选择）
+  --listen-modbus-tcp HOST:PORT
+                       作为线路前面的 Modbus TCP 网关提供它：请求带 TCP 头，变送器不应答
+                       时回异常 0B
+  --any-address        上面的地址允许回环地址（127.0.0.0/8、::1）以外的地址
+  每个监听地址在终端路径之后各占一行。客户端如同终端上的程序一样占用该线路（因此
+  --exit-when-unused 也计算它）。
+
+故障，用于测试本工具（--temps、--delay、--bad-crc 和 --error-channel 可带站前缀，如
+--bad-crc 7:1，只用于该站）：
+  --delay MS           晚 MS 毫秒应答（在 --line-timing 之外）
+  --bad-crc N          每第 N 个应答损坏其 CRC
+  --error-channel N    在第 N 路（0 到 3）报告错误值 -204.8；可重复
+  --noise MS           每 MS 毫秒发出 1 到 4 个随机字节
+  --silent             什么也听不到、什么也不应答，如同没有电源的变送器
+  --outage N:FROM-TO   站 N 在启动后 FROM 到 TO 秒之间什么也听不到
+  --seed N             噪声和乱码字节的随机种子（默认 1）
+  --ignore-writes      回显每个写入，但保留原值
+  --silent-after-write 接受第一个写入，之后什么也听不到，如同写入后断电或断线的变送器
+
+运行：
+  --stats FILE         退出时和收到 SIGUSR1 时把计数（key=value 行）写到 FILE；FILE 只作为
+                       普通文件创建或替换；多站时依次为每站的计数，如 station_N_requests=...
+  SIGUSR2              操作员更换设备：第一次把它从线路上取下（不应答），下一次接上一台新的，
+                       取启动时的设置
+  --exit-when-unused S 除本程序外没有程序打开该终端达 S 秒时退出（从启动和每次最后关闭时
+                       算起）；不给时一直运行到 SIGINT 或 SIGTERM
+  --verbose            把收到和发出的每一帧记到标准错误输出
+  -h, --help           显示本帮助
+  -v, --version        显示版本
+</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 缺少值</translation>
+    </message>
+    <message>
+        <source>%1 takes a station prefix from 1 to 247, not &quot;%2&quot;</source>
+        <translation>%1 的站前缀取 1 到 247，不是“%2”</translation>
+    </message>
+    <message>
+        <source>%1 takes a whole number from %2 to %3, not &quot;%4&quot;</source>
+        <translation>%1 取 %2 到 %3 之间的整数，不是“%4”</translation>
+    </message>
+    <message>
+        <source>--link needs a path</source>
+        <translation>--link 缺少路径</translation>
+    </message>
+    <message>
+        <source>%1 needs HOST:PORT</source>
+        <translation>%1 缺少 主机:端口</translation>
+    </message>
+    <message>
+        <source>--stations takes a list of different station addresses from 1 to 247, e.g. 1,2,7, not &quot;%1&quot;</source>
+        <translation>--stations 取 1 到 247 之间互不相同的站地址列表，如 1,2,7，不是“%1”</translation>
+    </message>
+    <message>
+        <source>--baud takes one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200, not &quot;%1&quot;</source>
+        <translation>--baud 取 300、600、1200、2400、4800、9600、19200、38400、43000、56000、57600、115200 之一，不是“%1”</translation>
+    </message>
+    <message>
+        <source>--temps takes four temperatures T0,T1,T2,T3 in degrees with at most one decimal, from -3276.8 to 3276.7 (e.g. 25.0,25.1,-0.5,-204.8), not &quot;%1&quot;</source>
+        <translation>--temps 取四个温度 T0,T1,T2,T3（度，最多一位小数，-3276.8 到 3276.7，如 25.0,25.1,-0.5,-204.8），不是“%1”</translation>
+    </message>
+    <message>
+        <source>--mismatch takes &quot;silent&quot; or &quot;noise&quot;, not &quot;%1&quot;</source>
+        <translation>--mismatch 取 &quot;silent&quot; 或 &quot;noise&quot;，不是“%1”</translation>
+    </message>
+    <message>
+        <source>--outage takes a station and a time span in seconds, N:FROM-TO (e.g. 2:3-6.5), not &quot;%1&quot;</source>
+        <translation>--outage 取一个站和以秒计的时间段 N:FROM-TO（如 2:3-6.5），不是“%1”</translation>
+    </message>
+    <message>
+        <source>--stats needs a file name</source>
+        <translation>--stats 缺少文件名</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot; (see --help)</source>
+        <translation>未知选项“%1”（见 --help）</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 不带值</translation>
+    </message>
+    <message>
+        <source>--address and --stations exclude each other: give the one station in --stations</source>
+        <translation>--address 与 --stations 不能同用：把这一个站写在 --stations 中</translation>
+    </message>
+    <message>
+        <source>station %1 is named in an option but is not on the line (--address, --stations)</source>
+        <translation>站 %1 在选项中给出，但不在线路上（--address、--stations）</translation>
+    </message>
+</context>
+<context>
+    <name>StatsFile</name>
+    <message>
+        <source>a symbolic link</source>
+        <translation>符号链接</translation>
+    </message>
+    <message>
+        <source>a directory</source>
+        <translation>目录</translation>
+    </message>
+    <message>
+        <source>a character device</source>
+        <translation>字符设备</translation>
+    </message>
+    <message>
+        <source>a block device</source>
+        <translation>块设备</translation>
+    </message>
+    <message>
+        <source>a named pipe</source>
+        <translation>命名管道</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>套接字</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>exists and is %1; only a regular file is replaced</source>
+        <translation>已存在，是%1；只替换普通文件</translation>
+    </message>
+</context>
+<context>
+    <name>TcpBridge</name>
+    <message>
+        <source>takes HOST:PORT, such as 127.0.0.1:5020, not &quot;%1&quot;</source>
+        <translation>取 主机:端口，如 127.0.0.1:5020，不是“%1”</translation>
+    </message>
+    <message>
+        <source>%1: no address to listen on</source>
+        <translation>%1：没有可监听的地址</translation>
+    </message>
+    <message>
+        <source>%1 is not a loopback address (127.0.0.0/8, ::1); give --any-address to serve other hosts too</source>
+        <translation>%1 不是回环地址（127.0.0.0/8、::1）；要为其他主机服务，请加 --any-address</translation>
+    </message>
+</context>
+<context>
+    <name>WindowOptions</name>
+    <message>
+        <source>taven9: cannot write to standard output: %1
+</source>
+        <translation>taven9: 无法写入标准输出：%1
+</translation>
+    </message>
+    <message>
+        <source>Commissions and checks a TAVEN9 temperature transmitter over a serial line (Modbus RTU).
+Without options it opens the window. Qt&apos;s own options, such as -platform NAME, apply.</source>
+        <translation>在串口上（Modbus RTU）调试和检查 TAVEN9 温度变送器。
+不带选项时打开窗口。Qt 自己的选项（如 -platform NAME）照常可用。</translation>
+    </message>
+    <message>
+        <source>Show this text and exit.</source>
+        <translation>显示本帮助并退出。</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>显示版本并退出。</translation>
+    </message>
+    <message>
+        <source>Show which device each COM port opens and the serial devices that no COM port maps to, then exit.</source>
+        <translation>显示各 COM 串口打开的设备和没有 COM 串口映射到的串口设备，然后退出。</translation>
+    </message>
+    <message>
+        <source>With --ports: the listing as one JSON object.</source>
+        <translation>与 --ports 同用：清单为一个 JSON 对象。</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>多余的参数“%1”。</translation>
+    </message>
+    <message>
+        <source>--json goes with --ports.</source>
+        <translation>--json 只与 --ports 同用。</translation>
+    </message>
+    <message>
+        <source>taven9: %1
+Try &apos;taven9 --help&apos;.
+</source>
+        <translation>taven9: %1
+用法见 taven9 --help
+</translation>
+    </message>
+    <message>
+        <source>Usage: taven9 [options]
+</source>
+        <translation>用法：taven9 [选项]
+</translation>
+    </message>
+    <message>
+        <source>
+Ports: COMn opens the device that the entry comn of the ports directory links to
+($TAVEN9_PORTS_DIR, else $XDG_CONFIG_HOME/taven9/ports, else ~/.config/taven9/ports),
+and /dev/ttyS(n-1) where there is no such entry. See taven9(1).
+</source>
+        <translation>
+端口映射：COMn 打开端口目录中 comn 项所链接的设备（$TAVEN9_PORTS_DIR，或
+$XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时打开
+/dev/ttyS(n-1)。详见 taven9(1)。
+</translation>
+    </message>
+</context>
+</TS>
