@@ -23,6 +23,9 @@ sim_program=$PWD/build/bin/taven9-sim
 work=$(mktemp -d)
 # A prefix of its own, never the user's ~/.wine; Wine's own log stays out of the output.
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes the system's language from the locale: the command line then speaks English (the
+# window is Chinese whatever the locale).
+export LC_ALL=C.UTF-8
 unset DISPLAY
 # The 64-bit loader itself: Debian's wine wrapper would ask for the 32-bit half on every run.
 wine=/usr/lib/wine/wine64
@@ -124,14 +127,14 @@ until_in() {
 }
 until_in '26\.2 27\.3 28\.4'
 stop_sim
-until_in '重新接上'
+until_in 'plugged in again'
 start_sim "$sim_program" "$com5" "$work/sim.out" --temps "$temps"
 wait "$watcher" && status=0 || status=$?
 stop_sim
 check "cli: the terminal gone during watch, then back" "$(tr -d '\r' <"$work/watch.out"; echo "exit $status")" \
-    '设备已断开或不再响应' '重新接上' '^gap [0-9.]+$' '^exit 0$'
+    'the device went away or no longer responds' 'plugged in again' '^gap [0-9.]+$' '^exit 0$'
 check "cli: a port that does not exist" "$(cli --port COM9 read temps; echo "exit $?")" \
-    'COM9: 没有这个串口设备' '^exit 3$'
+    'COM9: no such serial device' '^exit 3$'
 skip "43000 and 56000 baud: Wine reports them set, but the pseudo-terminal runs at 38400"
 skip "a port in use: Wine lets a second program open a port that another one holds"
 skip "modem lines: Wine's calls for them fail on a pseudo-terminal (error 50)"
