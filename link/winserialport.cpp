@@ -142,7 +142,7 @@ bool WinSerialPort::setRate(qint32 rate)
 void WinSerialPort::arm()
 {
     // A wait that completes at once means bytes came: take them and wait again, a few times at
-    // most, then leave the rest to the next notification.
+    // most here, then again from the event loop.
     for (int round = 0; round < 16 && isOpen() && !m_waiting; ++round) {
         ResetEvent(m_waitEvent);
         m_waitOverlapped = OVERLAPPED{};
@@ -161,6 +161,8 @@ void WinSerialPort::arm()
     }
     if (!isOpen())
         return; // failed on the way, and closed by its owner
+    if (!m_waiting)
+        QMetaObject::invokeMethod(this, &WinSerialPort::arm, Qt::QueuedConnection);
     // Bytes that came after the last read and before the wait began raise no event.
     takeWaiting();
     announce();
@@ -204,8 +206,10 @@ void WinSerialPort::onEvent()
         ResetEvent(m_waitEvent);
         return;
     }
-    if (!m_waiting)
+    if (!m_waiting) {
+        ResetEvent(m_waitEvent); // signalled by a wait that completed at once
         return;
+    }
     DWORD unused = 0;
     if (!GetOverlappedResult(m_handle, &m_waitOverlapped, &unused, FALSE)) {
         const DWORD error = GetLastError();
