@@ -311,11 +311,11 @@ QString portListingJson(const QList<SerialDevice> &devices)
 QString portListing(const QList<SerialDevice> &devices, const AdapterMapping &)
 {
     if (devices.isEmpty())
-        return QStringLiteral("Serial ports: none\n");
+        return QCoreApplication::translate("PortListing", "Serial ports: none\n");
     qsizetype width = 0;
     for (const SerialDevice &device : devices)
         width = std::max(width, listed(device.path).size());
-    QString text = QStringLiteral("Serial ports:\n");
+    QString text = QCoreApplication::translate("PortListing", "Serial ports:\n");
     for (const SerialDevice &device : devices)
         text += QStringLiteral("%1  %2\n")
                     .arg(listed(device.path).leftJustified(width), listed(device.description));

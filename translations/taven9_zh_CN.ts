@@ -1066,6 +1066,18 @@ Serial devices that no COM port maps to, each with the command that maps it:
 没有 COM 串口映射到的串口设备，各附映射它的命令：
 </translation>
     </message>
+    <message>
+        <source>Serial ports: none
+</source>
+        <translation>串口：无
+</translation>
+    </message>
+    <message>
+        <source>Serial ports:
+</source>
+        <translation>串口：
+</translation>
+    </message>
 </context>
 <context>
     <name>PortNote</name>
