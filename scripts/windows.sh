@@ -24,6 +24,8 @@ cmake --build "$build" -j "$(nproc)"
 stage=$build/stage/$name
 rm -rf "$build/stage"
 cmake --install "$build" --prefix "$stage" --strip >/dev/null
+# The libraries too: the compiler's run-time comes with its symbols (libstdc++ 23 MB, 2 MB without).
+find "$stage" -iname '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
 # Every library a shipped file needs is shipped or is part of Windows.
 shipped=$(find "$stage" -iname '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z')
