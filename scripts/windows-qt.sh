@@ -48,7 +48,9 @@ fi
 mkdir -p "$cache"
 rm -rf "$prefix" "$stamp"
 work=$(mktemp -d "$cache/build.XXXXXX")
+# deb822 form where the system has it (Debian 12), the one-line form otherwise.
 srclist=/etc/apt/sources.list.d/taven9-qt-source.sources
+[ -f /etc/apt/sources.list.d/debian.sources ] || srclist=/etc/apt/sources.list.d/taven9-qt-source.list
 cleanup() {
     rm -f "$srclist"
     rm -rf "$work"
@@ -75,8 +77,11 @@ if [ "$(id -u)" != 0 ]; then
     echo "Getting Debian's qt6-base source needs root (a deb-src entry and apt-get update)." >&2
     exit 1
 fi
-sed -n 's/^Types: *deb$/Types: deb-src/p; /^Types:/!p' /etc/apt/sources.list.d/debian.sources \
-    >"$srclist"
+if [ "${srclist##*.}" = sources ]; then
+    sed -n 's/^Types: *deb$/Types: deb-src/p; /^Types:/!p' /etc/apt/sources.list.d/debian.sources
+else
+    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list
+fi >"$srclist"
 echo "Getting the qt6-base source ($host_version)" >&2
 apt-get update -qq >&2
 (cd "$work" && apt-get source -qq --download-only "qt6-base=$host_version" >&2 &&
