@@ -213,9 +213,10 @@ if [ -s "$work/windows.png" ]; then
 fi
 
 timeout 120 "$wine" "C:\\Program Files\\TAVEN9\\uninstall.exe" /S || true
-# The uninstaller copies itself away and runs from there; it is done once the folder is gone.
-for _ in $(seq 1 100); do
-    [ -e "$installed" ] || break
+# The uninstaller copies itself away and runs from there; it is done once the folder and the
+# start-menu entry are gone.
+for _ in $(seq 1 200); do
+    [ -e "$installed" ] || [ -e "$menu" ] || break
     sleep 0.1
 done
 if [ ! -e "$installed" ] && [ ! -e "$menu" ]; then
