@@ -8,6 +8,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(realpath "$1")
+# start_sim and stop_sim
+. "$here/../scripts/setup.sh"
 
 if [ -z "${TAVEN9_ATSPI_WORK:-}" ]; then
     for tool in dbus-run-session Xvfb /usr/bin/python3; do
@@ -29,9 +31,10 @@ if [ -z "${TAVEN9_ATSPI_WORK:-}" ]; then
 fi
 
 work=$TAVEN9_ATSPI_WORK
-xvfb="" sim="" window=""
+xvfb="" window=""
 cleanup() {
-    for pid in $window $sim $xvfb; do
+    stop_sim
+    for pid in $window $xvfb; do
         kill "$pid" 2>/dev/null || true
     done
     wait 2>/dev/null || true
@@ -58,12 +61,7 @@ within10s test -s "$work/display" || {
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 
-"$bin/taven9-sim" --link "$work/com1" >"$work/sim.out" &
-sim=$!
-within10s test -L "$work/com1" || {
-    echo "the virtual transmitter did not start" >&2
-    exit 1
-}
+start_sim "$bin/taven9-sim" "$work/com1" "$work/sim.out" || exit 1
 
 # Qt registers the window on the accessibility bus without a screen reader asking for it.
 QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
