@@ -1,8 +1,9 @@
 # Shared set-up for ./run, ./test and the benchmarks: Debian packages and the CMake build.
 
-# qt6-l10n-tools: lrelease builds the Chinese translation, lupdate checks it.
+# qt6-l10n-tools: lrelease builds the Chinese translation, lupdate checks it; libmosquitto-dev
+# (found with pkg-config) for watch --mqtt.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-    qt6-l10n-tools libgl-dev fonts-noto-cjk)
+    qt6-l10n-tools libgl-dev fonts-noto-cjk libmosquitto-dev pkg-config)
 # ./run: on a Wayland session Qt's Wayland platform plugin, without which the window cannot open
 # where there is no XWayland.
 RUN_PACKAGES=()
@@ -12,9 +13,12 @@ fi
 # ./test: the peers that the network-line tests talk to: a serial device server, a Modbus TCP
 # master and a Modbus TCP server (Debian's python3 runs it); for the lamp read as a screen reader
 # reads it, a virtual X screen, a session bus, the accessibility bus and its Python client; man,
-# groff and the locale data that render the man pages in English and Chinese.
+# groff and the locale data that render the man pages in English and Chinese; for the watch's
+# plant outputs an MQTT broker and its clients, openssl for a test CA, promtool (in prometheus),
+# node-exporter read with curl, and systemd-analyze for the service's unit.
 TEST_PACKAGES=(ser2net mbpoll python3-pymodbus xvfb dbus-daemon at-spi2-core gir1.2-atspi-2.0
-    python3-gi man-db groff-base locales)
+    python3-gi man-db groff-base locales mosquitto mosquitto-clients openssl prometheus
+    prometheus-node-exporter curl systemd)
 # ./benchmark: libmodbus and mbpoll are the reference Modbus masters, pymodbus (with the serial
 # support it needs) a reference script; strace and valgrind count each exchange's system calls
 # and heap allocations; the network round trip runs ser2net beside them.

@@ -1011,6 +1011,109 @@ Enter a decimal number from %3 to %4</source>
     </message>
 </context>
 <context>
+    <name>PlantMessages</name>
+    <message>
+        <source>--mqtt: the URL holds a password, which every user of this machine could read among the program&apos;s arguments: give the user name alone in the URL (mqtt://USER@HOST/PREFIX) and the password in %1 or in a file named by --mqtt-password-file</source>
+        <translation>--mqtt：URL 中含有密码，本机的每个用户都能从程序的参数中读到它：URL 中只写用户名（mqtt://USER@HOST/PREFIX），密码放在 %1 中，或放在 --mqtt-password-file 指定的文件中</translation>
+    </message>
+    <message>
+        <source>--mqtt: the URL has an &apos;@&apos; but no user name before it</source>
+        <translation>--mqtt：URL 中有“@”，但它前面没有用户名</translation>
+    </message>
+    <message>
+        <source>--mqtt: &quot;%1&quot; names no broker: HOST is a name, an IPv4 address or an IPv6 address in brackets ([::1])</source>
+        <translation>--mqtt：“%1”没有指明代理服务器：HOST 是主机名、IPv4 地址或方括号中的 IPv6 地址（[::1]）</translation>
+    </message>
+    <message>
+        <source>--mqtt: the port is a whole number from 1 to 65535, not &quot;%1&quot;</source>
+        <translation>--mqtt：端口取 1 到 65535 的整数，不是“%1”</translation>
+    </message>
+    <message>
+        <source>--mqtt: the URL needs a topic prefix after the broker (mqtt://HOST/plant/line1): each station&apos;s readings go to PREFIX/STATION</source>
+        <translation>--mqtt：URL 在代理服务器之后需要主题前缀（mqtt://HOST/plant/line1）：每个站的读数发往 PREFIX/STATION</translation>
+    </message>
+    <message>
+        <source>--mqtt: the topic prefix &quot;%1&quot; cannot be published to: it may not hold &apos;+&apos;, &apos;#&apos; or control characters, nor start with &apos;$&apos;</source>
+        <translation>--mqtt：主题前缀“%1”不能用于发布：其中不能有“+”、“#”或控制字符，也不能以“$”开头</translation>
+    </message>
+    <message>
+        <source>--mqtt: the %1 is not UTF-8 once its %-escapes are decoded</source>
+        <translation>--mqtt：%1 在解码 % 转义之后不是 UTF-8</translation>
+    </message>
+    <message>
+        <source>user name</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>topic prefix</source>
+        <translation>主题前缀</translation>
+    </message>
+    <message>
+        <source>--mqtt: the topic prefix is longer than MQTT allows</source>
+        <translation>--mqtt：主题前缀超过了 MQTT 允许的长度</translation>
+    </message>
+    <message>
+        <source>--mqtt-password-file %1: %2</source>
+        <translation>--mqtt-password-file %1：%2</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>other users can read it: take their right away first (chmod o-r %1)</source>
+        <translation>其他用户可以读取它：请先收回他们的权限（chmod o-r %1）</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes: not a password file</source>
+        <translation>大于 %1 字节：不是密码文件</translation>
+    </message>
+    <message>
+        <source>holds no password on its first line</source>
+        <translation>第一行中没有密码</translation>
+    </message>
+    <message>
+        <source>--mqtt: a password is given (%1 or --mqtt-password-file) but the URL names no user: mqtt://USER@HOST/PREFIX</source>
+        <translation>--mqtt：给出了密码（%1 或 --mqtt-password-file），但 URL 中没有用户名：mqtt://USER@HOST/PREFIX</translation>
+    </message>
+    <message>
+        <source>MQTT: connected to %1; publishing the readings</source>
+        <translation>MQTT：已连接到 %1，开始发布读数</translation>
+    </message>
+    <message>
+        <source>MQTT: connected to %1 again after %2 s; the latest reading of each station goes out now</source>
+        <translation>MQTT：%2 秒后重新连接到 %1，现在发出每个站的最新读数</translation>
+    </message>
+    <message>
+        <source>MQTT: the broker %1 cannot be reached (%2); the readings and the log go on, the broker is tried again and again, up to every 30 s, and gets the latest reading of each station once it is back</source>
+        <translation>MQTT：无法连接代理服务器 %1（%2）；读数和日志照常进行，程序会不断重试（间隔最长 30 秒），代理服务器恢复后即收到每个站的最新读数</translation>
+    </message>
+    <message>
+        <source>MQTT: the connection to %1 was lost (%2); the readings and the log go on, the broker is tried again and again, up to every 30 s, and gets the latest reading of each station once it is back</source>
+        <translation>MQTT：与 %1 的连接已断开（%2）；读数和日志照常进行，程序会不断重试（间隔最长 30 秒），代理服务器恢复后即收到每个站的最新读数</translation>
+    </message>
+    <message>
+        <source>MQTT: the broker %1 has been away for %2 min (%3); %4 readings were replaced by a newer one of their station before they could be sent</source>
+        <translation>MQTT：代理服务器 %1 已断开 %2 分钟（%3）；有 %4 个读数在发出之前被本站更新的读数取代</translation>
+    </message>
+    <message>
+        <source>no answer to the connection within %1 s</source>
+        <translation>%1 秒内连接没有应答</translation>
+    </message>
+    <message>
+        <source>the broker closed the connection</source>
+        <translation>代理服务器关闭了连接</translation>
+    </message>
+    <message>
+        <source>refused by the broker: %1</source>
+        <translation>被代理服务器拒绝：%1</translation>
+    </message>
+    <message>
+        <source>TLS failed: %1</source>
+        <translation>TLS 失败：%1</translation>
+    </message>
+</context>
+<context>
     <name>PortListing</name>
     <message>
         <source> (not a directory: no entries)</source>
