@@ -157,24 +157,27 @@ inline QString connectedAgain(const QString &broker, qint64 awaySeconds)
         .arg(awaySeconds);
 }
 
-inline QString unreachable(const QString &broker, const QString &why)
+// What the watch does while the broker is away.
+inline QString goingOn()
 {
     return QCoreApplication::translate(
-               "PlantMessages",
-               "MQTT: the broker %1 cannot be reached (%2); the readings and the log go on, the "
-               "broker is tried again and again, up to every 30 s, and gets the latest reading of "
-               "each station once it is back")
-        .arg(broker, why);
+        "PlantMessages",
+        "the readings and the log go on, the broker is tried again and again, up to every 30 s, "
+        "and gets the latest reading of each station once it is back");
+}
+
+inline QString unreachable(const QString &broker, const QString &why)
+{
+    return QCoreApplication::translate("PlantMessages",
+                                       "MQTT: the broker %1 cannot be reached (%2); %3")
+        .arg(broker, why, goingOn());
 }
 
 inline QString lost(const QString &broker, const QString &why)
 {
-    return QCoreApplication::translate(
-               "PlantMessages",
-               "MQTT: the connection to %1 was lost (%2); the readings and the log go on, the "
-               "broker is tried again and again, up to every 30 s, and gets the latest reading of "
-               "each station once it is back")
-        .arg(broker, why);
+    return QCoreApplication::translate("PlantMessages",
+                                       "MQTT: the connection to %1 was lost (%2); %3")
+        .arg(broker, why, goingOn());
 }
 
 inline QString stillAway(const QString &broker, qint64 minutes, const QString &why, qint64 replaced)

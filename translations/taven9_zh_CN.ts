@@ -1085,14 +1085,6 @@ Enter a decimal number from %3 to %4</source>
         <translation>MQTT：%2 秒后重新连接到 %1，现在发出每个站的最新读数</translation>
     </message>
     <message>
-        <source>MQTT: the broker %1 cannot be reached (%2); the readings and the log go on, the broker is tried again and again, up to every 30 s, and gets the latest reading of each station once it is back</source>
-        <translation>MQTT：无法连接代理服务器 %1（%2）；读数和日志照常进行，程序会不断重试（间隔最长 30 秒），代理服务器恢复后即收到每个站的最新读数</translation>
-    </message>
-    <message>
-        <source>MQTT: the connection to %1 was lost (%2); the readings and the log go on, the broker is tried again and again, up to every 30 s, and gets the latest reading of each station once it is back</source>
-        <translation>MQTT：与 %1 的连接已断开（%2）；读数和日志照常进行，程序会不断重试（间隔最长 30 秒），代理服务器恢复后即收到每个站的最新读数</translation>
-    </message>
-    <message>
         <source>MQTT: the broker %1 has been away for %2 min (%3); %4 readings were replaced by a newer one of their station before they could be sent</source>
         <translation>MQTT：代理服务器 %1 已断开 %2 分钟（%3）；有 %4 个读数在发出之前被本站更新的读数取代</translation>
     </message>
@@ -1111,6 +1103,18 @@ Enter a decimal number from %3 to %4</source>
     <message>
         <source>TLS failed: %1</source>
         <translation>TLS 失败：%1</translation>
+    </message>
+    <message>
+        <source>the readings and the log go on, the broker is tried again and again, up to every 30 s, and gets the latest reading of each station once it is back</source>
+        <translation>读数和日志照常进行，程序会不断重试（间隔最长 30 秒），代理服务器恢复后即收到每个站的最新读数</translation>
+    </message>
+    <message>
+        <source>MQTT: the broker %1 cannot be reached (%2); %3</source>
+        <translation>MQTT：无法连接代理服务器 %1（%2）；%3</translation>
+    </message>
+    <message>
+        <source>MQTT: the connection to %1 was lost (%2); %3</source>
+        <translation>MQTT：与 %1 的连接已断开（%2）；%3</translation>
     </message>
 </context>
 <context>
