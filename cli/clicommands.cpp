@@ -26,7 +26,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSaveFile>
 #include <utility>
 
 namespace {
@@ -165,14 +164,12 @@ int runCli(const CliOptions &o)
         return statusAfterOutput(0);
     }
     // A backup's file must be one that can be written, before anything is sent.
-    if (o.command == QLatin1String("backup") && !o.file.isEmpty()) {
-        QSaveFile trial(o.file);
-        if (!trial.open(QIODevice::WriteOnly)) {
-            writeErr(CliMessages::line(QCoreApplication::translate("CliCommands", "%1: %2")
-                                           .arg(quotedText(o.file), trial.errorString())));
+    if (o.command == QLatin1String("backup")) {
+        QString error;
+        if (!checkBackupFile(o.file, error)) {
+            writeErr(CliMessages::line(error));
             return 2;
         }
-        trial.cancelWriting();
     }
     // A settings file is read and checked whole before the port opens.
     StoredValues file;

@@ -25,17 +25,17 @@ struct FileFailure
     enum class Kind
     {
         None,
-        NotRegular, // a device, a pipe, a socket or a folder where a regular file is needed
-        UnsafeLink, // a link that protected_symlinks would not follow
-        TooLarge,   // bigger than the reader's cap (stated in `reason`)
+        NotRegular,  // a device, a pipe, a socket or a folder where a regular file is needed
+        UnsafeLink,  // a link that protected_symlinks would not follow
+        TooLarge,    // bigger than the reader's cap (stated in `reason`)
         LineTooLong, // a line longer than the line reader's cap
-        System,     // the system refused: `errorNumber`
+        System,      // the system refused: `errorNumber`
         ContentLost, // rewritten in place, the write failed: the file's old content is gone
     };
 
     Kind kind = Kind::None;
     QString reason;
-    int errorNumber = 0;        // for System and ContentLost
+    int errorNumber = 0;               // for System and ContentLost
     FileType type = FileType::Regular; // for NotRegular
 
     bool failed() const { return kind != Kind::None; }

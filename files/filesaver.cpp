@@ -36,12 +36,14 @@ QString folderOf(const QString &path)
 int makeTemporary(const QString &path, QString &name)
 {
     // Short enough for any file system's limit on a name, whatever the name it stands beside.
-    const QString base = QStringLiteral(".") + path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).left(100);
+    const QString base =
+        QStringLiteral(".") + path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).left(100);
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString suffix = QStringLiteral(".");
         for (int i = 0; i < 8; ++i)
-            suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+            suffix +=
+                QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
         name = folderOf(path) + QLatin1Char('/') + base + suffix;
         const int fd = SystemFile::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
         if (fd >= 0 || errno != EEXIST)
@@ -178,10 +180,10 @@ bool FileSaver::prepare(const QString &path, FileFailure &failure)
         struct stat folder
         {
         };
-        renamable = ::geteuid() == 0 || file.st_uid == ::geteuid() ||
-                    (::stat(QFile::encodeName(folderOf(resolved->path)).constData(), &folder) ==
-                         0 &&
-                     (!(folder.st_mode & S_ISVTX) || folder.st_uid == ::geteuid()));
+        renamable =
+            ::geteuid() == 0 || file.st_uid == ::geteuid() ||
+            (::stat(QFile::encodeName(folderOf(resolved->path)).constData(), &folder) == 0 &&
+             (!(folder.st_mode & S_ISVTX) || folder.st_uid == ::geteuid()));
     }
     QString temporary;
     const int probe = renamable ? makeTemporary(resolved->path, temporary) : -1;

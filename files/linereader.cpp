@@ -49,8 +49,8 @@ bool LineReader::open(const QString &path, FileFailure &failure)
         failure = FileFailure::notRegular(resolved->type);
         return false;
     }
-    const int fd = SystemFile::open(resolved->path,
-                                    O_RDONLY | SystemFile::NoFollow | SystemFile::NoWait);
+    const int fd =
+        SystemFile::open(resolved->path, O_RDONLY | SystemFile::NoFollow | SystemFile::NoWait);
     if (fd < 0) {
         failure = FileFailure::system(errno);
         return false;
@@ -131,10 +131,10 @@ LineReader::Next LineReader::next(QByteArray &line)
         if (m_skipping) {
             m_skipping = false;
             m_failure.kind = FileFailure::Kind::LineTooLong;
-            m_failure.reason = QCoreApplication::translate(
-                                   "UserFile", "line %1 is longer than %2 and was skipped")
-                                   .arg(m_lineNumber)
-                                   .arg(sizeText(m_maxLine));
+            m_failure.reason =
+                QCoreApplication::translate("UserFile", "line %1 is longer than %2 and was skipped")
+                    .arg(m_lineNumber)
+                    .arg(sizeText(m_maxLine));
             return Next::TooLong;
         }
         line = m_rest;

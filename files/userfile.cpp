@@ -191,7 +191,8 @@ std::optional<ResolvedPath> resolveUserPath(const QString &path, FileFailure &fa
             return std::nullopt;
         }
         QByteArray target(qsizetype(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-        const ssize_t length = ::readlink(candidate.constData(), target.data(), size_t(target.size()));
+        const ssize_t length =
+            ::readlink(candidate.constData(), target.data(), size_t(target.size()));
         if (length < 0) {
             failure = FileFailure::system(errno);
             return std::nullopt;
@@ -237,8 +238,8 @@ std::optional<QByteArray> readUserFile(const QString &path, qint64 maxBytes, Fil
         return std::nullopt;
     }
     // Without waiting: what stands there now may be a FIFO, put there since the look.
-    const int fd = SystemFile::open(resolved->path,
-                                    O_RDONLY | SystemFile::NoFollow | SystemFile::NoWait);
+    const int fd =
+        SystemFile::open(resolved->path, O_RDONLY | SystemFile::NoFollow | SystemFile::NoWait);
     if (fd < 0) {
         failure = FileFailure::system(errno);
         return std::nullopt;

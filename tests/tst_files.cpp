@@ -2,6 +2,7 @@
 #include "filesaver.h"
 #include "linereader.h"
 #include "logfile.h"
+#include "scratchnodes.h"
 #include "userfile.h"
 
 #include <QDir>
@@ -10,12 +11,8 @@
 #include <QTest>
 #include <csignal>
 #include <functional>
-#include <pwd.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,77 +31,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
            file.write(bytes) == bytes.size();
 }
 
-uid_t nobody()
-{
-    const passwd *entry = ::getpwnam("nobody");
-    return entry ? entry->pw_uid : uid_t(65534);
-}
-
-// What stands at `path`, to show that a refusal left it as it was.
-struct Entry
-{
-    bool exists = false;
-    mode_t mode = 0;
-    dev_t rdev = 0;
-    ino_t inode = 0;
-    bool operator==(const Entry &o) const
-    {
-        return exists == o.exists && mode == o.mode && rdev == o.rdev && inode == o.inode;
-    }
-};
-
-Entry entryAt(const QString &path)
-{
-    struct stat info
-    {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return {true, info.st_mode, info.st_rdev, info.st_ino};
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
-                                  QDir::NoDotAndDotDot);
-}
-
-// Makes at `path` what `kind` names: "char" (a scratch node with the numbers of /dev/null),
-// "zero" (of /dev/zero), "fifo", "socket", "folder". False when the system refuses (mknod
-// needs root).
-bool makeNode(const QString &kind, const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (kind == QLatin1String("char"))
-        return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-    if (kind == QLatin1String("zero"))
-        return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;
-    if (kind == QLatin1String("fifo"))
-        return ::mkfifo(name.constData(), 0666) == 0;
-    if (kind == QLatin1String("folder"))
-        return QDir().mkdir(path);
-    if (kind == QLatin1String("socket")) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
-            return false;
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        ::close(fd);
-        return bound;
-    }
-    return false;
-}
-
-// A symbolic link at `link` to `target` that belongs to `owner`.
-bool plantLink(const QString &target, const QString &link, uid_t owner)
-{
-    const QByteArray name = QFile::encodeName(link);
-    return ::symlink(QFile::encodeName(target).constData(), name.constData()) == 0 &&
-           ::lchown(name.constData(), owner, gid_t(-1)) == 0;
-}
-
 // Runs `work` in a child process whose files may not grow beyond `limit` bytes: a write there
 // fails part way as on a disk that has just filled up (EFBIG rather than ENOSPC). What `work`
 // returns comes back.
@@ -120,8 +46,8 @@ QByteArray inChild(rlim_t limit, const std::function<QByteArray()> &work)
         const rlimit size{limit, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &size);
         const QByteArray result = work();
-        const bool sent = ::write(channel[1], result.constData(), size_t(result.size())) ==
-                          result.size();
+        const bool sent =
+            ::write(channel[1], result.constData(), size_t(result.size())) == result.size();
         ::_exit(sent ? 0 : 1);
     }
     ::close(channel[1]);
@@ -242,8 +168,8 @@ private slots:
         const QString shared = dir.filePath(QStringLiteral("shared"));
         QVERIFY(QDir().mkdir(shared));
         const QByteArray sharedName = QFile::encodeName(shared);
-        QVERIFY(::chown(sharedName.constData(),
-                        folderOwner == QLatin1String("root") ? 0 : nobody(), gid_t(-1)) == 0);
+        QVERIFY(::chown(sharedName.constData(), folderOwner == QLatin1String("root") ? 0 : nobody(),
+                        gid_t(-1)) == 0);
         QVERIFY(::chmod(sharedName.constData(), mode_t(folderMode)) == 0);
         const QString target = dir.filePath(QStringLiteral("target"));
         QVERIFY(QDir().mkdir(target));
@@ -262,8 +188,8 @@ private slots:
         FileFailure failure;
         QCOMPARE(FileSaver::saveFile(name, "new\n", failure), followed);
         QCOMPARE(readAll(targetFile), followed ? QByteArray("new\n") : QByteArray("kept\n"));
-        QVERIFY(QFileInfo(shared + (throughFolder ? QStringLiteral("/folder")
-                                                  : QStringLiteral("/link")))
+        QVERIFY(QFileInfo(shared +
+                          (throughFolder ? QStringLiteral("/folder") : QStringLiteral("/link")))
                     .isSymLink());
         QCOMPARE(entriesOf(target), QStringList{QStringLiteral("file")});
         if (!followed) {
@@ -342,8 +268,9 @@ private slots:
         QVERIFY(writeFile(path, old));
         const QByteArray replaced = inChild(50, [&] {
             FileFailure failure;
-            return FileSaver::saveFile(path, QByteArray(80, 'n'), failure) ? QByteArray("saved")
-                                                                          : failure.reason.toUtf8();
+            return FileSaver::saveFile(path, QByteArray(80, 'n'), failure)
+                       ? QByteArray("saved")
+                       : failure.reason.toUtf8();
         });
         QCOMPARE(replaced, qt_error_string(EFBIG).toUtf8());
         QCOMPARE(readAll(path), old);
@@ -417,13 +344,13 @@ private slots:
         QTest::newRow("mark, CRLF, unfinished")
             << QByteArray("\xEF\xBB\xBFutc,x\r\n1,2\r\n\xEF\xBB\xBF,3\n4,")
             << QStringList{"utc,x", "1,2", "\xEF\xBB\xBF,3"} << QByteArray("4,") << true;
-        QTest::newRow("only part of a mark") << QByteArray("\xEF\xBBx\n")
-                                             << QStringList{"\xEF\xBBx"} << QByteArray() << false;
+        QTest::newRow("only part of a mark")
+            << QByteArray("\xEF\xBBx\n") << QStringList{"\xEF\xBBx"} << QByteArray() << false;
         QTest::newRow("too long, then short")
             << (QByteArray("head\n") + QByteArray(40, 'x') + "\nlast\n")
             << QStringList{"head", "!", "last"} << QByteArray() << false;
-        QTest::newRow("empty lines") << QByteArray("\n\n\r\nz") << QStringList{"", "", ""}
-                                     << QByteArray("z") << false;
+        QTest::newRow("empty lines")
+            << QByteArray("\n\n\r\nz") << QStringList{"", "", ""} << QByteArray("z") << false;
     }
     void readsLines()
     {
@@ -484,8 +411,8 @@ private slots:
         QVERIFY(reader.open(path, failure));
         const QString other = dir.filePath(QStringLiteral("other"));
         QVERIFY(writeFile(other, "c\n"));
-        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) ==
-                0);
+        QVERIFY(::rename(QFile::encodeName(other).constData(),
+                         QFile::encodeName(path).constData()) == 0);
         QVERIFY(reader.changedUnderneath());
     }
 
