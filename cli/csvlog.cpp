@@ -4,7 +4,6 @@
 #include "portmap.h"
 #include "userfile.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -41,11 +40,7 @@ bool CsvLog::open(const QString &path, QString &error)
                      newTextFilesHaveByteOrderMark() ? Utf8ByteOrderMark.toByteArray() + header
                                                      : header,
                      failure)) {
-        error = failure.kind == FileFailure::Kind::NotRegular
-                    ? QCoreApplication::translate("CsvLog", "%1; a log goes to a regular file or "
-                                                            "to standard output")
-                          .arg(failure.reason)
-                    : failure.reason;
+        error = failure.reason;
         return false;
     }
     return true;

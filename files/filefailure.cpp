@@ -16,7 +16,7 @@ QString fileTypeText(FileType type)
     case FileType::BlockDevice:
         return QCoreApplication::translate("UserFile", "a block device");
     case FileType::Fifo:
-        return QCoreApplication::translate("UserFile", "a named pipe (FIFO)");
+        return QCoreApplication::translate("UserFile", "a named pipe");
     case FileType::Socket:
         return QCoreApplication::translate("UserFile", "a socket");
     case FileType::Other:

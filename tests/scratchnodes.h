@@ -51,8 +51,8 @@ inline QStringList entriesOf(const QString &folder)
 }
 
 // Makes at `path` what `kind` names: "char" (a scratch node with the numbers of /dev/null),
-// "zero" (of /dev/zero), "full" (of /dev/full), "fifo", "socket", "folder". False when the system refuses (mknod
-// needs root).
+// "zero" (of /dev/zero), "full" (of /dev/full), "fifo", "socket", "folder". False when the system
+// refuses (mknod needs root).
 inline bool makeNode(const QString &kind, const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -427,11 +427,8 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said");
-        QTest::newRow("a scratch node of /dev/full")
-            << "full" << QStringLiteral("是字符设备；日志只写到普通文件或标准输出");
-        QTest::newRow("a FIFO") << "fifo"
-                                << QStringLiteral(
-                                       "是命名管道（FIFO）；日志只写到普通文件或标准输出");
+        QTest::newRow("a scratch node of /dev/full") << "full" << QStringLiteral("是字符设备");
+        QTest::newRow("a FIFO") << "fifo" << QStringLiteral("是命名管道");
         QTest::newRow("a link planted in a sticky folder")
             << "planted"
             << QStringLiteral("是用户 nobody 在人人可写的粘滞文件夹中的符号链接；不跟随这样的链接");

@@ -314,8 +314,7 @@ private slots:
         QTest::newRow("a scratch node of /dev/null")
             << "char" << QStringLiteral("是字符设备；备份只写到普通文件或标准输出");
         QTest::newRow("a FIFO") << "fifo"
-                                << QStringLiteral(
-                                       "是命名管道（FIFO）；备份只写到普通文件或标准输出");
+                                << QStringLiteral("是命名管道；备份只写到普通文件或标准输出");
         QTest::newRow("a link planted in a sticky folder")
             << "planted"
             << QStringLiteral("是用户 nobody 在人人可写的粘滞文件夹中的符号链接；不跟随这样的链接");
@@ -389,8 +388,7 @@ private slots:
         const QString fifo = scratch.filePath(QStringLiteral("fifo"));
         QVERIFY(makeNode(QStringLiteral("fifo"), fifo));
         const QString refused =
-            QStringLiteral(
-                "taven9-cli: %1：是命名管道（FIFO）；参数只从普通文件或标准输入（-）读取\n")
+            QStringLiteral("taven9-cli: %1：是命名管道；参数只从普通文件或标准输入（-）读取\n")
                 .arg(fifo);
         const Run restore = onSim(sim, args("--address 1 restore") << fifo);
         QCOMPARE(restore.err, refused);

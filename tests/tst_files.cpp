@@ -90,7 +90,7 @@ private slots:
         QTest::newRow("character device") << "char"
                                           << "is a character device";
         QTest::newRow("named pipe") << "fifo"
-                                    << "is a named pipe (FIFO)";
+                                    << "is a named pipe";
         QTest::newRow("socket") << "socket"
                                 << "is a socket";
         QTest::newRow("folder") << "folder"

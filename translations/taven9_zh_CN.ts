@@ -632,13 +632,6 @@ $XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时�
     </message>
 </context>
 <context>
-    <name>CsvLog</name>
-    <message>
-        <source>%1; a log goes to a regular file or to standard output</source>
-        <translation>%1；日志只写到普通文件或标准输出</translation>
-    </message>
-</context>
-<context>
     <name>DeviceAccess</name>
     <message>
         <source>sudo adduser $USER %1, then log in again</source>
@@ -1517,10 +1510,6 @@ Running:
         <translation>块设备</translation>
     </message>
     <message>
-        <source>a named pipe (FIFO)</source>
-        <translation>命名管道（FIFO）</translation>
-    </message>
-    <message>
         <source>a socket</source>
         <translation>套接字</translation>
     </message>
@@ -1569,6 +1558,10 @@ Running:
         <translation>
             <numerusform>%n 字节</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>a named pipe</source>
+        <translation>命名管道</translation>
     </message>
 </context>
 <context>
