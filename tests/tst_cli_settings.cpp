@@ -574,8 +574,9 @@ private slots:
     }
 
     // The report is read a line at a time and takes whole rows only: a scratch node of /dev/zero
-    // is refused at once; a last row without its line end gets one before the next row; a report
-    // that takes no more rows stops the line with status 6, the unit's row on standard output.
+    // is refused at once; a report saved by Excel on Windows gives its addresses; a last row
+    // without its line end gets one before the next row; a report that takes no more rows stops
+    // the line with status 6, the unit's row on standard output.
     void commissionReportTakesWholeRows()
     {
         SimProcess sim;
@@ -600,7 +601,9 @@ private slots:
         const QString report = dir.filePath(QStringLiteral("report.csv"));
         const QByteArray header =
             "time,assigned,address,interval,baud,autosend,send-interval,protocol,verdict\n";
-        writeFile(report, header + "2026-12-31T17:15:23Z,11,11,30,9600,off,10,1,ok");
+        // As Excel on Windows saves it: a byte-order mark first and CRLF line ends.
+        writeFile(report, "\xEF\xBB\xBF" + header.chopped(1) + "\r\n" +
+                              "2026-12-31T17:15:23Z,11,11,30,9600,off,10,1,ok");
         const Run once = onSim(sim, QStringList(commission) << report);
         QCOMPARE(once.status, 0);
         const QList<QByteArray> lines = readAll(report).split('\n');
