@@ -75,40 +75,24 @@ std::optional<FileFailure> stillReplaceable(const QString &path, struct stat &in
 } // namespace
 
 #ifdef Q_OS_WIN
-bool FileSaver::prepare(const QString &path, FileFailure &failure)
+FileSaver::Mode FileSaver::chooseMode(const ResolvedPath &resolved, FileFailure &failure)
 {
-    m_mode = Mode::None;
-    m_resolved.clear();
-    if (namesStandardOutput(path)) {
-        m_mode = Mode::StandardOutput;
-        return true;
-    }
-    const std::optional<ResolvedPath> resolved = resolveUserPath(path, failure);
-    if (!resolved)
-        return false;
-    if (resolved->type != FileType::Missing && resolved->type != FileType::Regular) {
-        failure = FileFailure::notRegular(resolved->type);
-        return false;
-    }
-    QSaveFile trial(resolved->path);
+    QSaveFile trial(resolved.path);
     if (trial.open(QIODevice::WriteOnly)) {
         trial.cancelWriting();
-        m_mode = Mode::Replace;
-    } else if (resolved->type == FileType::Regular) {
-        QFile file(resolved->path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            failure.kind = FileFailure::Kind::System;
-            failure.reason = file.errorString();
-            return false;
-        }
-        m_mode = Mode::InPlace;
-    } else {
-        failure.kind = FileFailure::Kind::System;
-        failure.reason = trial.errorString();
-        return false;
+        return Mode::Replace;
     }
-    m_resolved = resolved->path;
-    return true;
+    failure.kind = FileFailure::Kind::System;
+    failure.reason = trial.errorString();
+    if (resolved.type != FileType::Regular)
+        return Mode::None;
+    QFile file(resolved.path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        failure.reason = file.errorString();
+        return Mode::None;
+    }
+    failure = FileFailure();
+    return Mode::InPlace;
 }
 
 bool FileSaver::save(const QByteArray &bytes, FileFailure &failure)
@@ -155,58 +139,42 @@ bool FileSaver::save(const QByteArray &bytes, FileFailure &failure)
     return false;
 }
 #else
-bool FileSaver::prepare(const QString &path, FileFailure &failure)
+FileSaver::Mode FileSaver::chooseMode(const ResolvedPath &resolved, FileFailure &failure)
 {
-    m_mode = Mode::None;
-    m_resolved.clear();
-    if (namesStandardOutput(path)) {
-        m_mode = Mode::StandardOutput;
-        return true;
-    }
-    const std::optional<ResolvedPath> resolved = resolveUserPath(path, failure);
-    if (!resolved)
-        return false;
-    if (resolved->type != FileType::Missing && resolved->type != FileType::Regular) {
-        failure = FileFailure::notRegular(resolved->type);
-        return false;
-    }
-    const QByteArray name = QFile::encodeName(resolved->path);
+    const QByteArray name = QFile::encodeName(resolved.path);
     // A file of someone else's in a sticky folder cannot be renamed over, however writable.
     bool renamable = true;
     struct stat file
     {
     };
-    if (resolved->type == FileType::Regular && ::lstat(name.constData(), &file) == 0) {
+    if (resolved.type == FileType::Regular && ::lstat(name.constData(), &file) == 0) {
         struct stat folder
         {
         };
-        renamable =
-            ::geteuid() == 0 || file.st_uid == ::geteuid() ||
-            (::stat(QFile::encodeName(folderOf(resolved->path)).constData(), &folder) == 0 &&
-             (!(folder.st_mode & S_ISVTX) || folder.st_uid == ::geteuid()));
+        renamable = ::geteuid() == 0 || file.st_uid == ::geteuid() ||
+                    (::stat(QFile::encodeName(folderOf(resolved.path)).constData(), &folder) == 0 &&
+                     (!(folder.st_mode & S_ISVTX) || folder.st_uid == ::geteuid()));
     }
     QString temporary;
-    const int probe = renamable ? makeTemporary(resolved->path, temporary) : -1;
+    const int probe = renamable ? makeTemporary(resolved.path, temporary) : -1;
     const int folderError = renamable ? errno : EPERM;
     if (probe >= 0) {
         ::close(probe);
         ::unlink(QFile::encodeName(temporary).constData());
-        m_mode = Mode::Replace;
-    } else if (resolved->type == FileType::Regular) {
-        // The file itself may still be writable: it is then rewritten where it stands.
-        const int fd = SystemFile::open(resolved->path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) {
-            failure = FileFailure::system(errno);
-            return false;
-        }
-        ::close(fd);
-        m_mode = Mode::InPlace;
-    } else {
-        failure = FileFailure::system(folderError);
-        return false;
+        return Mode::Replace;
     }
-    m_resolved = resolved->path;
-    return true;
+    if (resolved.type != FileType::Regular) {
+        failure = FileFailure::system(folderError);
+        return Mode::None;
+    }
+    // The file itself may still be writable: it is then rewritten where it stands.
+    const int fd = SystemFile::open(resolved.path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        failure = FileFailure::system(errno);
+        return Mode::None;
+    }
+    ::close(fd);
+    return Mode::InPlace;
 }
 
 bool FileSaver::save(const QByteArray &bytes, FileFailure &failure)
@@ -310,6 +278,25 @@ bool FileSaver::save(const QByteArray &bytes, FileFailure &failure)
     return true;
 }
 #endif
+
+bool FileSaver::prepare(const QString &path, FileFailure &failure)
+{
+    m_resolved.clear();
+    if (namesStandardOutput(path)) {
+        m_mode = Mode::StandardOutput;
+        return true;
+    }
+    m_mode = Mode::None;
+    const std::optional<ResolvedPath> resolved =
+        resolveRegularFile(path, MissingName::Allowed, failure);
+    if (!resolved)
+        return false;
+    m_mode = chooseMode(*resolved, failure);
+    if (m_mode == Mode::None)
+        return false;
+    m_resolved = resolved->path;
+    return true;
+}
 
 bool FileSaver::saveFile(const QString &path, const QByteArray &bytes, FileFailure &failure)
 {

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct ResolvedPath;
+
 // A whole file the user names (a backup, an exported picture), written so that it is the old
 // file or the new one and never a device, a pipe or the target of a planted link:
 // - "-" and /dev/stdout are standard output;
@@ -43,6 +45,9 @@ public:
     static bool saveFile(const QString &path, const QByteArray &bytes, FileFailure &failure);
 
 private:
+    // How the regular or missing file `resolved` can be written; None with `failure` when not.
+    static Mode chooseMode(const ResolvedPath &resolved, FileFailure &failure);
+
     Mode m_mode = Mode::None;
     QString m_resolved;
 };

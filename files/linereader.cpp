@@ -38,17 +38,10 @@ void LineReader::close()
 bool LineReader::open(const QString &path, FileFailure &failure)
 {
     close();
-    const std::optional<ResolvedPath> resolved = resolveUserPath(path, failure);
+    const std::optional<ResolvedPath> resolved =
+        resolveRegularFile(path, MissingName::Refused, failure);
     if (!resolved)
         return false;
-    if (resolved->type == FileType::Missing) {
-        failure = FileFailure::system(ENOENT);
-        return false;
-    }
-    if (resolved->type != FileType::Regular) {
-        failure = FileFailure::notRegular(resolved->type);
-        return false;
-    }
     const int fd =
         SystemFile::open(resolved->path, O_RDONLY | SystemFile::NoFollow | SystemFile::NoWait);
     if (fd < 0) {

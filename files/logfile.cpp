@@ -95,13 +95,10 @@ bool LogFile::open(const QString &path, const QByteArray &header, FileFailure &f
         m_standardOutput = true;
         return true;
     }
-    const std::optional<ResolvedPath> resolved = resolveUserPath(path, failure);
+    const std::optional<ResolvedPath> resolved =
+        resolveRegularFile(path, MissingName::Allowed, failure);
     if (!resolved)
         return false;
-    if (resolved->type != FileType::Missing && resolved->type != FileType::Regular) {
-        failure = FileFailure::notRegular(resolved->type);
-        return false;
-    }
     int fd = -1;
     if (resolved->type == FileType::Missing) {
         fd = SystemFile::open(resolved->path, AppendFlags | O_CREAT | O_EXCL);

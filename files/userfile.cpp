@@ -221,22 +221,32 @@ std::optional<ResolvedPath> resolveUserPath(const QString &path, FileFailure &fa
 }
 #endif
 
+std::optional<ResolvedPath> resolveRegularFile(const QString &path, MissingName missing,
+                                               FileFailure &failure)
+{
+    std::optional<ResolvedPath> resolved = resolveUserPath(path, failure);
+    if (!resolved)
+        return std::nullopt;
+    if (resolved->type == FileType::Missing && missing == MissingName::Refused) {
+        failure = FileFailure::system(ENOENT);
+        return std::nullopt;
+    }
+    if (resolved->type != FileType::Missing && resolved->type != FileType::Regular) {
+        failure = FileFailure::notRegular(resolved->type);
+        return std::nullopt;
+    }
+    return resolved;
+}
+
 std::optional<QByteArray> readUserFile(const QString &path, qint64 maxBytes, FileFailure &failure,
                                        StandardInput standardInput)
 {
     if (standardInput == StandardInput::Offered && namesStandardInput(path))
         return readStream(0, maxBytes, failure);
-    const std::optional<ResolvedPath> resolved = resolveUserPath(path, failure);
+    const std::optional<ResolvedPath> resolved =
+        resolveRegularFile(path, MissingName::Refused, failure);
     if (!resolved)
         return std::nullopt;
-    if (resolved->type == FileType::Missing) {
-        failure = FileFailure::system(ENOENT);
-        return std::nullopt;
-    }
-    if (resolved->type != FileType::Regular) {
-        failure = FileFailure::notRegular(resolved->type);
-        return std::nullopt;
-    }
     // Without waiting: what stands there now may be a FIFO, put there since the look.
     const int fd =
         SystemFile::open(resolved->path, O_RDONLY | SystemFile::NoFollow | SystemFile::NoWait);

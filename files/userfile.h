@@ -26,6 +26,16 @@ struct ResolvedPath
 };
 std::optional<ResolvedPath> resolveUserPath(const QString &path, FileFailure &failure);
 
+// resolveUserPath, refused (NotRegular) unless the name stands for a regular file or, where
+// `missing` allows, for nothing yet.
+enum class MissingName
+{
+    Refused,
+    Allowed,
+};
+std::optional<ResolvedPath> resolveRegularFile(const QString &path, MissingName missing,
+                                               FileFailure &failure);
+
 // Whether standard input may stand in for a file ("-", /dev/stdin).
 enum class StandardInput
 {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstring>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -101,3 +102,33 @@ inline QString plantInSharedFolder(const QString &folder, const QString &target)
         return {};
     return link;
 }
+
+// A name in a folder of its own that stands for what `kind` says: a node or a FIFO (makeNode), or
+// "planted", a link of the user nobody in a shared folder (plantInSharedFolder) that leads to a
+// file of the folder's, "passwd". `path` is empty when only root could make it.
+struct ScratchName
+{
+    explicit ScratchName(const QString &kind)
+        : target(folder.filePath(QStringLiteral("passwd"))),
+          path(folder.filePath(QStringLiteral("name")))
+    {
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write("kept\n") != 5)
+            path.clear();
+        file.close();
+        if (kind == QLatin1String("planted"))
+            path = plantInSharedFolder(folder.path(), target);
+        else if (!makeNode(kind, path))
+            path.clear();
+    }
+    // The planted link's target holds what it held.
+    bool targetKept() const
+    {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == "kept\n";
+    }
+
+    QTemporaryDir folder;
+    QString target;
+    QString path;
+};

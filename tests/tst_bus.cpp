@@ -437,17 +437,8 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, said);
-        QTemporaryDir scratch;
-        const QString target = scratch.filePath(QStringLiteral("passwd"));
-        QFile kept(target);
-        QVERIFY(kept.open(QIODevice::WriteOnly));
-        kept.write("kept\n");
-        kept.close();
-        QString path = scratch.filePath(QStringLiteral("log.csv"));
-        if (kind == QLatin1String("planted"))
-            path = plantInSharedFolder(scratch.path(), target);
-        else if (!makeNode(kind, path))
-            path.clear();
+        const ScratchName scratch(kind);
+        const QString &path = scratch.path;
         if (path.isEmpty())
             QSKIP("only root makes device nodes and links of another user");
         const Entry before = entryAt(path);
@@ -461,7 +452,7 @@ private slots:
         QCOMPARE(run.out, QString());
         QCOMPARE(sim.stat("requests"), 0);
         QVERIFY(entryAt(path) == before);
-        QCOMPARE(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), "kept\n");
+        QVERIFY(scratch.targetKept());
     }
 
     // A log on a disk that fills up: a row that does not go whole is taken back out, so that

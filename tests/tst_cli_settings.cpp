@@ -323,14 +323,8 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, said);
-        QTemporaryDir scratch;
-        const QString target = scratch.filePath(QStringLiteral("passwd"));
-        writeFile(target, "kept\n");
-        QString path = scratch.filePath(QStringLiteral("name"));
-        if (kind == QLatin1String("planted"))
-            path = plantInSharedFolder(scratch.path(), target);
-        else if (!makeNode(kind, path))
-            path.clear();
+        const ScratchName scratch(kind);
+        const QString &path = scratch.path;
         if (path.isEmpty())
             QSKIP("only root makes device nodes and links of another user");
         const Entry before = entryAt(path);
@@ -344,7 +338,7 @@ private slots:
         QCOMPARE(sim.stat("requests"), 0);
         QVERIFY(entryAt(path) == before);
         QCOMPARE(entriesOf(QFileInfo(path).path()), beside);
-        QCOMPARE(readAll(target), QByteArray("kept\n"));
+        QVERIFY(scratch.targetKept());
     }
 
     // A user who owns a backup in a folder they may not write still rewrites it, in place, as a
