@@ -53,10 +53,13 @@ QList<Word> words(const QString &line)
     const auto narrowMark = [&chars](qsizetype i) {
         return i >= 0 && i < chars.size() && chars[i] != U' ' && !isWide(chars[i]);
     };
-    // A wide character touching a narrow one without a space is part of a word ("主机:端口").
-    const auto glued = [&](qsizetype i) {
-        return isWide(chars[i]) && (narrowMark(i - 1) || narrowMark(i + 1));
-    };
+    // Wide characters that follow a narrow one without a space belong to its word ("主机:端口"),
+    // up to a mark that ends a clause or opens one.
+    QList<bool> inWord(chars.size(), false);
+    for (qsizetype i = 0; i < chars.size(); ++i)
+        inWord[i] = isWide(chars[i]) &&
+                    (narrowMark(i - 1) || (i > 0 && isWide(chars[i - 1]) && inWord[i - 1] &&
+                                           !endsAClause(chars[i - 1]) && !opens(chars[i - 1])));
     QList<Word> pieces;
     bool space = false;
     for (qsizetype i = 0; i < chars.size(); ++i) {
@@ -69,8 +72,8 @@ QList<Word> words(const QString &line)
         if (!breaks) {
             const char32_t before = chars[i - 1];
             breaks = !closes(c) && !opens(before) &&
-                     (endsAClause(before) ||
-                      (isWide(before) && isWide(c) && !glued(i - 1) && !glued(i)));
+                     (endsAClause(before) || (isWide(before) && isWide(c) && opens(c)) ||
+                      (isWide(before) && isWide(c) && !inWord[i - 1]));
         }
         if (breaks) {
             pieces.append(Word{{}, 0, space && !pieces.isEmpty()});

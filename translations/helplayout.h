@@ -4,9 +4,9 @@
 
 // Help for a terminal, in the English or the Chinese of the locale: a term (an option, a command)
 // with its text in a column beside it, the text wrapped to the width of the help. Lines break at
-// spaces, and between two Chinese characters that stand on their own (not within a word such as
-// "主机:端口"), never before a closing mark ("，", "）") nor after an opening one; a wide
-// character takes two columns.
+// spaces, and between two Chinese characters unless they continue a word ("主机:端口"), never
+// before a closing mark ("，", "）") nor after an opening one; a wide character takes two
+// columns.
 namespace HelpLayout {
 
 // The widest a line of help may be, in columns.
