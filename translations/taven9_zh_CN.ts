@@ -1250,137 +1250,6 @@ Serial devices that no COM port maps to, each with the command that maps it:
 <context>
     <name>SimOptions</name>
     <message>
-        <source>Usage: taven9-sim [options]
-
-A virtual TAVEN9 temperature transmitter: a Modbus RTU slave (functions 03 and 06) on a
-pseudo-terminal. The first line on standard output is the terminal&apos;s path; open it as the
-serial port. It answers only while the line runs at its own rate, 8 data bits, no parity.
-
-Transmitter:
-  --address N          station address, 1 to 247 (default 1); it also answers address 0
-  --stations LIST      several transmitters on the one line, e.g. 1,2,7: each has its own
-                       registers, settings and temperatures and answers its own address; a
-                       request to address 0 is answered by all of them at once, and their
-                       replies collide on the line as damaged bytes. Instead of --address.
-  --baud RATE          its own line rate (default 9600): 300, 600, 1200, 2400, 4800, 9600,
-                       19200, 38400, 43000, 56000, 57600 or 115200
-  --temps T0,T1,T2,T3  fixed temperatures in degrees, at most one decimal: T0 is register
-                       0x0000, T1 to T3 are 0x0028 to 0x002A; -204.8 is the error value.
-                       Without it they drift slowly around room values.
-  --auto-send S        start with automatic send on, every S seconds (1 to 255); writing
-                       registers 0x0004 and 0x0005 switches it as on the transmitter. The frame
-                       is its address, 03, 06 and the three live temperatures, with CRC.
-
-Line:
-  --link PATH          make PATH a symbolic link to the terminal (removed on exit); a PATH
-                       that exists is refused, unless it is a link that an earlier run left
-                       to a terminal that is gone
-  --echo               copy every byte the master sends back to it at once, before any
-                       reply, as a 2-wire adapter without echo suppression does
-  --line-timing        hold each reply until its request and its reply would have crossed the
-                       line, 10 bits a byte at the line rate
-  --mismatch MODE      at a line rate not its own: &quot;silent&quot; (default) sends nothing, &quot;noise&quot;
-                       sends the garbage a receiver would make of it
-
-Network (one client at a time each; the terminal stays open as well):
-  --listen HOST:PORT   serve the line as raw RTU bytes over TCP, as a serial device server&apos;s
-                       raw port does (port 0: one the system picks)
-  --listen-modbus-tcp HOST:PORT
-                       serve it as a Modbus TCP gateway in front of the line: requests with
-                       the TCP header, exception 0B when the transmitter does not answer
-  --any-address        allow addresses other than loopback (127.0.0.0/8, ::1) above
-  Each listening address is printed on a line of its own after the terminal&apos;s path. A client
-  has the line open as a program on the terminal does (so --exit-when-unused counts it).
-
-Faults, for testing the tool (--temps, --delay, --bad-crc and --error-channel take a station
-prefix, e.g. --bad-crc 7:1, to apply to that station alone):
-  --delay MS           answer MS milliseconds late (on top of --line-timing)
-  --bad-crc N          damage the CRC of every Nth reply
-  --error-channel N    report the error value -204.8 on channel N (0 to 3); may be repeated
-  --noise MS           send a burst of 1 to 4 random bytes every MS milliseconds
-  --silent             hear nothing and answer nothing, as a transmitter without power
-  --outage N:FROM-TO   station N hears nothing from FROM to TO seconds after start
-  --seed N             seed for noise and garbage bytes (default 1)
-  --ignore-writes      echo every write but keep the old value
-  --silent-after-write take the first write, then hear nothing, as a transmitter that lost
-                       power or the line after it
-
-Running:
-  --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1;
-                       FILE is made or replaced only as a regular file; with several
-                       stations each one&apos;s counters follow, as station_N_requests=...
-  SIGUSR2              the operator swaps the unit: the first takes it off the line (silent),
-                       the next puts a fresh one on it at the settings it started with
-  --exit-when-unused S exit once no program but this one has had the terminal open for S
-                       seconds (counted from start and from each last close); without it, it
-                       runs until SIGINT or SIGTERM
-  --verbose            log every frame received and sent to standard error
-  -h, --help           show this text
-  -v, --version        show the version
-</source>
-        <translation>用法：taven9-sim [选项]
-
-虚拟的 TAVEN9 温度变送器：伪终端上的 Modbus RTU 从站（功能码 03 和 06）。标准输出的第一行
-是该终端的路径，把它当作串口打开。只有线路以它自己的波特率、8 个数据位、无校验运行时它才应答。
-
-变送器：
-  --address N          站地址，1 到 247（默认 1）；它也应答站地址 0
-  --stations LIST      一条线路上的多台变送器，如 1,2,7：每台有自己的寄存器、设置和温度，
-                       应答自己的站地址；发往站地址 0 的请求由它们同时应答，应答在线路上
-                       相撞，成为损坏的字节。代替 --address。
-  --baud RATE          它自己的波特率（默认 9600）：300、600、1200、2400、4800、9600、
-                       19200、38400、43000、56000、57600 或 115200
-  --temps T0,T1,T2,T3  固定的温度（度，最多一位小数）：T0 为寄存器 0x0000，T1 到 T3 为
-                       0x0028 到 0x002A；-204.8 为错误值。不给时温度在室温附近缓慢变化。
-  --auto-send S        开始时自动发送已打开，每 S 秒一次（1 到 255）；写寄存器 0x0004 和
-                       0x0005 像在变送器上一样切换它。帧为它的站地址、03、06 和三路实时
-                       温度，带 CRC。
-
-线路：
-  --link PATH          把 PATH 做成指向该终端的符号链接（退出时删除）；PATH 已存在时拒绝，
-                       除非它是以前的运行留下的、指向已不存在的终端的链接
-  --echo               把主站发来的每个字节立即送回，在任何应答之前，如同不带回声抑制的
-                       两线适配器
-  --line-timing        每个应答都等到请求和应答以线路波特率（每字节 10 位）在线路上传完
-                       所需的时间之后再发
-  --mismatch MODE      线路波特率不是它自己的时：&quot;silent&quot;（默认）什么也不发，&quot;noise&quot;
-                       发出接收方会收到的乱码
-
-网络（每个地址同时只接一个客户端；终端也保持打开）：
-  --listen HOST:PORT   以原始 RTU 字节经 TCP 提供该线路，如同串口设备服务器的原始端口
-                       （端口 0：由系统选择）
-  --listen-modbus-tcp HOST:PORT
-                       作为线路前面的 Modbus TCP 网关提供它：请求带 TCP 头，变送器不应答
-                       时回异常 0B
-  --any-address        上面的地址允许回环地址（127.0.0.0/8、::1）以外的地址
-  每个监听地址在终端路径之后各占一行。客户端如同终端上的程序一样占用该线路（因此
-  --exit-when-unused 也计算它）。
-
-故障，用于测试本工具（--temps、--delay、--bad-crc 和 --error-channel 可带站前缀，如
---bad-crc 7:1，只用于该站）：
-  --delay MS           晚 MS 毫秒应答（在 --line-timing 之外）
-  --bad-crc N          每第 N 个应答损坏其 CRC
-  --error-channel N    在第 N 路（0 到 3）报告错误值 -204.8；可重复
-  --noise MS           每 MS 毫秒发出 1 到 4 个随机字节
-  --silent             什么也听不到、什么也不应答，如同没有电源的变送器
-  --outage N:FROM-TO   站 N 在启动后 FROM 到 TO 秒之间什么也听不到
-  --seed N             噪声和乱码字节的随机种子（默认 1）
-  --ignore-writes      回显每个写入，但保留原值
-  --silent-after-write 接受第一个写入，之后什么也听不到，如同写入后断电或断线的变送器
-
-运行：
-  --stats FILE         退出时和收到 SIGUSR1 时把计数（key=value 行）写到 FILE；FILE 只作为
-                       普通文件创建或替换；多站时依次为每站的计数，如 station_N_requests=...
-  SIGUSR2              操作员更换设备：第一次把它从线路上取下（不应答），下一次接上一台新的，
-                       取启动时的设置
-  --exit-when-unused S 除本程序外没有程序打开该终端达 S 秒时退出（从启动和每次最后关闭时
-                       算起）；不给时一直运行到 SIGINT 或 SIGTERM
-  --verbose            把收到和发出的每一帧记到标准错误输出
-  -h, --help           显示本帮助
-  -v, --version        显示版本
-</translation>
-    </message>
-    <message>
         <source>%1 needs a value</source>
         <translation>%1 缺少值</translation>
     </message>
@@ -1439,6 +1308,154 @@ Running:
     <message>
         <source>station %1 is named in an option but is not on the line (--address, --stations)</source>
         <translation>站 %1 在选项中给出，但不在线路上（--address、--stations）</translation>
+    </message>
+    <message>
+        <source>station address, 1 to 247 (default 1); it also answers address 0</source>
+        <translation>站地址，1 到 247（默认 1）；它也应答站地址 0</translation>
+    </message>
+    <message>
+        <source>several transmitters on the one line, e.g. 1,2,7: each has its own registers, settings and temperatures and answers its own address; a request to address 0 is answered by all of them at once, and their replies collide on the line as damaged bytes. Instead of --address.</source>
+        <translation>一条线路上的多台变送器，如 1,2,7：每台有自己的寄存器、设置和温度，应答自己的站地址；发往站地址 0 的请求由它们同时应答，应答在线路上相撞，成为损坏的字节。代替 --address。</translation>
+    </message>
+    <message>
+        <source>its own line rate (default 9600): 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600 or 115200</source>
+        <translation>它自己的波特率（默认 9600）：300、600、1200、2400、4800、9600、19200、38400、43000、56000、57600 或 115200</translation>
+    </message>
+    <message>
+        <source>fixed temperatures in degrees, at most one decimal: T0 is register 0x0000, T1 to T3 are 0x0028 to 0x002A; -204.8 is the error value. Without it they drift slowly around room values.</source>
+        <translation>固定的温度（度，最多一位小数）：T0 为寄存器 0x0000，T1 到 T3 为 0x0028 到 0x002A；-204.8 为错误值。不给时温度在室温附近缓慢变化。</translation>
+    </message>
+    <message>
+        <source>start with automatic send on, every S seconds (1 to 255); writing registers 0x0004 and 0x0005 switches it as on the transmitter. The frame is its address, 03, 06 and the three live temperatures, with CRC.</source>
+        <translation>开始时自动发送已打开，每 S 秒一次（1 到 255）；写寄存器 0x0004 和 0x0005 像在变送器上一样切换它。帧为它的站地址、03、06 和三路实时温度，带 CRC。</translation>
+    </message>
+    <message>
+        <source>make PATH a symbolic link to the terminal (removed on exit); a PATH that exists is refused, unless it is a link that an earlier run left to a terminal that is gone</source>
+        <translation>把 PATH 做成指向该终端的符号链接（退出时删除）；PATH 已存在时拒绝，除非它是以前的运行留下的、指向已不存在的终端的链接</translation>
+    </message>
+    <message>
+        <source>copy every byte the master sends back to it at once, before any reply, as a 2-wire adapter without echo suppression does</source>
+        <translation>把主站发来的每个字节立即送回，在任何应答之前，如同不带回声抑制的两线适配器</translation>
+    </message>
+    <message>
+        <source>hold each reply until its request and its reply would have crossed the line, 10 bits a byte at the line rate</source>
+        <translation>每个应答都等到请求和应答以线路波特率（每字节 10 位）在线路上传完所需的时间之后再发</translation>
+    </message>
+    <message>
+        <source>at a line rate not its own: &quot;silent&quot; (default) sends nothing, &quot;noise&quot; sends the garbage a receiver would make of it</source>
+        <translation>线路波特率不是它自己的时：&quot;silent&quot;（默认）什么也不发，&quot;noise&quot; 发出接收方会收到的乱码</translation>
+    </message>
+    <message>
+        <source>serve the line as raw RTU bytes over TCP, as a serial device server&apos;s raw port does (port 0: one the system picks)</source>
+        <translation>以原始 RTU 字节经 TCP 提供该线路，如同串口设备服务器的原始端口（端口 0：由系统选择）</translation>
+    </message>
+    <message>
+        <source>serve it as a Modbus TCP gateway in front of the line: requests with the TCP header, exception 0B when the transmitter does not answer</source>
+        <translation>作为线路前面的 Modbus TCP 网关提供它：请求带 TCP 头，变送器不应答时回异常 0B</translation>
+    </message>
+    <message>
+        <source>allow addresses other than loopback (127.0.0.0/8, ::1) above</source>
+        <translation>上面的地址允许回环地址（127.0.0.0/8、::1）以外的地址</translation>
+    </message>
+    <message>
+        <source>answer MS milliseconds late (on top of --line-timing)</source>
+        <translation>晚 MS 毫秒应答（在 --line-timing 之外）</translation>
+    </message>
+    <message>
+        <source>damage the CRC of every Nth reply</source>
+        <translation>每第 N 个应答损坏其 CRC</translation>
+    </message>
+    <message>
+        <source>report the error value -204.8 on channel N (0 to 3); may be repeated</source>
+        <translation>在第 N 路（0 到 3）报告错误值 -204.8；可重复</translation>
+    </message>
+    <message>
+        <source>send a burst of 1 to 4 random bytes every MS milliseconds</source>
+        <translation>每 MS 毫秒发出 1 到 4 个随机字节</translation>
+    </message>
+    <message>
+        <source>hear nothing and answer nothing, as a transmitter without power</source>
+        <translation>什么也听不到、什么也不应答，如同没有电源的变送器</translation>
+    </message>
+    <message>
+        <source>station N hears nothing from FROM to TO seconds after start</source>
+        <translation>站 N 在启动后 FROM 到 TO 秒之间什么也听不到</translation>
+    </message>
+    <message>
+        <source>seed for noise and garbage bytes (default 1)</source>
+        <translation>噪声和乱码字节的随机种子（默认 1）</translation>
+    </message>
+    <message>
+        <source>echo every write but keep the old value</source>
+        <translation>回显每个写入，但保留原值</translation>
+    </message>
+    <message>
+        <source>take the first write, then hear nothing, as a transmitter that lost power or the line after it</source>
+        <translation>接受第一个写入，之后什么也听不到，如同写入后断电或断线的变送器</translation>
+    </message>
+    <message>
+        <source>write counters (key=value lines) to FILE on exit and on SIGUSR1; FILE is made or replaced only as a regular file; with several stations each one&apos;s counters follow, as station_N_requests=...</source>
+        <translation>退出时和收到 SIGUSR1 时把计数（key=value 行）写到 FILE；FILE 只作为普通文件创建或替换；多站时依次为每站的计数，如 station_N_requests=...</translation>
+    </message>
+    <message>
+        <source>the operator swaps the unit: the first takes it off the line (silent), the next puts a fresh one on it at the settings it started with</source>
+        <translation>操作员更换设备：第一次把它从线路上取下（不应答），下一次接上一台新的，取启动时的设置</translation>
+    </message>
+    <message>
+        <source>exit once no program but this one has had the terminal open for S seconds (counted from start and from each last close); without it, it runs until SIGINT or SIGTERM</source>
+        <translation>除本程序外没有程序打开该终端达 S 秒时退出（从启动和每次最后关闭时算起）；不给时一直运行到 SIGINT 或 SIGTERM</translation>
+    </message>
+    <message>
+        <source>log every frame received and sent to standard error</source>
+        <translation>把收到和发出的每一帧记到标准错误输出</translation>
+    </message>
+    <message>
+        <source>show this text</source>
+        <translation>显示本帮助</translation>
+    </message>
+    <message>
+        <source>show the version</source>
+        <translation>显示版本</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 和 %2</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>Transmitter:</source>
+        <translation>变送器：</translation>
+    </message>
+    <message>
+        <source>Line:</source>
+        <translation>线路：</translation>
+    </message>
+    <message>
+        <source>Network (one client at a time each; the terminal stays open as well):</source>
+        <translation>网络（每个地址同时只接一个客户端；终端也保持打开）：</translation>
+    </message>
+    <message>
+        <source>Faults, for testing the tool (%1 take a station prefix, e.g. --bad-crc 7:1, to apply to that station alone):</source>
+        <translation>故障，用于测试本工具（%1 可带站前缀，如 --bad-crc 7:1，只用于该站）：</translation>
+    </message>
+    <message>
+        <source>Running:</source>
+        <translation>运行：</translation>
+    </message>
+    <message>
+        <source>Each listening address is printed on a line of its own after the terminal&apos;s path. A client has the line open as a program on the terminal does (so --exit-when-unused counts it).</source>
+        <translation>每个监听地址在终端路径之后各占一行。客户端如同终端上的程序一样占用该线路（因此 --exit-when-unused 也计算它）。</translation>
+    </message>
+    <message>
+        <source>Usage: taven9-sim [options]</source>
+        <translation>用法：taven9-sim [选项]</translation>
+    </message>
+    <message>
+        <source>A virtual TAVEN9 temperature transmitter: a Modbus RTU slave (functions 03 and 06) on a pseudo-terminal. The first line on standard output is the terminal&apos;s path; open it as the serial port. It answers only while the line runs at its own rate, 8 data bits, no parity.</source>
+        <translation>虚拟的 TAVEN9 温度变送器：伪终端上的 Modbus RTU 从站（功能码 03 和 06）。标准输出的第一行是该终端的路径，把它当作串口打开。只有线路以它自己的波特率、8 个数据位、无校验运行时它才应答。</translation>
     </message>
 </context>
 <context>
