@@ -73,22 +73,3 @@ struct CliOptions : CommonOptions
     QString report; // commission: the CSV file rows are added to
     bool once = false;
 };
-
-struct ParsedCommandLine
-{
-    enum class Outcome
-    {
-        Run,
-        Help,
-        Version,
-        Mistake,
-    };
-    Outcome outcome = Outcome::Run;
-    CliOptions options;
-    QString mistake; // names the argument and what it takes
-};
-
-// `arguments` without the program's name.
-ParsedCommandLine parseCommandLine(const QStringList &arguments);
-
-QString helpText();

@@ -1,7 +1,7 @@
 #include "adaptermap.h"
 #include "clicommands.h"
 #include "climessages.h"
-#include "clioptions.h"
+#include "commandline.h"
 #include "language.h"
 #include "output.h"
 

@@ -1,5 +1,5 @@
 #include "clicommands.h"
-#include "clioptions.h"
+#include "commandline.h"
 #include "helplayout.h"
 #include "language.h"
 
