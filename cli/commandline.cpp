@@ -91,11 +91,6 @@ std::optional<qint64> readSeconds(const QString &text)
     return ms;
 }
 
-std::optional<qint64> readStation(const QString &text, qint64 first, qint64 last)
-{
-    return readWholeNumber(text, first, last);
-}
-
 QString stationWhat()
 {
     return QCoreApplication::translate(
@@ -140,7 +135,8 @@ bool takeStation(CliOptions &o, const QString &value, QString &why)
             QLatin1String(command(CommandId::Watch).name));
         return false;
     }
-    const std::optional<qint64> n = readStation(value, Station::Broadcast, Station::LastReachable);
+    const std::optional<qint64> n =
+        readWholeNumber(value, Station::Broadcast, Station::LastReachable);
     if (!n)
         return false;
     o.address = quint8(*n);
@@ -158,7 +154,7 @@ bool takeStations(CliOptions &o, const QString &value, QString &why)
     QList<quint8> stations;
     for (const QString &part : parts) {
         const std::optional<qint64> n =
-            readStation(part, Station::Broadcast, Station::LastReachable);
+            readWholeNumber(part, Station::Broadcast, Station::LastReachable);
         if (!n)
             return false;
         if (*n == Station::Broadcast) {
@@ -191,8 +187,8 @@ bool takeStationRange(CliOptions &o, const QString &value, QString &)
     const QStringList ends = value.split(QLatin1Char('-'));
     if (ends.size() != 2)
         return false;
-    const std::optional<qint64> first = readStation(ends[0], Station::First, Station::Last);
-    const std::optional<qint64> last = readStation(ends[1], Station::First, Station::Last);
+    const std::optional<qint64> first = readWholeNumber(ends[0], Station::First, Station::Last);
+    const std::optional<qint64> last = readWholeNumber(ends[1], Station::First, Station::Last);
     if (!first || !last || *first > *last)
         return false;
     o.firstAddress = quint8(*first);
@@ -215,10 +211,36 @@ QString fileNameWhat()
     return QCoreApplication::translate("CliOptions", "a file name");
 }
 
-// A file the command reads or writes: any name but an empty one.
-bool takeFileName(QString &kept, const QString &value)
+template <typename T> struct Kept
 {
-    kept = value;
+    using Type = T;
+};
+template <typename T> struct Kept<std::optional<T>>
+{
+    using Type = T;
+};
+
+// A whole number from Min to Max, kept in `Member`.
+template <auto Member, qint64 Min, qint64 Max>
+bool takeWhole(CliOptions &o, const QString &value, QString &)
+{
+    const std::optional<qint64> n = readWholeNumber(value, Min, Max);
+    if (n)
+        o.*Member = typename Kept<std::remove_reference_t<decltype(o.*Member)>>::Type(*n);
+    return n.has_value();
+}
+
+// A switch: given, it sets `Member` to `On`.
+template <auto Member, bool On = true> bool takeSwitch(CliOptions &o, const QString &, QString &)
+{
+    o.*Member = On;
+    return true;
+}
+
+// A file the command reads or writes: any name but an empty one.
+template <auto Member> bool takeFileName(CliOptions &o, const QString &value, QString &)
+{
+    o.*Member = value;
     return !value.isEmpty();
 }
 
@@ -376,12 +398,7 @@ const QList<Option> &options()
                    .arg(CliOptions::defaultTimeoutMs(9600))
                    .arg(CliOptions::defaultTimeoutMs(115200));
            },
-           [](CliOptions &o, const QString &value, QString &) {
-               const std::optional<qint64> ms = readWholeNumber(value, 1, 32767);
-               if (ms)
-                   o.timeoutMs = qint16(*ms);
-               return ms.has_value();
-           }}}},
+           takeWhole<&CliOptions::timeoutMs, 1, 32767>}}},
         {"--retries",
          nullptr,
          {{{},
@@ -393,12 +410,7 @@ const QList<Option> &options()
                    "how often the same request is sent again when no valid reply comes, 0 "
                    "to 100 (default 2)");
            },
-           [](CliOptions &o, const QString &value, QString &) {
-               const std::optional<qint64> n = readWholeNumber(value, 0, 100);
-               if (n)
-                   o.retries = int(*n);
-               return n.has_value();
-           }}}},
+           takeWhole<&CliOptions::retries, 0, 100>}}},
         {"--json",
          nullptr,
          {{{},
@@ -408,7 +420,7 @@ const QList<Option> &options()
                return QCoreApplication::translate(
                    "CliOptions", "one JSON object for each command (one a line for watch)");
            },
-           [](CliOptions &o, const QString &, QString &) { return o.json = true; }}}},
+           takeSwitch<&CliOptions::json>}}},
         {"--monitor",
          nullptr,
          {{{},
@@ -420,7 +432,7 @@ const QList<Option> &options()
                    "writes the monitor's send, receive and search lines to standard error "
                    "as they are");
            },
-           [](CliOptions &o, const QString &, QString &) { return o.monitor = true; }}}},
+           takeSwitch<&CliOptions::monitor>}}},
         {"--echo",
          nullptr,
          {{{},
@@ -433,7 +445,7 @@ const QList<Option> &options()
                    "without echo suppression): each request's echo is dropped before the "
                    "reply is received");
            },
-           [](CliOptions &o, const QString &, QString &) { return o.echo = true; }}}},
+           takeSwitch<&CliOptions::echo>}}},
         {"--help",
          "-h",
          {{{},
@@ -457,10 +469,7 @@ const QList<Option> &options()
            [] {
                return QCoreApplication::translate("CliOptions", "no reading back after the write");
            },
-           [](CliOptions &o, const QString &, QString &) {
-               o.follow = false;
-               return true;
-           }}}},
+           takeSwitch<&CliOptions::follow, false>}}},
         {"--every",
          nullptr,
          {{{Id::Watch},
@@ -489,17 +498,12 @@ const QList<Option> &options()
                return QCoreApplication::translate("CliOptions",
                                                   "how many reads (default: until interrupted)");
            },
-           [](CliOptions &o, const QString &value, QString &) {
-               const std::optional<qint64> n = readWholeNumber(value, 1, 2147483647);
-               if (n)
-                   o.count = *n;
-               return n.has_value();
-           }}}},
+           takeWhole<&CliOptions::count, 1, 2147483647>}}},
         {"--from",
          nullptr,
          {{{Id::Scan},
            "A",
-           [] { return CliMessages::wholeNumber(Station::First, Station::Last); },
+           wholeNumberWhat<Station::First, Station::Last>,
            [] {
                return QCoreApplication::translate(
                           "CliOptions",
@@ -507,17 +511,12 @@ const QList<Option> &options()
                    .arg(Station::First)
                    .arg(Station::Last);
            },
-           [](CliOptions &o, const QString &value, QString &) {
-               const std::optional<qint64> n = readStation(value, Station::First, Station::Last);
-               if (n)
-                   o.scanFrom = int(*n);
-               return n.has_value();
-           }}}},
+           takeWhole<&CliOptions::scanFrom, Station::First, Station::Last>}}},
         {"--to",
          nullptr,
          {{{Id::Scan},
            "B",
-           [] { return CliMessages::wholeNumber(Station::First, Station::Last); },
+           wholeNumberWhat<Station::First, Station::Last>,
            [] {
                return QCoreApplication::translate(
                           "CliOptions",
@@ -525,12 +524,7 @@ const QList<Option> &options()
                    .arg(Station::First)
                    .arg(Station::Last);
            },
-           [](CliOptions &o, const QString &value, QString &) {
-               const std::optional<qint64> n = readStation(value, Station::First, Station::Last);
-               if (n)
-                   o.scanTo = int(*n);
-               return n.has_value();
-           }}}},
+           takeWhole<&CliOptions::scanTo, Station::First, Station::Last>}}},
         {"--rates",
          nullptr,
          {{{Id::Search},
@@ -577,12 +571,7 @@ const QList<Option> &options()
                    "with several stations, milliseconds each request waits (default: the "
                    "line time plus 50)");
            },
-           [](CliOptions &o, const QString &value, QString &) {
-               const std::optional<qint64> ms = readWholeNumber(value, 1, 32767);
-               if (ms)
-                   o.windowMs = *ms;
-               return ms.has_value();
-           }},
+           takeWhole<&CliOptions::windowMs, 1, 32767>},
           {{Id::Scan},
            "MS",
            wholeNumberWhat<1, 32767>,
@@ -593,12 +582,7 @@ const QList<Option> &options()
                    "reply plus a margin; 50 ms until the first reply, then twice the reply "
                    "delay measured, 20 ms at least)");
            },
-           [](CliOptions &o, const QString &value, QString &) {
-               const std::optional<qint64> ms = readWholeNumber(value, 1, 32767);
-               if (ms)
-                   o.windowMs = *ms;
-               return ms.has_value();
-           }}}},
+           takeWhole<&CliOptions::windowMs, 1, 32767>}}},
         {"--read",
          nullptr,
          {{{Id::Scan},
@@ -623,7 +607,7 @@ const QList<Option> &options()
                    "one CSV line for each address instead of text (--json: one JSON object "
                    "for each; not both)");
            },
-           [](CliOptions &o, const QString &, QString &) { return o.csv = true; }},
+           takeSwitch<&CliOptions::csv>},
           {{Id::Watch},
            "FILE",
            [] { return QCoreApplication::translate("CliOptions", "a log file name"); },
@@ -634,16 +618,14 @@ const QList<Option> &options()
                    "overwritten; a timeout, a missing station or a lost port writes a gap "
                    "line)");
            },
-           [](CliOptions &o, const QString &value, QString &) {
-               return takeFileName(o.csvPath, value);
-           }}}},
+           takeFileName<&CliOptions::csvPath>}}},
         {"--dry-run",
          nullptr,
          {{{Id::Restore},
            nullptr,
            nullptr,
            [] { return QCoreApplication::translate("CliOptions", "only reads, writes nothing"); },
-           [](CliOptions &o, const QString &, QString &) { return o.dryRun = true; }}}},
+           takeSwitch<&CliOptions::dryRun>}}},
         {"--with-address",
          nullptr,
          {{{Id::Restore},
@@ -655,7 +637,7 @@ const QList<Option> &options()
                    "writes the file's station address too (by default the station address "
                    "is not changed)");
            },
-           [](CliOptions &o, const QString &, QString &) { return o.withAddress = true; }}}},
+           takeSwitch<&CliOptions::withAddress>}}},
         {"--profile",
          nullptr,
          {{{Id::Commission},
@@ -666,9 +648,7 @@ const QList<Option> &options()
                    "CliOptions", "the settings to write (a backup file, or a file with some of the "
                                  "settings only)");
            },
-           [](CliOptions &o, const QString &value, QString &) {
-               return takeFileName(o.profile, value);
-           },
+           takeFileName<&CliOptions::profile>,
            true}}},
         {"--addresses",
          nullptr,
@@ -692,16 +672,14 @@ const QList<Option> &options()
                return QCoreApplication::translate(
                    "CliOptions", "the report (CSV); station addresses already in it are skipped");
            },
-           [](CliOptions &o, const QString &value, QString &) {
-               return takeFileName(o.report, value);
-           }}}},
+           takeFileName<&CliOptions::report>}}},
         {"--once",
          nullptr,
          {{{Id::Commission},
            nullptr,
            nullptr,
            [] { return QCoreApplication::translate("CliOptions", "only one transmitter"); },
-           [](CliOptions &o, const QString &, QString &) { return o.once = true; }}}},
+           takeSwitch<&CliOptions::once>}}},
     };
     return table;
 }

@@ -197,6 +197,24 @@ struct SimOption
     }
 };
 
+// A switch: given, it sets `Member`.
+template <auto Member> bool setSwitch(SimParse &p, const std::string &)
+{
+    p.options.*Member = true;
+    return true;
+}
+
+// A whole number from Min to Max, kept in `Member`.
+template <auto Member, unsigned long Min, unsigned long Max>
+bool keepNumber(SimParse &p, const std::string &value)
+{
+    unsigned long n = 0;
+    if (!p.number(value, Min, Max, n))
+        return false;
+    p.options.*Member = unsigned(n);
+    return true;
+}
+
 // A file or an address: anything but an empty one, which names `what` it needs.
 bool keepText(SimParse &p, std::string &kept, const std::string &value, const QString &needs)
 {
@@ -329,7 +347,7 @@ const std::vector<SimOption> &simOptions()
                  "copy every byte the master sends back to it at once, before any reply, "
                  "as a 2-wire adapter without echo suppression does");
          },
-         [](SimParse &p, const std::string &) { return p.options.echo = true; }},
+         setSwitch<&SimOptions::echo>},
         {"--line-timing", nullptr, nullptr, Section::Line,
          [] {
              return QCoreApplication::translate(
@@ -337,7 +355,7 @@ const std::vector<SimOption> &simOptions()
                  "hold each reply until its request and its reply would have crossed the "
                  "line, 10 bits a byte at the line rate");
          },
-         [](SimParse &p, const std::string &) { return p.options.lineTiming = true; }},
+         setSwitch<&SimOptions::lineTiming>},
         {"--mismatch", nullptr, "MODE", Section::Line,
          [] {
              return QCoreApplication::translate(
@@ -382,7 +400,7 @@ const std::vector<SimOption> &simOptions()
              return QCoreApplication::translate(
                  "SimOptions", "allow addresses other than loopback (127.0.0.0/8, ::1) above");
          },
-         [](SimParse &p, const std::string &) { return p.options.anyAddress = true; }},
+         setSwitch<&SimOptions::anyAddress>},
 
         {"--delay", nullptr, "MS", Section::Faults,
          [] {
@@ -431,19 +449,13 @@ const std::vector<SimOption> &simOptions()
              return QCoreApplication::translate(
                  "SimOptions", "send a burst of 1 to 4 random bytes every MS milliseconds");
          },
-         [](SimParse &p, const std::string &value) {
-             unsigned long n = 0;
-             if (!p.number(value, 1, 3600000, n))
-                 return false;
-             p.options.noiseEveryMs = unsigned(n);
-             return true;
-         }},
+         keepNumber<&SimOptions::noiseEveryMs, 1, 3600000>},
         {"--silent", nullptr, nullptr, Section::Faults,
          [] {
              return QCoreApplication::translate(
                  "SimOptions", "hear nothing and answer nothing, as a transmitter without power");
          },
-         [](SimParse &p, const std::string &) { return p.options.silent = true; }},
+         setSwitch<&SimOptions::silent>},
         {"--outage", nullptr, "N:FROM-TO", Section::Faults,
          [] {
              return QCoreApplication::translate(
@@ -473,19 +485,13 @@ const std::vector<SimOption> &simOptions()
              return QCoreApplication::translate("SimOptions",
                                                 "seed for noise and garbage bytes (default 1)");
          },
-         [](SimParse &p, const std::string &value) {
-             unsigned long n = 0;
-             if (!p.number(value, 0, 4294967295UL, n))
-                 return false;
-             p.options.seed = std::uint32_t(n);
-             return true;
-         }},
+         keepNumber<&SimOptions::seed, 0, 4294967295UL>},
         {"--ignore-writes", nullptr, nullptr, Section::Faults,
          [] {
              return QCoreApplication::translate("SimOptions",
                                                 "echo every write but keep the old value");
          },
-         [](SimParse &p, const std::string &) { return p.options.ignoreWrites = true; }},
+         setSwitch<&SimOptions::ignoreWrites>},
         {"--silent-after-write", nullptr, nullptr, Section::Faults,
          [] {
              return QCoreApplication::translate(
@@ -493,7 +499,7 @@ const std::vector<SimOption> &simOptions()
                  "take the first write, then hear nothing, as a transmitter that lost "
                  "power or the line after it");
          },
-         [](SimParse &p, const std::string &) { return p.options.silentAfterWrite = true; }},
+         setSwitch<&SimOptions::silentAfterWrite>},
 
         {"--stats", nullptr, "FILE", Section::Running,
          [] {
@@ -524,19 +530,13 @@ const std::vector<SimOption> &simOptions()
                  "seconds (counted from start and from each last close); without it, it "
                  "runs until SIGINT or SIGTERM");
          },
-         [](SimParse &p, const std::string &value) {
-             unsigned long n = 0;
-             if (!p.number(value, 1, 86400, n))
-                 return false;
-             p.options.exitWhenUnusedSeconds = unsigned(n);
-             return true;
-         }},
+         keepNumber<&SimOptions::exitWhenUnusedSeconds, 1, 86400>},
         {"--verbose", nullptr, nullptr, Section::Running,
          [] {
              return QCoreApplication::translate(
                  "SimOptions", "log every frame received and sent to standard error");
          },
-         [](SimParse &p, const std::string &) { return p.options.verbose = true; }},
+         setSwitch<&SimOptions::verbose>},
         {"--help", "-h", nullptr, Section::Running,
          [] { return QCoreApplication::translate("SimOptions", "show this text"); },
          [](SimParse &p, const std::string &) { return p.options.help = true; }, false, true},
