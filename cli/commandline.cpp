@@ -289,6 +289,22 @@ struct Option
                 names << QLatin1String(c.name);
         return names;
     }
+    // What to say of a value given to it where it takes none: another command's use may take
+    // one ("--csv FILE is only for watch").
+    QString valueElsewhere() const
+    {
+        for (const OptionUse &other : uses) {
+            if (!other.value)
+                continue;
+            QStringList names;
+            for (const Command &c : commands())
+                if (useFor(&c) == &other)
+                    names << QLatin1String(c.name);
+            return CliMessages::onlyFor(term(other), CliMessages::choices(names));
+        }
+        return QCoreApplication::translate("CliOptions", "%1 takes no value")
+            .arg(QLatin1String(name));
+    }
     // In the help: "-h, --help", "--port PORT".
     QString term(const OptionUse &use) const
     {
@@ -799,8 +815,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QString value;
         if (!use->value) {
             if (equals > 0)
-                return mistake(
-                    QCoreApplication::translate("CliOptions", "%1 takes no value").arg(name));
+                return mistake(option->valueElsewhere());
         } else if (equals > 0) {
             value = argument.mid(equals + 1);
         } else if (i + 1 < arguments.size()) {
