@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -211,6 +213,7 @@ QString fileNameWhat()
     return QCoreApplication::translate("CliOptions", "a file name");
 }
 
+// The type of the value a member keeps: that of an optional's value.
 template <typename T> struct Kept
 {
     using Type = T;
@@ -860,6 +863,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
 namespace {
 
+// The help's line for `status`; empty for a number that is none of the enum.
 QString exitStatusHelp(ExitStatus status)
 {
     switch (status) {
@@ -980,10 +984,12 @@ QString helpText()
     help += QLatin1Char('\n') + QCoreApplication::translate("CliOptions", "Exit status:") +
             QLatin1Char('\n');
     constexpr int StatusColumn = 9;
-    for (ExitStatus status :
-         {ExitStatus::Done, ExitStatus::NoValidReply, ExitStatus::Mistake, ExitStatus::PortFailed,
-          ExitStatus::NotApplied, ExitStatus::NotAnswering, ExitStatus::OutputFailed})
-        help += entry(QString::number(int(status)), exitStatusHelp(status), 2, StatusColumn);
+    // Every status of the enum below the signals' (each has its line, or it does not compile).
+    for (int code = 0; code < int(endedBySignal(0)); ++code) {
+        const QString text = exitStatusHelp(ExitStatus(code));
+        if (!text.isEmpty())
+            help += entry(QString::number(code), text, 2, StatusColumn);
+    }
     help +=
         entry(QStringLiteral("128+N"),
               QCoreApplication::translate(
