@@ -553,7 +553,7 @@ const QList<Option> &options()
                return QCoreApplication::translate(
                    "CliOptions",
                    "tries only these rates, in this order, separated by commas (such as "
-                   "9600,19200)");
+                   "9600,19200; default: all eleven, from 300 up)");
            },
            [](CliOptions &o, const QString &value, QString &) {
                const std::optional<QList<qint32>> rates = readRates(value);
@@ -569,7 +569,7 @@ const QList<Option> &options()
                    "CliOptions",
                    "all: scans at each of the transmitter's baud rates in turn, the common "
                    "ones first; or, as for search, a LIST of rates, only these (not with "
-                   "--baud)");
+                   "--baud; default: the rate of --baud alone)");
            },
            [](CliOptions &o, const QString &value, QString &) {
                if (value == QLatin1String("all"))
@@ -689,7 +689,8 @@ const QList<Option> &options()
            [] { return QCoreApplication::translate("CliOptions", "a CSV file name"); },
            [] {
                return QCoreApplication::translate(
-                   "CliOptions", "the report (CSV); station addresses already in it are skipped");
+                   "CliOptions", "the report (CSV); station addresses already in it are skipped "
+                                 "(default: none, the rows go to standard output only)");
            },
            takeFileName<&CliOptions::report>}}},
         {"--once",

@@ -450,14 +450,6 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>扫描的最后一个站地址，%1 到 %2（默认 %2）</translation>
     </message>
     <message>
-        <source>tries only these rates, in this order, separated by commas (such as 9600,19200)</source>
-        <translation>只试这些波特率，依此顺序，以逗号分隔（如 9600,19200）</translation>
-    </message>
-    <message>
-        <source>all: scans at each of the transmitter&apos;s baud rates in turn, the common ones first; or, as for search, a LIST of rates, only these (not with --baud)</source>
-        <translation>all：依次以变送器的全部波特率扫描，常用的在前；或如 search，给出波特率列表 LIST，只扫这些（不与 --baud 同用）</translation>
-    </message>
-    <message>
         <source>with several stations, milliseconds each request waits (default: the line time plus 50)</source>
         <translation>多站时每个请求的等待毫秒数（默认：线路时间加 50）</translation>
     </message>
@@ -492,10 +484,6 @@ Check that the hardware is connected properly<byte value="xd"/>
     <message>
         <source>the station addresses to hand out in turn, %1 to %2</source>
         <translation>依次分配的站地址，%1 到 %2</translation>
-    </message>
-    <message>
-        <source>the report (CSV); station addresses already in it are skipped</source>
-        <translation>报告（CSV）；其中已有的站地址跳过</translation>
     </message>
     <message>
         <source>only one transmitter</source>
@@ -566,6 +554,18 @@ Check that the hardware is connected properly<byte value="xd"/>
     <message>
         <source>Port map: COMn opens the device that the entry comn of the ports directory links to ($TAVEN9_PORTS_DIR, else $XDG_CONFIG_HOME/taven9/ports, else ~/.config/taven9/ports), and /dev/ttyS(n-1) where there is no such entry. See taven9-cli(1).</source>
         <translation>端口映射：COMn 打开端口目录中 comn 项所链接的设备（$TAVEN9_PORTS_DIR，或 $XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时打开 /dev/ttyS(n-1)。详见 taven9-cli(1)。</translation>
+    </message>
+    <message>
+        <source>tries only these rates, in this order, separated by commas (such as 9600,19200; default: all eleven, from 300 up)</source>
+        <translation>只试这些波特率，依此顺序，以逗号分隔（如 9600,19200；默认：全部 11 种，从 300 起）</translation>
+    </message>
+    <message>
+        <source>all: scans at each of the transmitter&apos;s baud rates in turn, the common ones first; or, as for search, a LIST of rates, only these (not with --baud; default: the rate of --baud alone)</source>
+        <translation>all：依次以变送器的全部波特率扫描，常用的在前；或如 search，给出波特率列表 LIST，只扫这些（不与 --baud 同用；默认：只用 --baud 的波特率）</translation>
+    </message>
+    <message>
+        <source>the report (CSV); station addresses already in it are skipped (default: none, the rows go to standard output only)</source>
+        <translation>报告（CSV）；其中已有的站地址跳过（默认：无，各行只写到标准输出）</translation>
     </message>
 </context>
 <context>
