@@ -1,16 +1,18 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # $cli is the caller's
 # What taven9-cli itself says about its commands and options, asked as a user would ask it: for the
 # tests that hold the completion and the man pages against the program. Sourced; $cli is the
 # program.
 
 # The options that `--help` names as options (each entry's first words, not the prose), sorted.
 help_options() {
-    LC_ALL=C LANG=C LANGUAGE= "$@" --help | grep -oE '^ *(-[a-z], )?--[a-z][a-z-]*' |
+    LC_ALL=C LANG=C LANGUAGE='' "$@" --help | grep -oE '^ *(-[a-z], )?--[a-z][a-z-]*' |
         grep -oE -- '--?[a-z][a-z-]*' | sort -u
 }
 
 # The commands, in the order the program lists them when none is given.
 cli_commands() {
-    LC_ALL=C LANG=C LANGUAGE= "$cli" 2>&1 | sed -n 's/.*no command given: //p' |
+    LC_ALL=C LANG=C LANGUAGE='' "$cli" 2>&1 | sed -n 's/.*no command given: //p' |
         sed 's/ or /, /' | tr -d ',' | tr ' ' '\n' | sed '/^$/d'
 }
 
@@ -28,7 +30,7 @@ cli_operands() {
 cli_takes() {
     local command=$1 option=$2 out
     # shellcheck disable=SC2046
-    out=$(LC_ALL=C LANG=C LANGUAGE= timeout 20 "$cli" "$command" $(cli_operands "$command") \
+    out=$(LC_ALL=C LANG=C LANGUAGE='' timeout 20 "$cli" "$command" $(cli_operands "$command") \
         "$option" --timeout 0 2>&1)
     [[ $out != *"$option is only for"* ]]
 }

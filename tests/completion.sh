@@ -118,7 +118,7 @@ echo "options in the help: $helped"
 
 # Each command's options: the ones every command takes and its own, as the program itself takes
 # them (it refuses another command's option by name), with --help and --version.
-# shellcheck source=cli-options.sh
+# shellcheck source=tests/cli-options.sh
 . "$(dirname "$0")/cli-options.sh"
 table=$(cli_option_table)
 for command in $(cli_commands); do

@@ -7,7 +7,7 @@ set -uo pipefail
 cli=$1
 sim=$2
 man=$3
-# shellcheck source=cli-options.sh
+# shellcheck source=tests/cli-options.sh
 . "$(dirname "$0")/cli-options.sh"
 
 failures=0
