@@ -195,7 +195,7 @@ Status watch(const CliOptions &o, Session &session)
         }
         Reading reading;
         const Status status =
-            session.exchange(readRow(temps), 0, QStringLiteral("watch"), &reading);
+            session.exchange(readRow(temps), 0, QLatin1String(o.command->name), &reading);
         if (status == Status::PortFailed && waitsForReplug(o)) {
             // The device went away: the readings go on once it is back; the gap is recorded.
             const qint64 away = clock.elapsed();
@@ -343,11 +343,6 @@ ExitStatus runCommission(const CliOptions &o)
                           .arg(o.lastAddress));
     return onSession(
         o, [&](Session &session) { return commissionCommand(o, session, *profile, *used); });
-}
-
-ExitStatus runDoctorCommand(const CliOptions &o)
-{
-    return runDoctor(o);
 }
 
 QString checkSearch(CliOptions &o)
@@ -519,7 +514,7 @@ const QList<Command> &commands()
                  "each with its fix; without --port it checks every mapped port and the "
                  "adapters not mapped; exit status 0 when the port can be used, 3 when not");
          },
-         nullptr, nullptr, noOperands, nullptr, runDoctorCommand},
+         nullptr, nullptr, noOperands, nullptr, runDoctor},
     };
     return table;
 }
