@@ -55,8 +55,8 @@ qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs)
 
 namespace {
 
-int watchStations(const CliOptions &o, Console &console, const TerminationSignals &termination,
-                  CsvLog *log)
+ExitStatus watchStations(const CliOptions &o, Console &console,
+                         const TerminationSignals &termination, CsvLog *log)
 {
     using namespace BusMessages;
     const CommandRow &row = commandRow(Request::ReadTemperatures);
@@ -69,7 +69,7 @@ int watchStations(const CliOptions &o, Console &console, const TerminationSignal
         stations << Station{address, 0, 0};
 
     if (!bus.open(o.rate))
-        return 3;
+        return ExitStatus::PortFailed;
     const QString portId = log ? stableDeviceName(o.port) : QString();
     // A row that could not be written is said at once, then at most once a minute while rows
     // keep failing, and when writing works again; the readings go on on standard output.
@@ -120,14 +120,14 @@ int watchStations(const CliOptions &o, Console &console, const TerminationSignal
         if (cycle > 0) {
             cycleStart = qMax(cycleStart + o.everyMs, clock.elapsed());
             if (!pause(cycleStart - clock.elapsed()))
-                return TerminationSignals::exitStatus(termination.received());
+                return endedBySignal(termination.received());
         }
         for (Station &station : stations) {
             if (interrupted())
-                return TerminationSignals::exitStatus(termination.received());
+                return endedBySignal(termination.received());
             // A reader that went away, or output that cannot be written, ends the watch.
             if (outputError() != 0)
-                return 0;
+                return ExitStatus::Done;
             if (station.failures > 0 && clock.elapsed() < station.nextTry) {
                 say(station.address, QStringLiteral("missing"), QStringLiteral("\"missing\":true"));
                 if (log)
@@ -136,7 +136,7 @@ int watchStations(const CliOptions &o, Console &console, const TerminationSignal
             }
             // One request on the line at a time, and a silence between them that ends each frame.
             if (!pause(lastRequestEnd + BusTiming::frameGapMs(o.rate) - clock.elapsed()))
-                return TerminationSignals::exitStatus(termination.received());
+                return endedBySignal(termination.received());
             const BusOutcome outcome = bus.ask(row, station.address, window);
             lastRequestEnd = clock.elapsed();
             if (!bus.isOpen()) {
@@ -151,7 +151,7 @@ int watchStations(const CliOptions &o, Console &console, const TerminationSignal
                 writeErr(CliMessages::line(portLostRetrying()));
                 while (!bus.open(o.rate)) {
                     if (!pause(1000))
-                        return TerminationSignals::exitStatus(termination.received());
+                        return endedBySignal(termination.received());
                 }
                 break;
             }
@@ -182,15 +182,15 @@ int watchStations(const CliOptions &o, Console &console, const TerminationSignal
             writeErr(CliMessages::line(stationMissing(station.address, backOff)));
         }
     }
-    return anyAnswer ? 0 : 1;
+    return anyAnswer ? ExitStatus::Done : ExitStatus::NoValidReply;
 }
 
 } // namespace
 
-int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals &termination,
-                CsvLog *log)
+ExitStatus runBusWatch(const CliOptions &o, Console &console, const TerminationSignals &termination,
+                       CsvLog *log)
 {
-    const int status = watchStations(o, console, termination, log);
+    const ExitStatus status = watchStations(o, console, termination, log);
     if (log && log->lostRows() > 0) {
         writeErr(CliMessages::line(
             FileMessages::logRowsLost(o.csvPath, int(qMin<qint64>(log->lostRows(), INT_MAX)))));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exitstatus.h"
+
 #include <QtGlobal>
 
 class Console;
@@ -17,5 +19,5 @@ qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs = 0);
 // log does not take are said (at most once a minute), the watch goes on, and the program ends
 // with OutputFailed (fileOutputLost). Returns the program's exit status: 0 done, 1 no station ever
 // answered, 3 the port failed (without a log), 128 + n when signal n ended it.
-int runBusWatch(const CliOptions &options, Console &console, const TerminationSignals &termination,
-                class CsvLog *log);
+ExitStatus runBusWatch(const CliOptions &options, Console &console,
+                       const TerminationSignals &termination, class CsvLog *log);
