@@ -178,7 +178,7 @@ private slots:
             doctor({QStringLiteral("--port"), pty.slavePath(), QStringLiteral("--timeout"),
                     QStringLiteral("20"), QStringLiteral("--json")});
         qunsetenv("TAVEN9_SYS_DIR");
-        QCOMPARE(run.status, 0); // the port can be used, if slowly
+        QCOMPARE(run.status, 1); // the port can be used, if slowly, and nothing answers on it
         QCOMPARE(finding(run.report, QStringLiteral("driver")), QStringLiteral("ok|ftdi_sio|"));
         QCOMPARE(finding(run.report, QStringLiteral("latency")),
                  QStringLiteral("fail|latency_timer 为 16 毫秒：应答最多晚到这么久|echo 1 | sudo "

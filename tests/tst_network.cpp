@@ -141,6 +141,12 @@ private slots:
             << "rfc2217://127.0.0.1:4001?logging=debug" << int(K::Rfc2217) << "" << 0 << false;
         QTest::newRow("unknown scheme")
             << "telnet://127.0.0.1:23" << int(K::Socket) << "" << 0 << false;
+        QTest::newRow("a line end behind") << "socket://127.0.0.1:7201\n"
+                                           << int(K::Socket) << "" << 0 << false;
+        QTest::newRow("IPv4 in brackets")
+            << "socket://[127.0.0.1]:7201" << int(K::Socket) << "" << 0 << false;
+        QTest::newRow("no address in brackets")
+            << "socket://[:]:7201" << int(K::Socket) << "" << 0 << false;
         QTest::newRow("COM number") << "COM3" << int(K::None) << "" << 0 << false;
         QTest::newRow("device path") << "/dev/ttyUSB0" << int(K::None) << "" << 0 << false;
     }
@@ -198,7 +204,7 @@ private slots:
         QCOMPARE(data, hex("01 03 FF 02 04"));
         QVERIFY(codec.comPortAccepted());
         QVERIFY(codec.acknowledged().complete());
-        QCOMPARE(*codec.acknowledged().rate, 43000);
+        QCOMPARE(*codec.acknowledged().rate, 43000u);
         QCOMPARE(*codec.acknowledged().dataSize, quint8(8));
         // only ECHO is turned down; the rest had been asked for by the client
         QCOMPARE(codec.takeReplies(), hex("FF FE 01"));
@@ -220,7 +226,7 @@ private slots:
         longSub += QByteArray(1 << 20, '\x01');
         longSub += hex("FF F0 FF FA 2C 65 00 00 25 80 FF F0 07");
         QCOMPARE(codec.receive(longSub), hex("07"));
-        QCOMPARE(*codec.acknowledged().rate, 9600); // the long one was dropped whole
+        QCOMPARE(*codec.acknowledged().rate, 9600u); // the long one was dropped whole
 
         codec.receive(hex("FF FE 2C"));
         QVERIFY(codec.comPortRefused());
@@ -234,19 +240,24 @@ private slots:
         QCOMPARE(ModbusTcp::toRtu(reply), TemperaturesReply);
 
         ModbusTcp::Splitter splitter;
-        bool bad = false;
-        int length = 0;
+        ModbusTcp::HeaderFault fault;
         splitter.append(reply.left(5));
-        QCOMPARE(splitter.next(bad, length), QByteArray());
+        QCOMPARE(splitter.next(fault), QByteArray());
         splitter.append(reply.mid(5) + reply.left(3));
-        QCOMPARE(splitter.next(bad, length), reply);
-        QCOMPARE(splitter.next(bad, length), QByteArray());
-        QVERIFY(!bad);
+        QCOMPARE(splitter.next(fault), reply);
+        QCOMPARE(splitter.next(fault), QByteArray());
+        QVERIFY(!fault.isFault());
         splitter.clear();
         splitter.append(hex("00 07 00 00 FF FF 01 03"));
-        QCOMPARE(splitter.next(bad, length), QByteArray());
-        QVERIFY(bad);
-        QCOMPARE(length, 0xFFFF);
+        QCOMPARE(splitter.next(fault), QByteArray());
+        QCOMPARE(fault.kind, ModbusTcp::HeaderFault::Kind::Length);
+        QCOMPARE(fault.value, 0xFFFF);
+        // Another protocol is told as such, whatever its length field says.
+        splitter.clear();
+        splitter.append(hex("00 07 00 07 00 09 01 03"));
+        QCOMPARE(splitter.next(fault), QByteArray());
+        QCOMPARE(fault.kind, ModbusTcp::HeaderFault::Kind::Protocol);
+        QCOMPARE(fault.value, 7);
     }
 
     // What the operator is told when a line cannot be opened: each time in the open-failure
