@@ -125,8 +125,8 @@ Finding deviceFinding(const QString &device, bool &present)
     } else if (!carriesSerialLine(kind)) {
         // A pty's master side opens and takes a rate, and no transmitter is ever behind it.
         finding.ok = false;
-        finding.text +=
-            QCoreApplication::translate("Doctor", ", but %1").arg(ttyKindReason(kind, device));
+        finding.text += QCoreApplication::translate("Doctor", ", but it is %1")
+                            .arg(ttyKindReason(kind, device));
         finding.fix =
             QCoreApplication::translate("Doctor", "choose a serial device, such as /dev/ttyUSB0");
     } else if (!access.canOpen) {

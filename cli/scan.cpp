@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -168,6 +169,7 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
     int rateIndex = 0;
     quint8 reached = quint8(o.scanFrom);
     qint32 rate = rates.front();
+    qint64 askedAt = 0; // when the address being asked was asked, on `clock`
     const auto timeLeft = [&] {
         qint64 left = 0;
         for (int r = rateIndex; r < rates.size(); ++r) {
@@ -176,14 +178,18 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
             const int addresses = r == rateIndex ? o.scanTo - reached + 1 : count;
             left += addresses * windowAt(rates[r], margin);
         }
-        return left;
+        // Less what the address being asked has waited already.
+        return qMax<qint64>(left - (clock.elapsed() - askedAt), 0);
     };
-    // Progress once a second, also while one long window runs: one timer says it, so no line
-    // comes twice.
+    // Progress once a second, also while one long window runs: one timer says it, and a line
+    // that says nothing new (the same address, the same time left) is not said again.
     QTimer progressTimer;
+    QString lastProgress;
     const auto progress = [&] {
-        writeErr(CliMessages::line(
-            scanProgress(rate, reached, o.scanFrom, o.scanTo, found, timeLeft())));
+        const QString text =
+            CliMessages::line(scanProgress(rate, reached, o.scanFrom, o.scanTo, found, timeLeft()));
+        if (text != std::exchange(lastProgress, text))
+            writeErr(text);
     };
     QObject::connect(&progressTimer, &QTimer::timeout, &progressTimer, progress);
     progressTimer.start(1000);
@@ -201,6 +207,7 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
                 break;
             const qint64 margin = slowest ? qMax(BusTiming::MinimumMarginMs, 2 * *slowest)
                                           : BusTiming::DefaultMarginMs;
+            askedAt = clock.elapsed();
             const BusOutcome outcome = bus.ask(probeRow(), quint8(address), windowAt(rate, margin));
             if (!bus.isOpen())
                 return 3;

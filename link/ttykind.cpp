@@ -1,6 +1,5 @@
 #include "ttykind.h"
 
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QList>
@@ -108,8 +107,7 @@ QString ttyKindReason(TtyKind kind, const QString &path)
         return QCoreApplication::translate(
             "TtyKind", "the master side of a pseudo-terminal: no serial line is behind it");
     case TtyKind::SystemTerminal:
-        return QCoreApplication::translate("TtyKind",
-                                           "the system's console or a virtual terminal");
+        return QCoreApplication::translate("TtyKind", "the system's console or a virtual terminal");
     case TtyKind::SerialPort:
     case TtyKind::PseudoTerminal:
     case TtyKind::UnknownTerminal:

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
@@ -291,6 +292,25 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
 {"address":3,"baud":9600,"verdict":"answered"}
 {"address":4,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
 )"));
+    }
+
+    // Through a gateway each address waits seconds: progress comes once a second, and no line of
+    // it twice.
+    void scanProgressComesOnce()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1 --line-timing --listen-modbus-tcp 127.0.0.1:0")));
+        const QString address = sim.nextLine();
+        QVERIFY(!address.isEmpty());
+        const ProgramRun run =
+            runProgram(cliPath(), QStringList{QStringLiteral("--port"),
+                                              QStringLiteral("modbus-tcp://") + address} +
+                                      args("scan --from 2 --to 3"));
+        QCOMPARE(run.status, 1);
+        const QStringList progress =
+            run.err.split(QLatin1Char('\n')).filter(QStringLiteral("扫描中："));
+        QVERIFY2(progress.size() >= 2, qPrintable(run.err));
+        QCOMPARE(QSet<QString>(progress.begin(), progress.end()).size(), progress.size());
     }
 
     // A forgotten rate: every rate of the transmitter, the sweep's floor first; none found is 1.

@@ -278,6 +278,10 @@ private slots:
         QTest::newRow("rfc2217, sets another rate")
             << "rfc2217"
             << "other-rate" << NetworkMessages::rateNotTaken(19200, 9600);
+        // The rate comes as four bytes, unsigned: FF FF FF FF is no negative rate.
+        QTest::newRow("rfc2217, sets the highest rate there is")
+            << "rfc2217"
+            << "top-rate" << NetworkMessages::rateNotTaken(9600, 0xFFFFFFFFu);
         QTest::newRow("rfc2217, endless IAC")
             << "rfc2217"
             << "iac-flood"
@@ -310,6 +314,9 @@ private slots:
                 else if (server == "other-rate")
                     socket.write(hex("FF FD 2C FF FA 2C 65 00 00 25 80 FF F0 FF FA 2C 66 08 FF "
                                      "F0 FF FA 2C 67 01 FF F0 FF FA 2C 68 01 FF F0"));
+                else if (server == "top-rate") // each FF of the value doubled, as Telnet has it
+                    socket.write(hex("FF FD 2C FF FA 2C 65 FF FF FF FF FF FF FF FF FF F0 FF FA 2C "
+                                     "66 08 FF F0 FF FA 2C 67 01 FF F0 FF FA 2C 68 01 FF F0"));
             },
             [&](QTcpSocket &socket, const QByteArray &) {
                 if (server == "close") {
@@ -445,13 +452,14 @@ private slots:
 
     // Through a gateway: the header instead of the CRC, the reply matched by transaction and
     // unit (a stale one and another unit's are passed over), the monitor showing the TCP bytes;
-    // a length field no frame can have closes the line with its own text.
+    // a length field no frame can have closes the line with its own text, and so does a frame of
+    // another protocol.
     void modbusTcpGateway()
     {
-        bool hostile = false;
+        QByteArray hostile;
         ScriptedServer gateway([&hostile](QTcpSocket &socket, const QByteArray &received) {
-            if (hostile) {
-                socket.write(hex("00 02 00 00 FF FF 01 03"));
+            if (!hostile.isEmpty()) {
+                socket.write(hostile);
                 return;
             }
             const QByteArray reply = hex("00 00 00 09 01 03 06 00 FB FF FB F8 00");
@@ -474,11 +482,19 @@ private slots:
                  QStringLiteral("发送:\t00\t01\t00\t00\t00\t06\t01\t03\t00\t28\t00\t03\t\r\n"
                                 "接收: 00 01 00 00 00 09 01 03 06 00 FB FF FB F8 00 \r\n"));
 
-        hostile = true;
+        hostile = hex("00 02 00 00 FF FF 01 03");
         link.SendFrame(request, 8, 100);
         QTRY_VERIFY(!link.PortOpen());
         QTRY_COMPARE(view.messages.size(), 1);
         QVERIFY(view.messages[0].endsWith(NetworkMessages::badModbusTcpHeader(0xFFFF)));
+
+        hostile = hex("00 02 00 07 00 09 01 03");
+        link.OpenPort(url, 9600);
+        QVERIFY(link.PortOpen());
+        link.SendFrame(request, 8, 100);
+        QTRY_VERIFY(!link.PortOpen());
+        QTRY_COMPARE(view.messages.size(), 2);
+        QVERIFY(view.messages[1].endsWith(NetworkMessages::notModbusProtocol(7)));
     }
 
     // A raw port or a gateway that takes the connection and never answers: the line is open, the
