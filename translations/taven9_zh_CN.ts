@@ -439,7 +439,9 @@ Commands:
                    services that take USB serial ports, the line&apos;s echo, and the round trip
                    when the transmitter at --baud and --address answers; one finding a line,
                    each with its fix; without --port it checks every mapped port and the
-                   adapters not mapped; exit status 0 when the port can be used, 3 when not
+                   adapters not mapped; exit status 0 when the port can be used and the
+                   transmitter answered, 1 when it can be used and nothing answered, 3 when
+                   it cannot be used
   backup [FILE]    reads every setting the transmitter keeps and writes them as one JSON
                    document to FILE (or standard output); no file is written when any read
                    fails. The format: see taven9-cli(1)
@@ -576,7 +578,8 @@ Port map: COMn opens the device that the entry comn of the ports directory links
   doctor           检查 --port 为什么打不开或不好用：设备的权限、占用它的程序、适配器的
                    名字和驱动、会占用 USB 串口的服务、线路回声，以及 --baud、--address
                    的变送器应答时的往返时间；每项一行，附修正办法；不给 --port 时检查
-                   每个已映射的串口和未映射的适配器；能用时退出码 0，不能用时 3
+                   每个已映射的串口和未映射的适配器；能用且变送器应答时退出码 0，能用但
+                   无人应答时 1，不能用时 3
   backup [FILE]    读取变送器保存的全部参数，写成一个 JSON 文档到 FILE（或标准输出）；
                    任何一项读取失败都不写文件。格式见 taven9-cli(1)
   restore FILE     先检查文件，再列出变送器与文件不同的参数，只写这些：普通参数在前，
