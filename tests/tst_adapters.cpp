@@ -242,18 +242,12 @@ private slots:
         QTest::addColumn<QStringList>("command");
         QTest::addColumn<bool>("noted");
         const QStringList read{QStringLiteral("read"), QStringLiteral("address")};
+        const QStringList scan{QStringLiteral("scan"), QStringLiteral("--to"), QStringLiteral("2"),
+                               QStringLiteral("--window"), QStringLiteral("20")};
         QTest::newRow("read, COM1, no entry") << QStringLiteral("COM1") << read << true;
         QTest::newRow("read, COM3, mapped") << QStringLiteral("COM3") << read << false;
-        QTest::newRow("scan, COM1, no entry")
-            << QStringLiteral("COM1")
-            << QStringList{QStringLiteral("scan"), QStringLiteral("--to"), QStringLiteral("2"),
-                           QStringLiteral("--window"), QStringLiteral("20")}
-            << true;
-        QTest::newRow("scan, COM3, mapped")
-            << QStringLiteral("COM3")
-            << QStringList{QStringLiteral("scan"), QStringLiteral("--to"), QStringLiteral("2"),
-                           QStringLiteral("--window"), QStringLiteral("20")}
-            << false;
+        QTest::newRow("scan, COM1, no entry") << QStringLiteral("COM1") << scan << true;
+        QTest::newRow("scan, COM3, mapped") << QStringLiteral("COM3") << scan << false;
         QTest::newRow("watch, COM1, no entry")
             << QStringLiteral("COM1")
             << QStringList{QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("watch")}

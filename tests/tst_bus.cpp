@@ -69,6 +69,19 @@ class TestBus : public QObject
 {
     Q_OBJECT
 
+private:
+    // `sim` as a Modbus TCP gateway in front of `stations`, and taven9-cli through it.
+    static ProgramRun scanThroughAGateway(SimProcess &sim, const char *stations,
+                                          const char *command)
+    {
+        if (!sim.start(args("--line-timing --listen-modbus-tcp 127.0.0.1:0 --stations") +
+                       args(stations)))
+            return {};
+        return runProgram(cliPath(), QStringList{QStringLiteral("--port"),
+                                                 QStringLiteral("modbus-tcp://") + sim.nextLine()} +
+                                         args(command));
+    }
+
 private slots:
     void initTestCase() { QVERIFY(QFileInfo(qEnvironmentVariable("TAVEN9_SIM")).isExecutable()); }
 
@@ -279,13 +292,7 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
     void scanBehindAGateway()
     {
         SimProcess sim;
-        QVERIFY(sim.start(args("--stations 1,3 --line-timing --listen-modbus-tcp 127.0.0.1:0")));
-        const QString address = sim.nextLine();
-        QVERIFY(!address.isEmpty());
-        const ProgramRun run =
-            runProgram(cliPath(), QStringList{QStringLiteral("--port"),
-                                              QStringLiteral("modbus-tcp://") + address} +
-                                      args("--json scan --to 4"));
+        const ProgramRun run = scanThroughAGateway(sim, "1,3", "--json scan --to 4");
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
 {"address":2,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
@@ -299,13 +306,7 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
     void scanProgressComesOnce()
     {
         SimProcess sim;
-        QVERIFY(sim.start(args("--stations 1 --line-timing --listen-modbus-tcp 127.0.0.1:0")));
-        const QString address = sim.nextLine();
-        QVERIFY(!address.isEmpty());
-        const ProgramRun run =
-            runProgram(cliPath(), QStringList{QStringLiteral("--port"),
-                                              QStringLiteral("modbus-tcp://") + address} +
-                                      args("scan --from 2 --to 3"));
+        const ProgramRun run = scanThroughAGateway(sim, "1", "scan --from 2 --to 3");
         QCOMPARE(run.status, 1);
         const QStringList progress =
             run.err.split(QLatin1Char('\n')).filter(QStringLiteral("扫描中："));
