@@ -8,6 +8,8 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <sys/stat.h>
+#endif
+#ifdef Q_OS_LINUX
 #include <sys/sysmacros.h>
 #endif
 
