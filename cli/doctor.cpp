@@ -54,9 +54,9 @@ struct Finding
 
 // The port can be used and the transmitter answered; it can be used and nothing answered; it
 // cannot be used.
-constexpr int AnsweredExit = 0;
-constexpr int SilentExit = 1;
-constexpr int UnusableExit = 3;
+constexpr ExitStatus AnsweredExit = ExitStatus::Done;
+constexpr ExitStatus SilentExit = ExitStatus::NoValidReply;
+constexpr ExitStatus UnusableExit = ExitStatus::PortFailed;
 // Round trips timed when a transmitter answers.
 constexpr int TimedReads = 20;
 
@@ -602,22 +602,23 @@ QStringList portsToExamine()
 
 // One report a port; the exit status is the worst of them: 3 when a port cannot be used, else
 // 1 when nothing answered on one, else 0.
-int runDoctor(const CliOptions &options)
+ExitStatus runDoctor(const CliOptions &options)
 {
     // The findings' texts are JSON values: they do not change with the locale.
     const std::optional<Language::ChineseTexts> chinese =
         options.json ? std::optional<Language::ChineseTexts>(std::in_place) : std::nullopt;
     const QStringList ports = options.portGiven ? QStringList{options.port} : portsToExamine();
-    int status = AnsweredExit;
+    ExitStatus status = AnsweredExit;
     for (qsizetype at = 0; at < ports.size(); ++at) {
         CliOptions one = options;
         one.port = ports[at];
         if (at > 0 && !options.json)
             writeOut(QStringLiteral("\n"));
         const Report report = examine(one);
-        status = qMax(status, !report.usable    ? UnusableExit
-                              : report.answered ? AnsweredExit
-                                                : SilentExit);
+        const ExitStatus found = !report.usable    ? UnusableExit
+                                 : report.answered ? AnsweredExit
+                                                   : SilentExit;
+        status = ExitStatus(qMax(int(status), int(found)));
         writeReport(report, options.json);
     }
     return statusAfterOutput(status);

@@ -132,7 +132,7 @@ qint64 scanFloorMs(int addresses, qint32 rate)
     return addresses * probeWireMs(rate);
 }
 
-int runScan(const CliOptions &o, Console &console, const TerminationSignals &termination)
+ExitStatus runScan(const CliOptions &o, Console &console, const TerminationSignals &termination)
 {
     using namespace BusMessages;
     const QList<qint32> rates = o.allRates                  ? scanRates()
@@ -199,7 +199,7 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
         if (termination.received())
             break;
         if (!bus.open(rate))
-            return 3;
+            return ExitStatus::PortFailed;
         for (int address = o.scanFrom; address <= o.scanTo; ++address) {
             reached = quint8(address);
             // A reader that went away, or output that cannot be written, ends the scan.
@@ -210,7 +210,7 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
             askedAt = clock.elapsed();
             const BusOutcome outcome = bus.ask(probeRow(), quint8(address), windowAt(rate, margin));
             if (!bus.isOpen())
-                return 3;
+                return ExitStatus::PortFailed;
             heard = heard || outcome.verdict != Verdict::Silent;
             std::optional<Reading> temps;
             if (outcome.verdict == Verdict::Answered) {
@@ -238,12 +238,12 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
     progressTimer.stop();
     if (termination.received()) {
         writeErr(CliMessages::line(scanStopped(rate, reached, found)));
-        return TerminationSignals::exitStatus(termination.received());
+        return endedBySignal(termination.received());
     }
     writeErr(CliMessages::line(scanDone(found, clock.elapsed())));
     // Nothing answered on a COM port without an entry: the system's own device was scanned.
     if (found == 0 && !heard)
         if (const QString note = defaultPortNote(o.port); !note.isEmpty())
             writeErr(CliMessages::line(note));
-    return found > 0 ? 0 : 1;
+    return found > 0 ? ExitStatus::Done : ExitStatus::NoValidReply;
 }
