@@ -1,6 +1,7 @@
 #include "mqtturl.h"
 
 #include "plantmessages.h"
+#include "userfile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -170,8 +171,15 @@ std::optional<QByteArray> readPasswordFile(const QString &path, QString &mistake
         mistake = passwordFileFailed(path, why);
         return std::nullopt;
     };
-    // Not blocking: a FIFO is refused rather than waited on.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Links followed as every file the user names; then opened without following any, and
+    // without blocking: a FIFO is refused rather than waited on.
+    FileFailure failure;
+    const std::optional<ResolvedPath> resolved =
+        resolveRegularFile(path, MissingName::Refused, failure);
+    if (!resolved)
+        return refuse(failure.reason);
+    const int fd = ::open(QFile::encodeName(resolved->path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return refuse(systemText(errno));
     struct stat info
@@ -180,8 +188,8 @@ std::optional<QByteArray> readPasswordFile(const QString &path, QString &mistake
     const auto closing = qScopeGuard([fd] { ::close(fd); });
     if (::fstat(fd, &info) != 0)
         return refuse(systemText(errno));
-    if (!S_ISREG(info.st_mode))
-        return refuse(notRegularFile());
+    if (!S_ISREG(info.st_mode)) // swapped since it was looked at
+        return refuse(FileFailure::notRegular(FileType::Other).reason);
     if (info.st_mode & S_IROTH)
         return refuse(othersCanRead(path));
     if (info.st_size > LongestPasswordFile)

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <climits>
 
 // What the watch says about its MQTT broker and its metrics file, on standard error. The broker
 // is named HOST:PORT; a password is never part of a message.
@@ -107,11 +108,6 @@ inline QString passwordFileFailed(const QString &path, const QString &why)
         .arg(quotedText(path), why);
 }
 
-inline QString notRegularFile()
-{
-    return QCoreApplication::translate("PlantMessages", "not a regular file");
-}
-
 inline QString othersCanRead(const QString &path)
 {
     return QCoreApplication::translate("PlantMessages",
@@ -211,6 +207,89 @@ inline QString refused(const QString &why)
 inline QString tlsFailed(const QString &why)
 {
     return QCoreApplication::translate("PlantMessages", "TLS failed: %1").arg(why);
+}
+
+inline QString mqttNotBuilt()
+{
+    return QCoreApplication::translate(
+        "PlantMessages",
+        "--mqtt: this build of taven9-cli has no MQTT client (the Windows build has none): "
+        "watch with --metrics for Prometheus, or run the watch that publishes on Linux");
+}
+
+// An option that only the broker needs.
+inline QString needsMqtt(const QString &option)
+{
+    return QCoreApplication::translate("PlantMessages", "%1 goes with --mqtt").arg(option);
+}
+
+inline QString caWithoutTls()
+{
+    return QCoreApplication::translate(
+        "PlantMessages",
+        "--mqtt-ca is for a broker with TLS: give its URL as mqtts://HOST[:PORT]/PREFIX");
+}
+
+inline QString caRefused(const QString &path, const QString &why)
+{
+    return QCoreApplication::translate("PlantMessages", "--mqtt-ca %1: %2; no request was sent")
+        .arg(quotedText(path), why);
+}
+
+inline QString noCertificate()
+{
+    return QCoreApplication::translate("PlantMessages",
+                                       "holds no certificate in PEM (-----BEGIN CERTIFICATE-----)");
+}
+
+inline QString metricsRefused(const QString &path, const QString &why)
+{
+    return QCoreApplication::translate("PlantMessages",
+                                       "--metrics %1: cannot be written (%2); no request was sent")
+        .arg(quotedText(path), why);
+}
+
+inline QString metricsNotOnStandardOutput()
+{
+    return QCoreApplication::translate(
+        "PlantMessages", "the metrics are a file that is replaced whole after each round, not "
+                         "standard output");
+}
+
+inline QString metricsFolderNotWritable()
+{
+    return QCoreApplication::translate(
+        "PlantMessages",
+        "its folder cannot be written: the metrics are replaced whole after each round by a new "
+        "file beside them, so that a reader never sees half of them");
+}
+
+// Metrics that could not be replaced, said at once and then at most once a minute: `times`
+// since it was last said.
+inline QString metricsFailing(const QString &path, const QString &why, qint64 times)
+{
+    const int count = times > INT_MAX ? INT_MAX : int(times);
+    return QCoreApplication::translate("PlantMessages",
+                                       "--metrics %1: could not be replaced %n time(s) (%2); the "
+                                       "watch goes on, and says so at most once a minute",
+                                       nullptr, count)
+        .arg(quotedText(path), why);
+}
+
+inline QString metricsWritingAgain(const QString &path)
+{
+    return QCoreApplication::translate("PlantMessages", "--metrics %1: replaced again")
+        .arg(quotedText(path));
+}
+
+// At the end of a watch whose metrics could not always be replaced.
+inline QString metricsLost(const QString &path, qint64 times)
+{
+    const int count = times > INT_MAX ? INT_MAX : int(times);
+    return QCoreApplication::translate("PlantMessages",
+                                       "--metrics %1: the metrics could not be replaced %n time(s)",
+                                       nullptr, count)
+        .arg(quotedText(path));
 }
 
 } // namespace PlantMessages

@@ -13,8 +13,9 @@ struct StationRecord
 {
     quint8 station = 0;
     // "ok" with a reading; otherwise the gap, as the log writes it: "timeout" (asked, no answer),
-    // "missing" (not asked while it stays silent), "bad-crc", "exception", "echo" or
-    // "port-lost".
+    // "missing" (not asked while it stays silent), "port-lost", or what came instead of the
+    // reading ("bad-crc", "exception", "echo", "other-station", "not-this-read", "silent" for a
+    // gateway's answer that no station is there).
     QString status;
     std::optional<Reading> reading;
     qint64 utcMs = 0; // when, in milliseconds since 1970 (UTC)

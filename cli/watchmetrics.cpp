@@ -64,18 +64,24 @@ void WatchMetrics::record(const StationRecord &record)
     station.up = record.ok();
     station.reading = record.reading;
     const QString &status = record.status;
-    if (record.ok()) {
-        ++station.requests;
-        station.lastReadingMs = record.utcMs;
-    } else if (status == QLatin1String("timeout") || status == QLatin1String("echo")) {
-        // An echo alone is the request heard back, and no reply.
-        ++station.requests;
-        ++station.timeouts;
-    } else if (status == QLatin1String("bad-crc") || status == QLatin1String("exception")) {
-        ++station.requests;
-        ++station.badReplies;
-    } else if (status == QLatin1String("port-lost")) {
+    if (status == QLatin1String("missing")) // not asked this round
+        return;
+    if (status == QLatin1String("port-lost")) {
         ++station.portLosses;
+        return;
+    }
+    ++station.requests;
+    if (record.ok()) {
+        station.lastReadingMs = record.utcMs;
+    } else if (status == QLatin1String("timeout") || status == QLatin1String("silent") ||
+               status == QLatin1String("echo")) {
+        // An echo alone is the request heard back, and no reply; a gateway's "nothing there"
+        // is silence too.
+        ++station.timeouts;
+    } else {
+        // Bytes came, but no reading: a damaged reply, an exception, another station's reply or
+        // a reply to another read.
+        ++station.badReplies;
     }
 }
 

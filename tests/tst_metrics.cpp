@@ -28,7 +28,8 @@ WatchMetrics fixture()
     WatchMetrics metrics({QStringLiteral("COM1"), 9600}, {1, 2, 7});
     metrics.record(record(1, "ok", Moment - 1000, {250, 251, 252}));
     metrics.record(record(2, "ok", Moment - 1000, {300, 301, 302}));
-    for (const char *gap : {"bad-crc", "exception", "echo", "missing", "port-lost"})
+    for (const char *gap :
+         {"bad-crc", "exception", "echo", "missing", "port-lost", "other-station", "silent"})
         metrics.record(record(7, gap, Moment - 900));
     metrics.record(record(1, "ok", Moment, {247, Temperature::ErrorValue, -5}));
     metrics.record(record(2, "timeout", Moment));
@@ -58,17 +59,17 @@ taven9_last_reading_timestamp_seconds{port="COM1",station="2"} 1767323044.006
 # TYPE taven9_requests_total counter
 taven9_requests_total{port="COM1",station="1"} 2
 taven9_requests_total{port="COM1",station="2"} 2
-taven9_requests_total{port="COM1",station="7"} 3
+taven9_requests_total{port="COM1",station="7"} 5
 # HELP taven9_timeouts_total Requests to the station that got no reply in time.
 # TYPE taven9_timeouts_total counter
 taven9_timeouts_total{port="COM1",station="1"} 0
 taven9_timeouts_total{port="COM1",station="2"} 1
-taven9_timeouts_total{port="COM1",station="7"} 1
+taven9_timeouts_total{port="COM1",station="7"} 2
 # HELP taven9_bad_replies_total Requests to the station that got bytes back but no reading: a damaged reply, several stations at once, or a refusal.
 # TYPE taven9_bad_replies_total counter
 taven9_bad_replies_total{port="COM1",station="1"} 0
 taven9_bad_replies_total{port="COM1",station="2"} 0
-taven9_bad_replies_total{port="COM1",station="7"} 2
+taven9_bad_replies_total{port="COM1",station="7"} 3
 # HELP taven9_port_losses_total Times the port went away while the station was watched.
 # TYPE taven9_port_losses_total counter
 taven9_port_losses_total{port="COM1",station="1"} 0
@@ -165,7 +166,7 @@ void TestMetrics::servedByNodeExporter()
           "taven9_sensor_error{channel=\"2\",port=\"COM1\",station=\"1\"} 1",
           "taven9_station_up{port=\"COM1\",station=\"2\"} 0",
           "taven9_last_reading_timestamp_seconds{port=\"COM1\",station=\"1\"} 1.767323045006e+09",
-          "taven9_bad_replies_total{port=\"COM1\",station=\"7\"} 2"})
+          "taven9_bad_replies_total{port=\"COM1\",station=\"7\"} 3"})
         QVERIFY2(page.contains(QLatin1String(line)), line);
     QVERIFY(!page.contains(QLatin1String("channel=\"2\",port=\"COM1\",station=\"1\"} -204.8")));
     QVERIFY(!page.contains(QLatin1String("taven9_temperature_celsius{channel=\"2\"")));

@@ -170,11 +170,10 @@ void TestMqtt::passwordFiles_data()
         << "file" << QByteArray("\npw\n") << 0600 << QByteArray("! holds no password");
     QTest::newRow("too large") << "file" << QByteArray(LongestPasswordFile + 1, 'x') << 0600
                                << QByteArray("! larger than");
-    QTest::newRow("directory") << "dir" << QByteArray() << 0700
-                               << QByteArray("! not a regular file");
-    QTest::newRow("fifo") << "fifo" << QByteArray() << 0600 << QByteArray("! not a regular file");
+    QTest::newRow("directory") << "dir" << QByteArray() << 0700 << QByteArray("! is a folder");
+    QTest::newRow("fifo") << "fifo" << QByteArray() << 0600 << QByteArray("! is a named pipe");
     QTest::newRow("missing") << "missing" << QByteArray() << 0
-                             << "! " + QByteArray(std::strerror(ENOENT));
+                             << "! " + qt_error_string(ENOENT).toLocal8Bit();
 }
 
 void TestMqtt::passwordFiles()

@@ -567,6 +567,22 @@ Check that the hardware is connected properly<byte value="xd"/>
         <source>standard output or standard error cannot be written (disk full, closed), or a log, report or backup lost what was to go into it</source>
         <translation>标准输出或标准错误输出无法写入（磁盘已满、已关闭），或日志、报告、备份丢了应写入的内容</translation>
     </message>
+    <message>
+        <source>publishes each reading and gap to an MQTT broker: mqtt://[USER@]HOST[:PORT]/PREFIX (port 1883), or mqtts://... with TLS (port 8883); each station&apos;s latest as JSON to PREFIX/STATION and online or offline to PREFIX/status, retained; a broker that is away does not stop the watch; no password in the URL (see --mqtt-password-file)</source>
+        <translation>把每次读数和缺口发布到 MQTT 代理服务器：mqtt://[USER@]HOST[:PORT]/PREFIX（端口 1883），或带 TLS 的 mqtts://...（端口 8883）；每个站的最新读数以 JSON 发往 PREFIX/STATION，online 或 offline 发往 PREFIX/status，均为保留消息；代理服务器不在时监视照常进行；URL 中不写密码（见 --mqtt-password-file）</translation>
+    </message>
+    <message>
+        <source>with mqtts://, the CA certificates (PEM) that the broker&apos;s certificate must come from (default: the system&apos;s)</source>
+        <translation>用于 mqtts://：代理服务器的证书必须由其签发的 CA 证书（PEM）（默认：系统的 CA）</translation>
+    </message>
+    <message>
+        <source>the broker&apos;s password: the first line of FILE, which other users must not be able to read (default: $TAVEN9_MQTT_PASSWORD, if set); the URL names the user</source>
+        <translation>代理服务器的密码：FILE 的第一行，其他用户必须无法读取该文件（默认：$TAVEN9_MQTT_PASSWORD，如已设置）；用户名写在 URL 中</translation>
+    </message>
+    <message>
+        <source>Prometheus metrics of each station (temperatures, up, last reading, counters of requests, time-outs, bad replies and port losses) in FILE, replaced whole after each round, for node-exporter&apos;s textfile collector (a name ending in .prom)</source>
+        <translation>把每个站的 Prometheus 指标（温度、是否在线、最后读数时间，以及请求、超时、错误应答和串口断开的计数）写入 FILE，每轮之后整体替换，供 node-exporter 的 textfile 收集器读取（文件名以 .prom 结尾）</translation>
+    </message>
 </context>
 <context>
     <name>Commission</name>
@@ -1110,10 +1126,6 @@ Enter a decimal number from %3 to %4</source>
         <translation>--mqtt-password-file %1：%2</translation>
     </message>
     <message>
-        <source>not a regular file</source>
-        <translation>不是普通文件</translation>
-    </message>
-    <message>
         <source>other users can read it: take their right away first (chmod o-r %1)</source>
         <translation>其他用户可以读取它：请先收回他们的权限（chmod o-r %1）</translation>
     </message>
@@ -1168,6 +1180,54 @@ Enter a decimal number from %3 to %4</source>
     <message>
         <source>MQTT: the connection to %1 was lost (%2); %3</source>
         <translation>MQTT：与 %1 的连接已断开（%2）；%3</translation>
+    </message>
+    <message>
+        <source>--mqtt: this build of taven9-cli has no MQTT client (the Windows build has none): watch with --metrics for Prometheus, or run the watch that publishes on Linux</source>
+        <translation>--mqtt：此版本的 taven9-cli 没有 MQTT 客户端（Windows 版没有）：可用 --metrics 为 Prometheus 监视，或在 Linux 上运行发布读数的监视</translation>
+    </message>
+    <message>
+        <source>%1 goes with --mqtt</source>
+        <translation>%1 须与 --mqtt 一起使用</translation>
+    </message>
+    <message>
+        <source>--mqtt-ca is for a broker with TLS: give its URL as mqtts://HOST[:PORT]/PREFIX</source>
+        <translation>--mqtt-ca 用于带 TLS 的代理服务器：请把 URL 写成 mqtts://HOST[:PORT]/PREFIX</translation>
+    </message>
+    <message>
+        <source>--mqtt-ca %1: %2; no request was sent</source>
+        <translation>--mqtt-ca %1：%2，未发送任何请求</translation>
+    </message>
+    <message>
+        <source>holds no certificate in PEM (-----BEGIN CERTIFICATE-----)</source>
+        <translation>其中没有 PEM 格式的证书（-----BEGIN CERTIFICATE-----）</translation>
+    </message>
+    <message>
+        <source>--metrics %1: cannot be written (%2); no request was sent</source>
+        <translation>--metrics %1：无法写入（%2），未发送任何请求</translation>
+    </message>
+    <message>
+        <source>the metrics are a file that is replaced whole after each round, not standard output</source>
+        <translation>指标是每轮之后整体替换的文件，不能是标准输出</translation>
+    </message>
+    <message>
+        <source>its folder cannot be written: the metrics are replaced whole after each round by a new file beside them, so that a reader never sees half of them</source>
+        <translation>它所在的文件夹不可写：每轮之后用旁边的新文件整体替换指标，读取者才不会读到半个文件</translation>
+    </message>
+    <message numerus="yes">
+        <source>--metrics %1: could not be replaced %n time(s) (%2); the watch goes on, and says so at most once a minute</source>
+        <translation>
+            <numerusform>--metrics %1：有 %n 次未能替换（%2）；监视照常进行，此消息最多每分钟一次</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>--metrics %1: replaced again</source>
+        <translation>--metrics %1：又能替换了</translation>
+    </message>
+    <message numerus="yes">
+        <source>--metrics %1: the metrics could not be replaced %n time(s)</source>
+        <translation>
+            <numerusform>--metrics %1：指标有 %n 次未能替换</numerusform>
+        </translation>
     </message>
 </context>
 <context>
