@@ -1,0 +1,90 @@
+#include "picture.h"
+
+#include "chart.h"
+#include "trendmessages.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+namespace {
+
+// The screen's resolution that the window's pixels stand for; an SVG's size in millimetres
+// follows from it.
+constexpr int Dpi = 96;
+
+} // namespace
+
+std::optional<PictureFormat> pictureFormatFor(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return PictureFormat::Png;
+    if (suffix == QLatin1String("svg"))
+        return PictureFormat::Svg;
+    return std::nullopt;
+}
+
+QFont pictureFont()
+{
+    QFont font(QStringLiteral("sans-serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    return font;
+}
+
+QByteArray drawPicture(const Chart &chart, const QSize &size, PictureFormat format,
+                       const QFont &font, const QString &title)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QRect area(QPoint(0, 0), size);
+    if (format == PictureFormat::Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(area);
+        svg.setResolution(Dpi);
+        svg.setTitle(title);
+        svg.setDescription(QCoreApplication::translate(
+            "Picture", "Temperatures from a log of taven9-cli watch, drawn by taven9-trend"));
+        QPainter painter(&svg);
+        painter.setFont(font);
+        chart.paint(painter, area, title);
+    } else {
+        QImage image(size, QImage::Format_RGB32);
+        image.setDotsPerMeterX(int(Dpi / 0.0254 + 0.5));
+        image.setDotsPerMeterY(int(Dpi / 0.0254 + 0.5));
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setFont(font);
+            chart.paint(painter, area, title);
+        }
+        image.save(&buffer, "PNG");
+    }
+    return bytes;
+}
+
+bool writePicture(const QString &path, const QByteArray &bytes, QString &error)
+{
+    // Only a regular file is replaced: never a device, a FIFO or a directory that has the name.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        error = QCoreApplication::translate("TrendMessages",
+                                            "%1 is not a regular file; a picture is written to one")
+                    .arg(path);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = QCoreApplication::translate("TrendMessages", "cannot write %1: %2")
+                    .arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
