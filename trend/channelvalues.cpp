@@ -149,6 +149,45 @@ ValueStats ChannelValues::stats(std::size_t from, std::size_t to) const
     return stats;
 }
 
+ColumnValues ChannelValues::column(std::size_t from, std::size_t to) const
+{
+    ColumnValues column;
+    to = std::min(to, m_values.size());
+    if (from >= to)
+        return column;
+    // A column of a few blocks is walked once; a wider one (a view of many days) uses the
+    // summaries.
+    if (to - from <= 4 * Block) {
+        float min = NoMin;
+        float max = NoMax;
+        std::size_t first = to;
+        std::size_t last = to;
+        std::size_t valued = 0;
+        for (std::size_t row = from; row < to; ++row) {
+            const float value = m_values[row];
+            if (!isValue(value))
+                continue;
+            if (first == to)
+                first = row;
+            last = row;
+            ++valued;
+            min = std::min(min, value);
+            max = std::max(max, value);
+        }
+        if (first == to)
+            return column;
+        column = ColumnValues{true, valued == last + 1 - first, first, last, min, max};
+        return column;
+    }
+    if (!range(from, to, column.min, column.max))
+        return column;
+    column.any = true;
+    column.first = firstValue(from, to);
+    column.last = lastValue(from, to);
+    column.unbroken = count(column.first, column.last + 1) == column.last + 1 - column.first;
+    return column;
+}
+
 std::size_t ChannelValues::count(std::size_t from, std::size_t to) const
 {
     to = std::min(to, m_values.size());

@@ -4,6 +4,17 @@
 #include <cstddef>
 #include <vector>
 
+// What the rows of one pixel column of a chart come to.
+struct ColumnValues
+{
+    bool any = false;      // whether any row in it has a value
+    bool unbroken = false; // whether every row from `first` to `last` has one
+    std::size_t first = 0; // the first and the last row with a value
+    std::size_t last = 0;
+    float min = 0;
+    float max = 0;
+};
+
 // What a range of one channel's values comes to.
 struct ValueStats
 {
@@ -28,6 +39,8 @@ public:
     // The smallest and largest value in rows [from, to); false when none of them has a value.
     bool range(std::size_t from, std::size_t to, float &min, float &max) const;
     ValueStats stats(std::size_t from, std::size_t to) const;
+    // The rows [from, to) as a column of a chart shows them.
+    ColumnValues column(std::size_t from, std::size_t to) const;
     // How many rows in [from, to) have a value.
     std::size_t count(std::size_t from, std::size_t to) const;
     // The first row in [from, to) with a value, or `to`.

@@ -24,7 +24,7 @@ struct LegendEntry
 
 namespace {
 
-constexpr int LineWidth = 2;
+constexpr int LineWidth = 1;
 const QColor Grid(0xE4, 0xE4, 0xE4);
 const QColor Ink(0x30, 0x30, 0x30);
 const QColor Faint(0x70, 0x70, 0x70);
@@ -36,7 +36,6 @@ QString valueLabel(double value, int decimals)
         value = 0;
     return QString::number(value, 'f', decimals);
 }
-
 
 constexpr int SwatchWidth = 22;
 constexpr int LegendGap = 16;
@@ -152,13 +151,14 @@ QColor Chart::stationColour(int index)
 QPen Chart::channelPen(QColor colour, int channel, bool solid)
 {
     QPen pen(colour, LineWidth);
+    pen.setCosmetic(true);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::RoundJoin);
     // In units of the pen's width: channel 1 solid, 2 dashed, 3 dotted.
     if (!solid && channel == 1)
-        pen.setDashPattern({4, 2});
+        pen.setDashPattern({6, 3});
     else if (!solid && channel == 2)
-        pen.setDashPattern({1, 1.5});
+        pen.setDashPattern({1.5, 2.5});
     return pen;
 }
 
@@ -281,7 +281,8 @@ void Chart::paint(QPainter &painter, const QRect &area, const QString &title) co
     for (const StationSeries *station : stations) {
         gaps.push_back(gapMarks(*station, scale));
         QColor band = stationColour(stationIndex(*station));
-        band.setAlpha(40);
+        // Light: where the whole bus lost its port, the bands of every station lie on each other.
+        band.setAlpha(22);
         for (const GapMark &gap : gaps.back())
             painter.fillRect(QRect(QPoint(gap.x0, plot.top()), QPoint(gap.x1, plot.bottom())),
                              band);
@@ -331,8 +332,8 @@ void Chart::paint(QPainter &painter, const QRect &area, const QString &title) co
             QStringList words;
             for (const QString &reason : gap.reasons)
                 words << TrendMessages::gapReason(reason);
-            const QString text =
-                QStringLiteral("%1 %2").arg(stationName(*stations[s]), words.join(QLatin1Char('/')));
+            const QString text = QStringLiteral("%1 %2").arg(stationName(*stations[s]),
+                                                             words.join(QLatin1Char('/')));
             const int width = smallFm.horizontalAdvance(text);
             const int x = gap.x0 + 3;
             if (x < free || x + width > plot.right() - 2)
@@ -374,8 +375,7 @@ void Chart::paintAxes(QPainter &painter, const Layout &l, const PlotScale &scale
         const int y = int(scale.y(float(v)));
         painter.drawLine(plot.left() - 5, y, plot.left() - 1, y);
         const QRect box(0, y - fm.height() / 2, plot.left() - 8, fm.height());
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter,
-                         valueLabel(v, l.values.decimals));
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, valueLabel(v, l.values.decimals));
     }
     painter.drawText(QRect(0, plot.top() - fm.height() - 4, plot.left() - 8, fm.height()),
                      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("°C"));
@@ -384,7 +384,9 @@ void Chart::paintAxes(QPainter &painter, const Layout &l, const PlotScale &scale
         const int x = plot.left() + int(scale.column(tick.ms));
         painter.drawLine(x, plot.bottom() + 1, x, plot.bottom() + 5);
         const int width = fm.horizontalAdvance(tick.label);
-        painter.drawText(QPoint(x - width / 2, plot.bottom() + 6 + fm.ascent()), tick.label);
+        // A label at the plot's right edge stays inside the picture.
+        const int labelX = std::min(x - width / 2, plot.right() + 14 - width);
+        painter.drawText(QPoint(labelX, plot.bottom() + 6 + fm.ascent()), tick.label);
         if (!tick.dateLabel.isEmpty()) {
             const int dateWidth = fm.horizontalAdvance(tick.dateLabel);
             painter.drawText(QPoint(std::max(x - dateWidth / 2, plot.left() - 4),

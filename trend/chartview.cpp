@@ -172,8 +172,8 @@ void ChartView::mouseMoveEvent(QMouseEvent *event)
         return QWidget::mouseMoveEvent(event);
     const QRect plot = plotRect();
     const qint64 width = span();
-    const qint64 shift =
-        qint64(std::llround(double(m_dragX - event->position().x()) * width / qMax(1, plot.width())));
+    const qint64 shift = qint64(
+        std::llround(double(m_dragX - event->position().x()) * width / qMax(1, plot.width())));
     if (shift == 0 && m_chart.viewFrom() == m_dragFrom)
         return;
     m_all = false;

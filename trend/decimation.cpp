@@ -21,14 +21,21 @@ StationColumns::StationColumns(const StationSeries &series, const PlotScale &sca
 {
     const std::vector<qint64> &times = series.times();
     const int width = scale.plot.width();
+    const double span = double(scale.toMs - scale.fromMs);
     m_starts.resize(std::size_t(width) + 1);
-    // The same test as the column of each point, so that a point on a column's edge lands in the
-    // one column whichever way the picture is drawn.
     auto from = times.begin();
     for (int c = 0; c <= width; ++c) {
-        from = std::partition_point(from, times.end(),
-                                    [&](qint64 ms) { return scale.column(ms) < c; });
-        m_starts[std::size_t(c)] = std::size_t(from - times.begin());
+        // Near the column's first time by the clock alone, then by the same test as the column
+        // of each point, so that a point on a column's edge lands in the one column whichever
+        // way the picture is drawn.
+        const qint64 near = scale.fromMs + qint64(std::floor(c * span / width)) - 1;
+        auto at = std::lower_bound(from, times.end(), near);
+        while (at != from && scale.column(*(at - 1)) >= c)
+            --at;
+        while (at != times.end() && scale.column(*at) < c)
+            ++at;
+        from = at;
+        m_starts[std::size_t(c)] = std::size_t(at - times.begin());
     }
 }
 
@@ -54,10 +61,14 @@ public:
                 add(p);
             return;
         }
-        double t0 = 0;
-        double t1 = 1;
         const QPointF from = m_last;
         m_last = p;
+        if (inside(p) && inside(from)) {
+            add(p);
+            return;
+        }
+        double t0 = 0;
+        double t1 = 1;
         if (!clip(from, p, t0, t1)) {
             end();
             return;
@@ -173,15 +184,12 @@ std::vector<QPolygon> seriesRuns(const StationSeries &series, const StationColum
         for (int c = 0; c < columns.width(); ++c) {
             const std::size_t from = columns.start(c);
             const std::size_t to = columns.start(c + 1);
-            float min = 0;
-            float max = 0;
-            if (from == to || !values.range(from, to, min, max))
+            const ColumnValues column = values.column(from, to);
+            if (!column.any)
                 continue;
-            const std::size_t first = values.firstValue(from, to);
-            const std::size_t last = values.lastValue(from, to);
-            if (values.count(first, last + 1) != last + 1 - first) {
+            if (!column.unbroken) {
                 // A gap inside the column: its points as they are, so that the break shows.
-                for (std::size_t row = first; row <= last; ++row) {
+                for (std::size_t row = column.first; row <= column.last; ++row) {
                     if (!ChannelValues::isValue(values.at(row)))
                         continue;
                     next(row);
@@ -191,18 +199,19 @@ std::vector<QPolygon> seriesRuns(const StationSeries &series, const StationColum
                 }
                 continue;
             }
-            next(first);
+            next(column.first);
             const double x = left + c;
-            const float firstValue = values.at(first);
-            const float lastValue = values.at(last);
+            const float firstValue = values.at(column.first);
+            const float lastValue = values.at(column.last);
             // Down to the lowest and up to the highest, or the other way, ending at the last:
             // the column is covered from its smallest to its largest value, as drawing each
             // point covers it.
             const bool rising = lastValue >= firstValue;
             clipper.point(QPointF(x, scale.y(firstValue)));
-            clipper.point(QPointF(x, scale.y(rising ? min : max)));
-            clipper.point(QPointF(x, scale.y(rising ? max : min)));
+            clipper.point(QPointF(x, scale.y(rising ? column.min : column.max)));
+            clipper.point(QPointF(x, scale.y(rising ? column.max : column.min)));
             clipper.point(QPointF(x, scale.y(lastValue)));
+            const std::size_t last = column.last;
             previous = last;
             hasPrevious = true;
         }
@@ -241,9 +250,8 @@ std::vector<GapMark> gapMarks(const StationSeries &series, const PlotScale &scal
     const auto endOf = [&](const GapSpan &gap) {
         return times[gap.end < times.size() ? gap.end : gap.end - 1];
     };
-    auto at = std::partition_point(gaps.begin(), gaps.end(), [&](const GapSpan &gap) {
-        return endOf(gap) < scale.fromMs;
-    });
+    auto at = std::partition_point(gaps.begin(), gaps.end(),
+                                   [&](const GapSpan &gap) { return endOf(gap) < scale.fromMs; });
     for (; at != gaps.end() && times[at->first] < scale.toMs; ++at) {
         const int x0 = int(std::clamp(scale.column(times[at->first]), 0.0, double(width - 1)));
         const int x1 = int(std::clamp(scale.column(endOf(*at)), 0.0, double(width - 1)));

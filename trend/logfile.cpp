@@ -34,7 +34,7 @@ QString kindOf(mode_t mode)
         return QCoreApplication::translate("TrendMessages", "a FIFO");
     if (S_ISSOCK(mode))
         return QCoreApplication::translate("TrendMessages", "a socket");
-    return QCoreApplication::translate("TrendMessages", "not a regular file");
+    return QCoreApplication::translate("TrendMessages", "another kind of file");
 }
 #endif
 
@@ -93,7 +93,7 @@ bool LogFile::open(const QString &path, QString &error)
          FILE_ATTRIBUTE_DIRECTORY)) {
         CloseHandle(handle);
         error = TrendMessages::notRegularFile(
-            path, QCoreApplication::translate("TrendMessages", "not a regular file"));
+            path, QCoreApplication::translate("TrendMessages", "another kind of file"));
         return false;
     }
     qint64 size = 0;
@@ -132,8 +132,8 @@ bool LogFile::open(const QString &path, QString &error)
 {
     close();
     // Non-blocking, so that a FIFO does not hold the program in open() before it is refused.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         error = TrendMessages::cannotOpen(path, systemError(errno));
         return false;

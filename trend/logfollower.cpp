@@ -57,7 +57,8 @@ QString LogFollower::status() const
     case State::Following:
         return QCoreApplication::translate("TrendMessages", "%1, following").arg(counts);
     case State::Gone:
-        return QCoreApplication::translate("TrendMessages", "%1; %2").arg(counts, TrendMessages::gone(name()));
+        return QCoreApplication::translate("TrendMessages", "%1; %2")
+            .arg(counts, TrendMessages::gone(name()));
     case State::Failed:
         break;
     }
@@ -256,5 +257,6 @@ void LogFollower::reportDamaged()
     for (const qint64 line : lines)
         printError(TrendMessages::damagedRow(m_path, line));
     if (found > lines.size())
-        printError(TrendMessages::moreDamagedRows(m_path, found - lines.size(), m_parser.damaged()));
+        printError(
+            TrendMessages::moreDamagedRows(m_path, found - lines.size(), m_parser.damaged()));
 }

@@ -57,7 +57,8 @@ int drawLogsToPicture(const TrendOptions &o)
     if (!o.stations.isEmpty()) {
         for (const std::unique_ptr<StationSeries> &series : data.stations()) {
             for (int c = 0; c < ChannelCount; ++c)
-                chart.setHidden(SeriesKey{series.get(), c}, !o.stations.contains(series->station()));
+                chart.setHidden(SeriesKey{series.get(), c},
+                                !o.stations.contains(series->station()));
         }
     }
 
@@ -65,8 +66,7 @@ int drawLogsToPicture(const TrendOptions &o)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     qint64 from = 0;
     qint64 to = 0;
-    timeRange(o, data.empty() ? now : data.firstMs(), data.empty() ? now : data.lastMs(), from,
-              to);
+    timeRange(o, data.empty() ? now : data.firstMs(), data.empty() ? now : data.lastMs(), from, to);
     if (to <= from) {
         printError(QCoreApplication::translate("TrendMessages",
                                                "the range from %1 to %2 is empty: --to must come "

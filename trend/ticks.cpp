@@ -11,12 +11,12 @@ constexpr qint64 Minute = 60 * Second;
 constexpr qint64 Hour = 60 * Minute;
 constexpr qint64 Day = 24 * Hour;
 
-constexpr qint64 Steps[] = {
-    100,         200,         500,         Second,      2 * Second,  5 * Second, 10 * Second,
-    15 * Second, 30 * Second, Minute,      2 * Minute,  5 * Minute,  10 * Minute,
-    15 * Minute, 30 * Minute, Hour,        2 * Hour,    3 * Hour,    6 * Hour,
-    12 * Hour,   Day,         2 * Day,     7 * Day,     14 * Day,    28 * Day,
-    56 * Day,    91 * Day,    182 * Day,   364 * Day};
+constexpr qint64 Steps[] = {100,        200,         500,         Second,      2 * Second,
+                            5 * Second, 10 * Second, 15 * Second, 30 * Second, Minute,
+                            2 * Minute, 5 * Minute,  10 * Minute, 15 * Minute, 30 * Minute,
+                            Hour,       2 * Hour,    3 * Hour,    6 * Hour,    12 * Hour,
+                            Day,        2 * Day,     7 * Day,     14 * Day,    28 * Day,
+                            56 * Day,   91 * Day,    182 * Day,   364 * Day};
 
 QString timeLabel(const QDateTime &local, qint64 step)
 {

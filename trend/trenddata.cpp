@@ -24,8 +24,8 @@ std::size_t StationSeries::lastReading() const
     return m_times.size();
 }
 
-bool StationSeries::append(qint64 ms, const std::array<float, ChannelCount> &values,
-                           quint16 reason, const QStringList &reasons)
+bool StationSeries::append(qint64 ms, const std::array<float, ChannelCount> &values, quint16 reason,
+                           const QStringList &reasons)
 {
     const bool inOrder = m_times.empty() || ms >= m_times.back();
     const std::size_t row = m_times.size();

@@ -20,7 +20,8 @@ inline QString line(const QString &text)
 
 inline QString notRegularFile(const QString &path, const QString &kind)
 {
-    return QCoreApplication::translate("TrendMessages", "%1 is %2; a log is a regular file").arg(path, kind);
+    return QCoreApplication::translate("TrendMessages", "%1 is %2; a log is a regular file")
+        .arg(path, kind);
 }
 
 inline QString cannotOpen(const QString &path, const QString &reason)
@@ -35,8 +36,10 @@ inline QString cannotRead(const QString &path, const QString &reason)
 
 inline QString notALog(const QString &path)
 {
-    return QCoreApplication::translate("TrendMessages", "%1 is not a log written by taven9-cli watch --csv (its first line is not the "
-              "log's header)")
+    return QCoreApplication::translate(
+               "TrendMessages",
+               "%1 is not a log written by taven9-cli watch --csv (its first line is not the "
+               "log's header)")
         .arg(path);
 }
 
@@ -58,7 +61,8 @@ inline QString moreDamagedRows(const QString &path, qint64 more, qint64 all)
 
 inline QString gone(const QString &path)
 {
-    return QCoreApplication::translate("TrendMessages", "%1 is gone; waiting for it to come back").arg(path);
+    return QCoreApplication::translate("TrendMessages", "%1 is gone; waiting for it to come back")
+        .arg(path);
 }
 
 // The words of a gap's reason, as the chart and the list show them.

@@ -128,28 +128,39 @@ std::optional<int> parseTrendOptions(int argc, char *argv[], TrendOptions &o)
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QCoreApplication::translate("TrendOptions", "Show this text and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QCoreApplication::translate("TrendOptions", "Show the version and exit."));
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help")},
+        QCoreApplication::translate("TrendOptions", "Show this text and exit."));
+    const QCommandLineOption version(
+        {QStringLiteral("v"), QStringLiteral("version")},
+        QCoreApplication::translate("TrendOptions", "Show the version and exit."));
     const QCommandLineOption output(
         {QStringLiteral("o"), QStringLiteral("output")},
-        QCoreApplication::translate("TrendOptions", "Draw the logs into FILE (.svg or .png) and exit, without a window."),
+        QCoreApplication::translate(
+            "TrendOptions", "Draw the logs into FILE (.svg or .png) and exit, without a window."),
         QStringLiteral("FILE"));
     const QCommandLineOption station(
         QStringLiteral("station"),
-        QCoreApplication::translate("TrendOptions", "Only these stations, such as 1,2,7 (the others can be shown in the window)."),
+        QCoreApplication::translate(
+            "TrendOptions",
+            "Only these stations, such as 1,2,7 (the others can be shown in the window)."),
         QStringLiteral("LIST"));
     const QCommandLineOption from(
         QStringLiteral("from"),
-        QCoreApplication::translate("TrendOptions", "Start at TIME: 2027-01-02 10:00 (local time), 10:00 (on the day of the first "
-           "reading), or with a zone (2027-01-02T02:00Z)."),
+        QCoreApplication::translate(
+            "TrendOptions",
+            "Start at TIME: 2027-01-02 10:00 (local time), 10:00 (on the day of the first "
+            "reading), or with a zone (2027-01-02T02:00Z)."),
         QStringLiteral("TIME"));
-    const QCommandLineOption to(QStringLiteral("to"), QCoreApplication::translate("TrendOptions", "End at TIME, as --from takes it."),
-                                QStringLiteral("TIME"));
-    const QCommandLineOption size(QStringLiteral("size"),
-                                  QCoreApplication::translate("TrendOptions", "The picture's size in pixels (default 1200x600)."),
-                                  QStringLiteral("WxH"));
+    const QCommandLineOption to(
+        QStringLiteral("to"),
+        QCoreApplication::translate("TrendOptions", "End at TIME, as --from takes it."),
+        QStringLiteral("TIME"));
+    const QCommandLineOption size(
+        QStringLiteral("size"),
+        QCoreApplication::translate("TrendOptions",
+                                    "The picture's size in pixels (default 1200x600)."),
+        QStringLiteral("WxH"));
     parser.addOptions({help, version, output, station, from, to, size});
     for (const char *name : LiveOptions) {
         QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
@@ -179,59 +190,77 @@ std::optional<int> parseTrendOptions(int argc, char *argv[], TrendOptions &o)
         mistake = parser.errorText();
     for (const char *name : LiveOptions) {
         check(parser.isSet(QString::fromLatin1(name)),
-              QCoreApplication::translate("TrendOptions", "--%1: this version draws logs only; log the stations with taven9-cli watch "
-                 "--csv FILE and open the log")
+              QCoreApplication::translate(
+                  "TrendOptions",
+                  "--%1: this version draws logs only; log the stations with taven9-cli watch "
+                  "--csv FILE and open the log")
                   .arg(QString::fromLatin1(name)));
     }
     o.logs = parser.positionalArguments();
     o.output = parser.value(output);
-    check(parser.isSet(output) && o.output.isEmpty(), QCoreApplication::translate("TrendOptions", "--output takes a file name"));
-    check(!o.output.isEmpty() && o.logs.isEmpty(), QCoreApplication::translate("TrendOptions", "--output needs a log to draw"));
+    check(parser.isSet(output) && o.output.isEmpty(),
+          QCoreApplication::translate("TrendOptions", "--output takes a file name"));
+    check(!o.output.isEmpty() && o.logs.isEmpty(),
+          QCoreApplication::translate("TrendOptions", "--output needs a log to draw"));
     check(!o.output.isEmpty() && !o.output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) &&
               !o.output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive),
-          QCoreApplication::translate("TrendOptions", "--output %1: the picture is an .svg or a .png file").arg(o.output));
+          QCoreApplication::translate("TrendOptions",
+                                      "--output %1: the picture is an .svg or a .png file")
+              .arg(o.output));
     if (parser.isSet(station)) {
         const std::optional<QList<quint8>> stations = parseStations(parser.value(station));
-        check(!stations, QCoreApplication::translate("TrendOptions", "--station takes station addresses from 1 to 247 separated by "
-                            "commas, not \"%1\"")
-                             .arg(parser.value(station)));
+        check(!stations,
+              QCoreApplication::translate(
+                  "TrendOptions", "--station takes station addresses from 1 to 247 separated by "
+                                  "commas, not \"%1\"")
+                  .arg(parser.value(station)));
         if (stations)
             o.stations = *stations;
     }
     if (parser.isSet(from)) {
         o.from = parseTimeArgument(parser.value(from));
-        check(!o.from, QCoreApplication::translate("TrendOptions", "--from takes a time such as 10:00 or 2027-01-02 10:00, not \"%1\"")
+        check(!o.from, QCoreApplication::translate(
+                           "TrendOptions",
+                           "--from takes a time such as 10:00 or 2027-01-02 10:00, not \"%1\"")
                            .arg(parser.value(from)));
     }
     if (parser.isSet(to)) {
         o.to = parseTimeArgument(parser.value(to));
-        check(!o.to, QCoreApplication::translate("TrendOptions", "--to takes a time such as 10:00 or 2027-01-02 10:00, not \"%1\"")
-                         .arg(parser.value(to)));
+        check(!o.to,
+              QCoreApplication::translate(
+                  "TrendOptions", "--to takes a time such as 10:00 or 2027-01-02 10:00, not \"%1\"")
+                  .arg(parser.value(to)));
     }
     if (parser.isSet(size)) {
         const std::optional<QSize> picture = parseSize(parser.value(size));
-        check(!picture, QCoreApplication::translate("TrendOptions", "--size takes WIDTHxHEIGHT in pixels, %1x%2 to %3x%3, not \"%4\"")
-                            .arg(SmallestWidth)
-                            .arg(SmallestHeight)
-                            .arg(LargestSide)
-                            .arg(parser.value(size)));
-        check(o.output.isEmpty(), QCoreApplication::translate("TrendOptions", "--size goes with --output"));
+        check(!picture,
+              QCoreApplication::translate(
+                  "TrendOptions", "--size takes WIDTHxHEIGHT in pixels, %1x%2 to %3x%3, not \"%4\"")
+                  .arg(SmallestWidth)
+                  .arg(SmallestHeight)
+                  .arg(LargestSide)
+                  .arg(parser.value(size)));
+        check(o.output.isEmpty(),
+              QCoreApplication::translate("TrendOptions", "--size goes with --output"));
         if (picture)
             o.size = *picture;
     }
 
     // --help wins over everything else on the line, mistakes included.
     if (!mistake.isEmpty() && !parser.isSet(help)) {
-        print(stderr, TrendMessages::line(mistake) +
-                          QCoreApplication::translate("TrendOptions", "Try 'taven9-trend --help'.\n"));
+        print(stderr,
+              TrendMessages::line(mistake) +
+                  QCoreApplication::translate("TrendOptions", "Try 'taven9-trend --help'.\n"));
         return 2;
     }
     if (parser.isSet(help)) {
         const QString options = parser.helpText().section(QLatin1Char('\n'), 1);
-        return printResult(QCoreApplication::translate("TrendOptions", "Usage: taven9-trend [options] [LOG.csv...]\n"
-                              "Draws the temperatures of logs written by taven9-cli watch --csv "
-                              "and follows each log as it grows.\n"
-                              "With --output, draws them into a picture without a window.\n") +
+        return printResult(QCoreApplication::translate(
+                               "TrendOptions",
+                               "Usage: taven9-trend [options] [LOG.csv...]\n"
+                               "Draws the temperatures of logs written by taven9-cli watch --csv "
+                               "and follows each log as it grows.\n"
+                               "With --output, draws them into a picture without a window.\n") +
                            options);
     }
     if (parser.isSet(version))

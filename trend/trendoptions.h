@@ -20,7 +20,7 @@ struct TimeArgument
 struct TrendOptions
 {
     QStringList logs;
-    QString output;        // a picture to draw, without a window
+    QString output;         // a picture to draw, without a window
     QList<quint8> stations; // only these; all when empty
     std::optional<TimeArgument> from;
     std::optional<TimeArgument> to;

@@ -13,8 +13,7 @@ class TrendSource : public QObject
     Q_OBJECT
 
 public:
-    explicit TrendSource(TrendData &data, QObject *parent = nullptr)
-        : QObject(parent), m_data(data)
+    explicit TrendSource(TrendData &data, QObject *parent = nullptr) : QObject(parent), m_data(data)
     {
     }
 

@@ -89,7 +89,9 @@ TrendWindow::TrendWindow(QWidget *parent) : QMainWindow(parent)
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);
     m_list->setIconSize(QSize(28, 12));
-    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized to the texts as rows come, not at every step of a pan: that would lay the list out
+    // again and again.
+    m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
     m_list->setAccessibleName(tr("Series"));
     m_list->setAccessibleDescription(
         tr("One entry per station and channel: the latest reading, and what lies in view. Space "
@@ -141,10 +143,10 @@ void TrendWindow::createActions()
     open->setShortcut(QKeySequence::Open);
     QAction *png = file->addAction(tr("Export view as &PNG…"), this,
                                    [this] { chooseExport(QStringLiteral("png")); });
-    png->setShortcut(QKeySequence(tr("Ctrl+E")));
+    png->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     QAction *svg = file->addAction(tr("Export view as &SVG…"), this,
                                    [this] { chooseExport(QStringLiteral("svg")); });
-    svg->setShortcut(QKeySequence(tr("Ctrl+Shift+E")));
+    svg->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     file->addSeparator();
     QAction *quit = file->addAction(tr("&Quit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
@@ -153,28 +155,27 @@ void TrendWindow::createActions()
     // work anywhere in the window.
     QMenu *view = menuBar()->addMenu(tr("&View"));
     QAction *all = view->addAction(tr("Show &all"), m_chartView, &ChartView::showAll);
-    all->setShortcut(QKeySequence(tr("Ctrl+0")));
+    all->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     QAction *latest = view->addAction(tr("&Latest reading"), m_chartView, &ChartView::showLatest);
-    latest->setShortcut(QKeySequence(tr("Ctrl+End")));
+    latest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
     QAction *in = view->addAction(tr("Zoom &in"), m_chartView,
                                   [this] { m_chartView->zoomAroundCentre(0.5); });
     in->setShortcut(QKeySequence::ZoomIn);
-    QAction *out = view->addAction(tr("Zoom &out"), m_chartView,
-                                   [this] { m_chartView->zoomAroundCentre(2); });
+    QAction *out =
+        view->addAction(tr("Zoom &out"), m_chartView, [this] { m_chartView->zoomAroundCentre(2); });
     out->setShortcut(QKeySequence::ZoomOut);
-    QAction *earlier = view->addAction(tr("&Earlier"), m_chartView,
-                                       [this] { m_chartView->pan(-0.5); });
-    earlier->setShortcut(QKeySequence(tr("Ctrl+Left")));
-    QAction *later =
-        view->addAction(tr("La&ter"), m_chartView, [this] { m_chartView->pan(0.5); });
-    later->setShortcut(QKeySequence(tr("Ctrl+Right")));
+    QAction *earlier =
+        view->addAction(tr("&Earlier"), m_chartView, [this] { m_chartView->pan(-0.5); });
+    earlier->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
+    QAction *later = view->addAction(tr("La&ter"), m_chartView, [this] { m_chartView->pan(0.5); });
+    later->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
     view->addSeparator();
     QAction *chart = view->addAction(tr("&Chart"), m_chartView,
                                      [this] { m_chartView->setFocus(Qt::ShortcutFocusReason); });
-    chart->setShortcut(QKeySequence(tr("F6")));
-    QAction *list =
-        view->addAction(tr("&Series list"), m_list, [this] { m_list->setFocus(Qt::ShortcutFocusReason); });
-    list->setShortcut(QKeySequence(tr("Shift+F6")));
+    chart->setShortcut(QKeySequence(Qt::Key_F6));
+    QAction *list = view->addAction(tr("&Series list"), m_list,
+                                    [this] { m_list->setFocus(Qt::ShortcutFocusReason); });
+    list->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
 }
 
 bool TrendWindow::addSource(std::unique_ptr<TrendSource> source, QString &error)
@@ -220,6 +221,20 @@ void TrendWindow::refresh()
         rebuildList();
     m_chartView->dataChanged();
     updateStatus();
+    m_listUpdate.stop();
+    updateList();
+    fitColumns();
+}
+
+void TrendWindow::fitColumns()
+{
+    // Only wider: a column that jumps back and forth as the values change is hard to read.
+    for (int column = 0; column < ColumnCount; ++column) {
+        const int before = m_list->columnWidth(column);
+        m_list->resizeColumnToContents(column);
+        if (m_list->columnWidth(column) < before)
+            m_list->setColumnWidth(column, before);
+    }
 }
 
 void TrendWindow::refreshNow()
@@ -239,7 +254,8 @@ void TrendWindow::rebuildList()
     for (const std::unique_ptr<StationSeries> &station : m_data.stations()) {
         // A station that --station leaves out starts hidden; the user may show it.
         const bool isNew = m_known.insert(station.get()).second;
-        const bool leftOut = !m_onlyStations.isEmpty() && !m_onlyStations.contains(station->station());
+        const bool leftOut =
+            !m_onlyStations.isEmpty() && !m_onlyStations.contains(station->station());
         const QColor colour = Chart::stationColour(chart.stationIndex(*station));
         for (int c = 0; c < ChannelCount; ++c) {
             const SeriesKey key{station.get(), c};
@@ -249,14 +265,15 @@ void TrendWindow::rebuildList()
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             item->setCheckState(NameColumn, chart.isHidden(key) ? Qt::Unchecked : Qt::Checked);
             item->setIcon(NameColumn, seriesIcon(colour, c));
-            item->setText(NameColumn, QStringLiteral("%1, %2").arg(
-                                          chart.stationName(*station), TrendMessages::channelName(c)));
+            item->setText(NameColumn, QStringLiteral("%1, %2").arg(chart.stationName(*station),
+                                                                   TrendMessages::channelName(c)));
             for (int column = LatestColumn; column < ColumnCount; ++column)
                 item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
             m_entries.push_back(Entry{key, item});
         }
     }
     updateList();
+    fitColumns();
     m_chartView->update();
 }
 
@@ -264,7 +281,19 @@ QString TrendWindow::entryText(int row) const
 {
     const Entry &entry = m_entries[std::size_t(row)];
     const Chart &chart = m_chartView->chart();
-    const SeriesSummary summary = summarise(entry.key, chart.viewFrom(), chart.viewTo());
+    return entryText(entry, summarise(entry.key, chart.viewFrom(), chart.viewTo()));
+}
+
+QString TrendWindow::entryDescription(int row) const
+{
+    const Entry &entry = m_entries[std::size_t(row)];
+    const Chart &chart = m_chartView->chart();
+    return entryDescription(summarise(entry.key, chart.viewFrom(), chart.viewTo()));
+}
+
+QString TrendWindow::entryText(const Entry &entry, const SeriesSummary &summary) const
+{
+    const Chart &chart = m_chartView->chart();
     QStringList parts{chart.stationName(*entry.key.station),
                       TrendMessages::channelName(entry.key.channel)};
     if (summary.hasLatest)
@@ -282,11 +311,8 @@ QString TrendWindow::entryText(int row) const
     return parts.join(tr(", "));
 }
 
-QString TrendWindow::entryDescription(int row) const
+QString TrendWindow::entryDescription(const SeriesSummary &summary) const
 {
-    const Entry &entry = m_entries[std::size_t(row)];
-    const Chart &chart = m_chartView->chart();
-    const SeriesSummary summary = summarise(entry.key, chart.viewFrom(), chart.viewTo());
     if (!summary.hasRange)
         return tr("No reading in view");
     return tr("In view: lowest %1, highest %2, mean %3, standard deviation %4")
@@ -314,10 +340,10 @@ void TrendWindow::updateList()
         set(MaxColumn, summary.hasRange ? number(summary.max, 1) : QString());
         set(MeanColumn, summary.hasRange ? number(summary.stats.mean, 2) : QString());
         set(DeviationColumn, summary.hasRange ? number(summary.stats.deviation, 2) : QString());
-        const QString text = entryText(int(row));
+        const QString text = entryText(entry, summary);
         if (item->data(NameColumn, Qt::AccessibleTextRole).toString() != text)
             item->setData(NameColumn, Qt::AccessibleTextRole, text);
-        const QString description = entryDescription(int(row));
+        const QString description = entryDescription(summary);
         if (item->data(NameColumn, Qt::AccessibleDescriptionRole).toString() != description) {
             item->setData(NameColumn, Qt::AccessibleDescriptionRole, description);
             item->setToolTip(NameColumn, description);
@@ -352,9 +378,8 @@ void TrendWindow::updateTitle()
     QStringList names;
     for (const std::unique_ptr<TrendSource> &source : m_sources)
         names << source->name();
-    setWindowTitle(names.isEmpty()
-                       ? tr("TAVEN9 temperature trend")
-                       : tr("TAVEN9 temperature trend — %1").arg(names.join(tr(", "))));
+    setWindowTitle(names.isEmpty() ? tr("TAVEN9 temperature trend")
+                                   : tr("TAVEN9 temperature trend — %1").arg(names.join(tr(", "))));
 }
 
 QString TrendWindow::pictureTitle() const
@@ -377,17 +402,15 @@ bool TrendWindow::exportView(const QString &path, QString &error)
         error = tr("%1: a picture is saved as .png or .svg").arg(path);
         return false;
     }
-    const QByteArray bytes =
-        drawPicture(m_chartView->chart(), m_chartView->size(), *format, m_chartView->font(),
-                    pictureTitle());
+    const QByteArray bytes = drawPicture(m_chartView->chart(), m_chartView->size(), *format,
+                                         m_chartView->font(), pictureTitle());
     return writePicture(path, bytes, error);
 }
 
 void TrendWindow::chooseLog()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open a log of taven9-cli watch"), QString(),
-        tr("Logs (*.csv);;All files (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open a log of taven9-cli watch"),
+                                                      QString(), tr("Logs (*.csv);;All files (*)"));
     if (path.isEmpty())
         return;
     QString error;
@@ -397,8 +420,8 @@ void TrendWindow::chooseLog()
 
 void TrendWindow::chooseExport(const QString &suffix)
 {
-    const QString filter = suffix == QLatin1String("png") ? tr("PNG pictures (*.png)")
-                                                          : tr("SVG pictures (*.svg)");
+    const QString filter =
+        suffix == QLatin1String("png") ? tr("PNG pictures (*.png)") : tr("SVG pictures (*.svg)");
     QString path = QFileDialog::getSaveFileName(this, tr("Export the view"),
                                                 QStringLiteral("trend.") + suffix, filter);
     if (path.isEmpty())

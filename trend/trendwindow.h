@@ -60,6 +60,9 @@ private:
     void refresh();
     void rebuildList();
     void updateList();
+    void fitColumns();
+    QString entryText(const Entry &entry, const SeriesSummary &summary) const;
+    QString entryDescription(const SeriesSummary &summary) const;
     void updateStatus();
     void updateTitle();
     void seriesToggled(QTreeWidgetItem *item);
@@ -76,7 +79,7 @@ private:
     std::vector<Entry> m_entries;
     QList<quint8> m_onlyStations;
     std::set<const StationSeries *> m_known; // stations the list has had
-    QTimer m_refresh;    // rows came: at most a few redraws a second
+    QTimer m_refresh;                        // rows came: at most a few redraws a second
     QTimer m_listUpdate; // the view moved: the list once the events so far are handled
     quint64 m_shownGeneration = 0;
 };
