@@ -84,8 +84,8 @@ private slots:
         QTest::addColumn<int>("damaged");
         QTest::addColumn<bool>("notALog");
 
-        const QByteArray two = row("10:00:00.000", 1, "21.5,22,-3.4") +
-                               row("10:00:01.000", 2, "30.1,30.2,30.3");
+        const QByteArray two =
+            row("10:00:00.000", 1, "21.5,22,-3.4") + row("10:00:01.000", 2, "30.1,30.2,30.3");
         QTest::newRow("readings") << Header + two << 2 << 0 << false;
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + Header + two << 2 << 0 << false;
         QTest::newRow("CR LF line ends")
@@ -99,8 +99,8 @@ private slots:
         QTest::newRow("error value, as a word and as a number")
             << Header + row("10:00:00.000", 1, "error,22.0,-204.8") << 1 << 0 << false;
         QTest::newRow("a port with a comma, quoted")
-            << Header + "2027-01-02T10:00:00.000Z,1.000,1,\"/dev/a,b\",,9600,1,2,3,ok\n" << 1
-            << 0 << false;
+            << Header + "2027-01-02T10:00:00.000Z,1.000,1,\"/dev/a,b\",,9600,1,2,3,ok\n"
+            << 1 << 0 << false;
         QTest::newRow("damaged rows between good ones")
             << Header + row("10:00:00.000", 1, "1,2,3") + "2027-01-02T10:00:01.0\n" +
                    row("10:00:02.000", 1, "1,2") + row("10:00:03.000", 0, "1,2,3") +
@@ -115,12 +115,13 @@ private slots:
                    row("10:00:01.000", 1, "1,2,3")
             << 0 << 1 << false;
         QTest::newRow("header only") << Header << 0 << 0 << false;
-        QTest::newRow("another CSV file")
-            << QByteArray("name,value\na,1\n") << 0 << 0 << true;
+        QTest::newRow("another CSV file") << QByteArray("name,value\na,1\n") << 0 << 0 << true;
         QTest::newRow("a header without the temperatures")
             << QByteArray("utc,monotonic_s,station,status\n") << 0 << 0 << true;
-        QTest::newRow("binary") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10) << 0 << 0
-                                << true;
+        QTest::newRow("binary") << QByteArray("\x7F"
+                                              "ELF\x02\x01\x01\0\0\0",
+                                              10)
+                                << 0 << 0 << true;
         QTest::newRow("empty first line") << "\n" + Header + two << 0 << 0 << true;
         QTest::newRow("one long line") << QByteArray(100000, 'u') << 0 << 0 << true;
     }
@@ -200,7 +201,8 @@ private slots:
             // Runs of missing values, short and long, as gaps and error values make them.
             const bool missing = (i / 700) % 5 == 3 || random.bounded(40) == 0;
             const float value =
-                missing ? std::nanf("") : float(20 + 5 * std::sin(i / 300.0) + random.bounded(10) / 10.0);
+                missing ? std::nanf("")
+                        : float(20 + 5 * std::sin(i / 300.0) + random.bounded(10) / 10.0);
             values.append(value);
             plain.push_back(value);
         }
@@ -268,7 +270,8 @@ private slots:
         QFETCH(qint64, span);
         QFETCH(qint64, step);
         QFETCH(QString, label);
-        const qint64 from = QDateTime(QDate(2027, 1, 2), QTime(10, 17, 23, 456)).toMSecsSinceEpoch();
+        const qint64 from =
+            QDateTime(QDate(2027, 1, 2), QTime(10, 17, 23, 456)).toMSecsSinceEpoch();
         QCOMPARE(timeTickStep(from, from + span, 800, 100), step);
         const std::vector<TimeTick> ticks = timeTicks(from, from + span, 800, 100);
         QVERIFY(ticks.size() >= 3);
@@ -362,11 +365,16 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("says");
-        QTest::newRow("missing") << "missing.csv" << "missing.csv";
-        QTest::newRow("a directory") << "." << "目录";
-        QTest::newRow("a FIFO") << "fifo" << "FIFO";
-        QTest::newRow("another file") << "other.csv" << "taven9-cli watch --csv";
-        QTest::newRow("empty, for a picture") << "empty.csv" << "taven9-cli watch --csv";
+        QTest::newRow("missing") << "missing.csv"
+                                 << "missing.csv";
+        QTest::newRow("a directory") << "."
+                                     << "目录";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "FIFO";
+        QTest::newRow("another file") << "other.csv"
+                                      << "taven9-cli watch --csv";
+        QTest::newRow("empty, for a picture") << "empty.csv"
+                                              << "taven9-cli watch --csv";
     }
 
     void refusesWhatIsNotALog()
@@ -377,9 +385,8 @@ private slots:
         QVERIFY(writeFile(dir.filePath(QStringLiteral("other.csv")), "a,b\n1,2\n",
                           QIODevice::WriteOnly));
         QVERIFY(writeFile(dir.filePath(QStringLiteral("empty.csv")), "", QIODevice::WriteOnly));
-        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(),
-                          0600),
-                 0);
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
         TrendData data;
         LogFollower follower(dir.filePath(name), data);
         follower.setReportDamaged(false);

@@ -212,6 +212,11 @@ Chart::Layout Chart::layout(const QRect &area, const QFont &font, const QString 
     if (!valueRange(min, max)) {
         min = 0;
         max = 0;
+    } else {
+        // A little room above and below, so that no line runs along the plot's edge.
+        const double room = std::max(0.04 * (max - min), 0.05);
+        min -= room;
+        max += room;
     }
     layout.values = valueTicks(min, max, qMax(2, (bottom - top) / (3 * fm.height())));
     int labelWidth = fm.horizontalAdvance(QStringLiteral("°C"));
@@ -288,7 +293,7 @@ void Chart::paint(QPainter &painter, const QRect &area, const QString &title) co
                              band);
     }
 
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::Antialiasing, m_antialiased);
     painter.setBrush(Qt::NoBrush);
     std::vector<std::pair<const StationSeries *, std::vector<int>>> errors;
     for (const StationSeries *station : stations) {

@@ -62,8 +62,10 @@ public:
     void setHidden(const SeriesKey &series, bool hidden);
     bool isHidden(const SeriesKey &series) const { return m_hidden.count(series) != 0; }
     void setDrawing(Drawing drawing) { m_drawing = drawing; }
-    // Lines without dashes: only for comparing drawings, where dashes follow the path's length.
+    // For comparing drawings pixel for pixel: lines without dashes (which follow the path's
+    // length) and without antialiasing (where lines that lie on each other add up).
     void setSolidLines(bool solid) { m_solid = solid; }
+    void setAntialiased(bool antialiased) { m_antialiased = antialiased; }
 
     // Draws the whole chart into `area` with the painter's font, under `title` if there is one
     // (for a picture that stands alone).
@@ -101,4 +103,5 @@ private:
     std::set<SeriesKey> m_hidden;
     Drawing m_drawing = Drawing::PerColumn;
     bool m_solid = false;
+    bool m_antialiased = true;
 };

@@ -29,6 +29,14 @@ QString localTime(qint64 ms)
 
 int drawLogsToPicture(const TrendOptions &o)
 {
+    // A name that stands for something other than a file is refused before anything is read.
+    const QFileInfo output(o.output);
+    if (output.exists() && !output.isFile()) {
+        printError(QCoreApplication::translate(
+                       "TrendMessages", "%1 is not a regular file; a picture is written to one")
+                       .arg(o.output));
+        return 2;
+    }
     TrendData data;
     QStringList names;
     for (const QString &path : o.logs) {
