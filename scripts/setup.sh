@@ -1,11 +1,12 @@
 # Shared set-up for ./run, ./test and the benchmarks: Debian packages and the CMake build.
 
-# qt6-l10n-tools: lrelease builds the Chinese translation, lupdate checks it.
+# qt6-l10n-tools: lrelease builds the Chinese translation, lupdate checks it; qt6-svg-dev: the
+# trend chart as SVG (its library, libqt6svg6, is what the programs need at run time).
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-    qt6-l10n-tools libgl-dev fonts-noto-cjk)
-# ./run: on a Wayland session Qt's Wayland platform plugin, without which the window cannot open
-# where there is no XWayland.
-RUN_PACKAGES=()
+    qt6-l10n-tools libgl-dev fonts-noto-cjk qt6-svg-dev)
+# ./run: Qt's SVG library, which the trend program draws SVG with; on a Wayland session Qt's
+# Wayland platform plugin, without which the window cannot open where there is no XWayland.
+RUN_PACKAGES=(libqt6svg6)
 if [ -n "${WAYLAND_DISPLAY:-}" ]; then
     RUN_PACKAGES+=(qt6-wayland)
 fi
@@ -19,7 +20,7 @@ TEST_PACKAGES=(ser2net mbpoll python3-pymodbus xvfb dbus-daemon at-spi2-core gir
 # support it needs) a reference script; strace and valgrind count each exchange's system calls
 # and heap allocations; the network round trip runs ser2net beside them.
 BENCH_PACKAGES=(libmodbus-dev pkg-config mbpoll python3-pymodbus python3-serial-asyncio strace
-    valgrind ser2net)
+    valgrind ser2net hyperfine)
 # scripts/package.sh: dpkg-shlibdeps and Debian's build flags; CPack looks at the binaries with file.
 PACKAGE_PACKAGES=(dpkg-dev file binutils)
 # scripts/check-package.sh: what checks the package, finds and renders its man pages, and tries

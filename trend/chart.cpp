@@ -204,7 +204,7 @@ Chart::Layout Chart::layout(const QRect &area, const QFont &font, const QString 
     const std::vector<LegendEntry> legend = legendEntries();
     const int legendHeight = legendRows(fm, legend, area.width() - 16) * (fm.height() + 4) + 6;
     const int timeAxisHeight = 2 * fm.height() + 10;
-    const int top = area.top() + layout.titleHeight + fm.height() + 4;
+    const int top = area.top() + layout.titleHeight + fm.height() + 8;
     const int bottom = area.bottom() - legendHeight - timeAxisHeight;
 
     double min = 0;
@@ -394,7 +394,8 @@ void Chart::paintAxes(QPainter &painter, const Layout &l, const PlotScale &scale
         painter.drawText(QPoint(labelX, plot.bottom() + 6 + fm.ascent()), tick.label);
         if (!tick.dateLabel.isEmpty()) {
             const int dateWidth = fm.horizontalAdvance(tick.dateLabel);
-            painter.drawText(QPoint(std::max(x - dateWidth / 2, plot.left() - 4),
+            painter.drawText(QPoint(std::clamp(x - dateWidth / 2, plot.left() - 4,
+                                               plot.right() + 14 - dateWidth),
                                     plot.bottom() + 6 + fm.height() + fm.ascent()),
                              tick.dateLabel);
         }

@@ -45,8 +45,11 @@ QString number(double value, int decimals)
 QString timeText(qint64 ms)
 {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
-    if (local.date() == QDate::currentDate())
+    const QDate today = QDate::currentDate();
+    if (local.date() == today)
         return local.toString(QStringLiteral("HH:mm:ss"));
+    if (local.date().year() == today.year())
+        return local.toString(QStringLiteral("MM-dd HH:mm:ss"));
     return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
@@ -104,6 +107,8 @@ TrendWindow::TrendWindow(QWidget *parent) : QMainWindow(parent)
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
+    // The list wide enough for its columns, the chart the rest.
+    splitter->setSizes({820, 500});
     setCentralWidget(splitter);
     setTabOrder(m_chartView, m_list);
 
@@ -126,7 +131,7 @@ TrendWindow::TrendWindow(QWidget *parent) : QMainWindow(parent)
     createActions();
     updateTitle();
     updateStatus();
-    resize(1200, 640);
+    resize(1320, 720);
     m_chartView->setFocus();
 }
 
@@ -265,15 +270,16 @@ void TrendWindow::rebuildList()
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             item->setCheckState(NameColumn, chart.isHidden(key) ? Qt::Unchecked : Qt::Checked);
             item->setIcon(NameColumn, seriesIcon(colour, c));
-            item->setText(NameColumn, QStringLiteral("%1, %2").arg(chart.stationName(*station),
-                                                                   TrendMessages::channelName(c)));
+            item->setText(NameColumn,
+                          chart.stationName(*station) + tr(", ") + TrendMessages::channelName(c));
             for (int column = LatestColumn; column < ColumnCount; ++column)
                 item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
             m_entries.push_back(Entry{key, item});
         }
     }
     updateList();
-    fitColumns();
+    for (int column = 0; column < ColumnCount; ++column)
+        m_list->resizeColumnToContents(column);
     m_chartView->update();
 }
 
