@@ -170,9 +170,9 @@ std::vector<QPolygon> seriesRuns(const StationSeries &series, const StationColum
         if (!hasPrevious || row != previous + 1)
             clipper.breakRun();
     };
-
-    if (drawing == Drawing::EveryPoint) {
-        for (std::size_t row = columns.viewFrom(); row < columns.viewTo(); ++row) {
+    // Each reading of rows [from, to) as a point of its own.
+    const auto everyPoint = [&](std::size_t from, std::size_t to) {
+        for (std::size_t row = from; row < to; ++row) {
             if (!ChannelValues::isValue(values.at(row)))
                 continue;
             next(row);
@@ -180,6 +180,10 @@ std::vector<QPolygon> seriesRuns(const StationSeries &series, const StationColum
             previous = row;
             hasPrevious = true;
         }
+    };
+
+    if (drawing == Drawing::EveryPoint) {
+        everyPoint(columns.viewFrom(), columns.viewTo());
     } else {
         for (int c = 0; c < columns.width(); ++c) {
             const std::size_t from = columns.start(c);
@@ -189,14 +193,7 @@ std::vector<QPolygon> seriesRuns(const StationSeries &series, const StationColum
                 continue;
             if (!column.unbroken) {
                 // A gap inside the column: its points as they are, so that the break shows.
-                for (std::size_t row = column.first; row <= column.last; ++row) {
-                    if (!ChannelValues::isValue(values.at(row)))
-                        continue;
-                    next(row);
-                    clipper.point(at(row));
-                    previous = row;
-                    hasPrevious = true;
-                }
+                everyPoint(column.first, column.last + 1);
                 continue;
             }
             next(column.first);

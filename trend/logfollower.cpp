@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
-#include <cstdio>
 
 namespace {
 
@@ -18,13 +17,6 @@ constexpr qint64 FirstLookBytes = 64 << 10;
 // A change that the file system watcher misses (a network file system, a rotation between two
 // of its events) is found by this slow look.
 constexpr int PollMs = 2000;
-
-void printError(const QString &text)
-{
-    const QByteArray bytes = TrendMessages::line(text).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
 
 } // namespace
 
@@ -243,7 +235,7 @@ void LogFollower::fail(const QString &why)
     m_failure = why;
     m_file.close();
     if (m_reportDamaged)
-        printError(why);
+        TrendMessages::printError(why);
     emit statusChanged();
 }
 
@@ -255,8 +247,8 @@ void LogFollower::reportDamaged()
     if (!m_reportDamaged || found == 0)
         return;
     for (const qint64 line : lines)
-        printError(TrendMessages::damagedRow(m_path, line));
+        TrendMessages::printError(TrendMessages::damagedRow(m_path, line));
     if (found > lines.size())
-        printError(
+        TrendMessages::printError(
             TrendMessages::moreDamagedRows(m_path, found - lines.size(), m_parser.damaged()));
 }

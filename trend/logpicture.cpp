@@ -9,16 +9,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <cstdio>
 
 namespace {
-
-void printError(const QString &text)
-{
-    const QByteArray bytes = TrendMessages::line(text).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
 
 QString localTime(qint64 ms)
 {
@@ -32,9 +24,10 @@ int drawLogsToPicture(const TrendOptions &o)
     // A name that stands for something other than a file is refused before anything is read.
     const QFileInfo output(o.output);
     if (output.exists() && !output.isFile()) {
-        printError(QCoreApplication::translate(
-                       "TrendMessages", "%1 is not a regular file; a picture is written to one")
-                       .arg(o.output));
+        TrendMessages::printError(
+            QCoreApplication::translate("TrendMessages",
+                                        "%1 is not a regular file; a picture is written to one")
+                .arg(o.output));
         return 2;
     }
     TrendData data;
@@ -43,7 +36,7 @@ int drawLogsToPicture(const TrendOptions &o)
         LogFollower log(path, data);
         QString error;
         if (!log.readAll(error)) {
-            printError(error);
+            TrendMessages::printError(error);
             return 2;
         }
         names << QFileInfo(path).fileName();
@@ -56,9 +49,10 @@ int drawLogsToPicture(const TrendOptions &o)
         for (const std::unique_ptr<StationSeries> &series : data.stations())
             found = found || series->station() == station;
         if (!found) {
-            printError(QCoreApplication::translate("TrendMessages",
-                                                   "--station %1: no such station in the logs")
-                           .arg(station));
+            TrendMessages::printError(
+                QCoreApplication::translate("TrendMessages",
+                                            "--station %1: no such station in the logs")
+                    .arg(station));
             return 2;
         }
     }
@@ -76,10 +70,11 @@ int drawLogsToPicture(const TrendOptions &o)
     qint64 to = 0;
     timeRange(o, data.empty() ? now : data.firstMs(), data.empty() ? now : data.lastMs(), from, to);
     if (to <= from) {
-        printError(QCoreApplication::translate("TrendMessages",
-                                               "the range from %1 to %2 is empty: --to must come "
-                                               "after --from")
-                       .arg(localTime(from), localTime(to)));
+        TrendMessages::printError(
+            QCoreApplication::translate("TrendMessages",
+                                        "the range from %1 to %2 is empty: --to must come "
+                                        "after --from")
+                .arg(localTime(from), localTime(to)));
         return 2;
     }
     if (to - from < 1000) {
@@ -89,7 +84,8 @@ int drawLogsToPicture(const TrendOptions &o)
         chart.setView(from, to);
     }
     if (data.empty())
-        printError(QCoreApplication::translate("TrendMessages", "the logs hold no readings"));
+        TrendMessages::printError(
+            QCoreApplication::translate("TrendMessages", "the logs hold no readings"));
 
     const std::optional<PictureFormat> format = pictureFormatFor(o.output);
     const QString title = QCoreApplication::translate("TrendMessages", "%1: %2 to %3")
@@ -99,7 +95,7 @@ int drawLogsToPicture(const TrendOptions &o)
         drawPicture(chart, o.size, format.value_or(PictureFormat::Png), pictureFont(), title);
     QString error;
     if (!writePicture(o.output, picture, error)) {
-        printError(error);
+        TrendMessages::printError(error);
         return 6;
     }
     return 0;

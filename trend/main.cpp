@@ -5,24 +5,14 @@
 #include "trendmessages.h"
 #include "trendoptions.h"
 #include "trendwindow.h"
+#include "windowprogram.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <cstdio>
-
-namespace {
-
-void printError(const QString &text)
-{
-    const QByteArray bytes = TrendMessages::line(text).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
+    useStartingConsole(argc);
     TrendOptions options;
     if (const std::optional<int> status = parseTrendOptions(argc, argv, options))
         return *status;
@@ -47,7 +37,7 @@ int main(int argc, char *argv[])
     for (const QString &log : options.logs) {
         QString error;
         if (!window.openLog(log, error)) {
-            printError(error);
+            TrendMessages::printError(error);
             return 2;
         }
     }
@@ -61,9 +51,9 @@ int main(int argc, char *argv[])
         timeRange(options, data.empty() ? now : data.firstMs(), data.empty() ? now : data.lastMs(),
                   from, to);
         if (to <= from) {
-            printError(QCoreApplication::translate("TrendMessages",
-                                                   "the range is empty: --to must come after "
-                                                   "--from"));
+            TrendMessages::printError(QCoreApplication::translate(
+                "TrendMessages", "the range is empty: --to must come after "
+                                 "--from"));
             return 2;
         }
         window.chartView()->setRange(from, to);

@@ -18,6 +18,9 @@ inline QString line(const QString &text)
     return program() + QStringLiteral(": ") + text + QLatin1Char('\n');
 }
 
+// Says `text` on standard error as one message.
+void printError(const QString &text);
+
 inline QString notRegularFile(const QString &path, const QString &kind)
 {
     return QCoreApplication::translate("TrendMessages", "%1 is %2; a log is a regular file")

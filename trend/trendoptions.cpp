@@ -2,6 +2,7 @@
 
 #include "language.h"
 #include "trendmessages.h"
+#include "windowprogram.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,14 +12,6 @@
 
 namespace {
 
-// What QGuiApplication and QApplication read themselves: they stay allowed, and those that take a
-// value keep it.
-const char *const QtValueOptions[] = {
-    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
-    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
-    "style",       "stylesheet",         "qmljsdebugger"};
-const char *const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
-
 // The options of the live window, which reads the bus itself: not in this version.
 const char *const LiveOptions[] = {"port", "address", "baud", "every", "csv"};
 
@@ -26,23 +19,14 @@ constexpr int SmallestWidth = 320;
 constexpr int SmallestHeight = 200;
 constexpr int LargestSide = 10000;
 
-bool print(FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    errno = 0;
-    return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) ==
-               std::size_t(bytes.size()) &&
-           std::fflush(stream) == 0;
-}
-
 int printResult(const QString &text)
 {
-    if (print(stdout, text))
+    if (printText(stdout, text))
         return 0;
     const int error = errno != 0 ? errno : EIO;
-    print(stderr, TrendMessages::line(QCoreApplication::translate(
-                                          "TrendOptions", "cannot write to standard output: %1")
-                                          .arg(qt_error_string(error))));
+    printText(stderr, TrendMessages::line(QCoreApplication::translate(
+                                              "TrendOptions", "cannot write to standard output: %1")
+                                              .arg(qt_error_string(error))));
     return 6;
 }
 
@@ -167,16 +151,7 @@ std::optional<int> parseTrendOptions(int argc, char *argv[], TrendOptions &o)
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
-    for (const char *name : QtValueOptions) {
-        QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
-    for (const char *name : QtFlagOptions) {
-        QCommandLineOption option(QString::fromLatin1(name), {});
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
+    addQtOwnOptions(parser);
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -248,9 +223,9 @@ std::optional<int> parseTrendOptions(int argc, char *argv[], TrendOptions &o)
 
     // --help wins over everything else on the line, mistakes included.
     if (!mistake.isEmpty() && !parser.isSet(help)) {
-        print(stderr,
-              TrendMessages::line(mistake) +
-                  QCoreApplication::translate("TrendOptions", "Try 'taven9-trend --help'.\n"));
+        printText(stderr,
+                  TrendMessages::line(mistake) +
+                      QCoreApplication::translate("TrendOptions", "Try 'taven9-trend --help'.\n"));
         return 2;
     }
     if (parser.isSet(help)) {
