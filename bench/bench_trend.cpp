@@ -10,8 +10,8 @@
 #include "trendwindow.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QTreeWidget>
 
 namespace {
@@ -99,35 +99,7 @@ int main(int argc, char *argv[])
     const FrameFigures hour = frames(window, 60, [&](int i) { view->pan(i % 2 ? 0.02 : -0.02); });
     view->showAll();
     view->zoomAroundCentre(1.0 / (24 * 60));
-    const FrameFigures minute =
-        frames(window, 60, [&](int i) { view->pan(i % 2 ? 0.05 : -0.05); });
-    view->showAll();
-    view->chart().setSolidLines(true);
-    const FrameFigures solid = frames(window, 10, [&](int i) { view->pan(i % 2 ? 0.01 : -0.01); });
-    view->chart().setSolidLines(false);
-    progress(QStringLiteral("solid %1").arg(solid.median));
-    {
-        std::vector<double> paintOnly, listOnly;
-        for (int i = 0; i < 20; ++i) {
-            view->pan(i % 2 ? 0.01 : -0.01);
-            double t = wallMs();
-            view->repaint();
-            paintOnly.push_back(wallMs() - t);
-            t = wallMs();
-            window.refreshNow();
-            listOnly.push_back(wallMs() - t);
-        }
-        progress(QStringLiteral("paint %1 list %2").arg(median(paintOnly)).arg(median(listOnly)));
-        QImage image(view->size(), QImage::Format_RGB32);
-        std::vector<double> imageOnly;
-        for (int i = 0; i < 10; ++i) {
-            double t = wallMs();
-            QPainter p(&image);
-            view->chart().paint(p, QRect(QPoint(), view->size()));
-            imageOnly.push_back(wallMs() - t);
-        }
-        progress(QStringLiteral("image %1").arg(median(imageOnly)));
-    }
+    const FrameFigures minute = frames(window, 60, [&](int i) { view->pan(i % 2 ? 0.05 : -0.05); });
     // The reference: every point drawn.
     view->showAll();
     view->chart().setDrawing(Drawing::EveryPoint);
@@ -136,18 +108,20 @@ int main(int argc, char *argv[])
     view->chart().setDrawing(Drawing::PerColumn);
     const qint64 peak = peakRssKiB();
 
-    report(QStringLiteral("## Trend window"));
+    report(QStringLiteral("### The window"));
     report();
-    report(QStringLiteral("`bench_trend` on a log of %1 rows (8 stations, a reading a second for 24 "
-                          "hours, made by `bench/trendlog.py`), the window %2×%3 on Qt's offscreen "
-                          "screen. A frame: the view moved, the chart drawn again, the list beside "
-                          "it brought up to date.")
-               .arg(rows)
-               .arg(window.width())
-               .arg(window.height()));
+    report(
+        QStringLiteral("`bench_trend` on a log of %1 rows (8 stations, a reading a second for 24 "
+                       "hours, made by `bench/trendlog.py`), the window %2×%3 on Qt's offscreen "
+                       "screen. A frame: the view moved, the chart drawn again, the list beside "
+                       "it brought up to date.")
+            .arg(rows)
+            .arg(window.width())
+            .arg(window.height()));
     report();
     MarkdownTable table({QStringLiteral("what"), QStringLiteral("median (ms)"),
-                         QStringLiteral("95th percentile (ms)"), QStringLiteral("frames a second")});
+                         QStringLiteral("95th percentile (ms)"),
+                         QStringLiteral("frames a second")});
     const auto row = [&](const QString &what, const FrameFigures &f) {
         table.addRow({what, number(f.median, 1), number(f.p95, 1), number(1000 / f.median, 0)});
     };

@@ -33,9 +33,10 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 FORMAT_PACKAGES=(clang-format git)
 
 # scripts/windows-qt.sh and scripts/windows.sh: the mingw-w64 compilers (POSIX threads), the
-# source package tools and perl for the cross Qt, the host lrelease, NSIS and zip for the
-# installer and the archive, Wine and a virtual screen for the check.
-WINDOWS_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
+# source package tools and perl for the cross Qt (qt6-svg-dev names the Qt Svg source it
+# builds), the host lrelease, NSIS and zip for the installer and the archive, Wine and a virtual
+# screen for the check.
+WINDOWS_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-svg-dev
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-tools dpkg-dev perl nsis zip wine wine64 xvfb xauth x11-utils openbox xdotool xclip
     imagemagick)

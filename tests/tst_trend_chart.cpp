@@ -100,17 +100,14 @@ private slots:
 
         // A minute a reading a second, three stations: at most a reading a column, dashes and
         // all.
-        QTest::newRow("a small log")
-            << makeLog(60, 3, 1000,
-                       [](int i, int s) -> QByteArray {
-                           if (s == 2 && i >= 20 && i < 26)
-                               return i == 20 ? ",,,timeout" : ",,,missing";
-                           const QByteArray second = s == 3 && i % 10 == 4 ? "error"
-                                                                           : tenths(25 + std::sin(i / 5.0));
-                           return tenths(20 + s + i * 0.05) + "," + second + "," +
-                                  tenths(30 - s - (i % 7) * 0.3) + ",ok";
-                       })
-            << true;
+        QTest::newRow("a small log") << makeLog(60, 3, 1000, [](int i, int s) -> QByteArray {
+            if (s == 2 && i >= 20 && i < 26)
+                return i == 20 ? ",,,timeout" : ",,,missing";
+            const QByteArray second =
+                s == 3 && i % 10 == 4 ? "error" : tenths(25 + std::sin(i / 5.0));
+            return tenths(20 + s + i * 0.05) + "," + second + "," + tenths(30 - s - (i % 7) * 0.3) +
+                   ",ok";
+        }) << true;
         // A day at a reading every ten seconds: many readings a column, noise and spikes, a
         // gap of one row inside a column, a station silent for an hour, error values.
         QRandomGenerator random(3);
@@ -121,8 +118,8 @@ private slots:
                                return ",,,timeout";
                            const double noise = random.bounded(20) / 10.0 - 1;
                            const double spike = i % 997 == 0 ? 8 : 0;
-                           const QByteArray error = s == 2 && i >= 7000 && i < 7100 ? "error"
-                                                                                    : tenths(22 + noise);
+                           const QByteArray error =
+                               s == 2 && i >= 7000 && i < 7100 ? "error" : tenths(22 + noise);
                            return tenths(20 + s + 3 * std::sin(i / 800.0) + noise + spike) + "," +
                                   error + "," + tenths(24 - noise / 2) + ",ok";
                        })
@@ -141,9 +138,10 @@ private slots:
         chart.setSolidLines(!dashes);
         chart.setAntialiased(dashes);
         const QSize size(900, 500);
-        for (const auto &[from, to] : {std::pair{data.firstMs(), data.lastMs() + 1},
-                                       std::pair{data.firstMs() + (data.lastMs() - data.firstMs()) / 3,
-                                                 data.firstMs() + (data.lastMs() - data.firstMs()) / 2}}) {
+        for (const auto &[from, to] :
+             {std::pair{data.firstMs(), data.lastMs() + 1},
+              std::pair{data.firstMs() + (data.lastMs() - data.firstMs()) / 3,
+                        data.firstMs() + (data.lastMs() - data.firstMs()) / 2}}) {
             chart.setView(from, to);
             chart.setDrawing(Drawing::PerColumn);
             const QImage perColumn = draw(chart, size);
@@ -221,33 +219,35 @@ private slots:
         QTest::addColumn<bool>("written");
         QTest::newRow("SVG") << QStringList{"log.csv", "--output", "out.svg"} << 0 << "" << true;
         QTest::newRow("PNG, some stations, a range")
-            << QStringList{"log.csv", "-o", "out.png", "--station", "2", "--from", "10:00:05",
-                           "--to", "10:00:20", "--size", "640x360"}
+            << QStringList{"log.csv",  "-o",   "out.png",  "--station", "2",      "--from",
+                           "10:00:05", "--to", "10:00:20", "--size",    "640x360"}
             << 0 << "" << true;
         QTest::newRow("damaged rows") << QStringList{"damaged.csv", "-o", "out.svg"} << 0
                                       << "damaged.csv，第 3 行：跳过损坏的行" << true;
         QTest::newRow("not a log") << QStringList{"other.csv", "-o", "out.svg"} << 2
                                    << "不是 taven9-cli watch --csv 写的日志" << false;
-        QTest::newRow("a directory") << QStringList{".", "-o", "out.svg"} << 2 << "是目录"
-                                     << false;
-        QTest::newRow("no such log") << QStringList{"none.csv", "-o", "out.svg"} << 2
-                                     << "none.csv" << false;
+        QTest::newRow("a directory") << QStringList{".", "-o", "out.svg"} << 2 << "是目录" << false;
+        QTest::newRow("no such log")
+            << QStringList{"none.csv", "-o", "out.svg"} << 2 << "none.csv" << false;
         QTest::newRow("a station not in the log")
             << QStringList{"log.csv", "-o", "out.svg", "--station", "9"} << 2 << "--station 9"
             << false;
-        QTest::newRow("an empty range")
-            << QStringList{"log.csv", "-o", "out.svg", "--from", "2027-01-02T10:00:20Z", "--to",
-                           "2027-01-02T10:00:05Z"}
-            << 2 << "--to" << false;
-        QTest::newRow("neither SVG nor PNG") << QStringList{"log.csv", "-o", "out.pdf"} << 2
-                                             << ".svg" << false;
+        QTest::newRow("an empty range") << QStringList{"log.csv",
+                                                       "-o",
+                                                       "out.svg",
+                                                       "--from",
+                                                       "2027-01-02T10:00:20Z",
+                                                       "--to",
+                                                       "2027-01-02T10:00:05Z"}
+                                        << 2 << "--to" << false;
+        QTest::newRow("neither SVG nor PNG")
+            << QStringList{"log.csv", "-o", "out.pdf"} << 2 << ".svg" << false;
         QTest::newRow("a size too small")
-            << QStringList{"log.csv", "-o", "out.svg", "--size", "10x10"} << 2 << "--size"
-            << false;
+            << QStringList{"log.csv", "-o", "out.svg", "--size", "10x10"} << 2 << "--size" << false;
         QTest::newRow("the output a directory")
             << QStringList{"log.csv", "-o", "folder.svg"} << 2 << "folder.svg" << false;
-        QTest::newRow("the live window") << QStringList{"--port", "COM3"} << 2
-                                         << "taven9-cli watch --csv" << false;
+        QTest::newRow("the live window")
+            << QStringList{"--port", "COM3"} << 2 << "taven9-cli watch --csv" << false;
     }
 
     void programDrawsPictures()

@@ -102,13 +102,15 @@ private slots:
         window.refreshNow();
 
         // Station 2, channel 1: "站 2，通道 1，24.5 °C，10:42:07".
-        const QRegularExpression entry(QStringLiteral("^站 2，通道 1，24\\.5 °C，[0-9]{2}:[0-9]{2}:[0-9]{2}$"));
+        const QRegularExpression entry(
+            QStringLiteral("^站 2，通道 1，24\\.5 °C，[0-9]{2}:[0-9]{2}:[0-9]{2}$"));
         QVERIFY2(entry.match(window.entryText(3)).hasMatch(), qPrintable(window.entryText(3)));
         QAccessibleInterface *cell = listCell(list, 3, 0);
         QVERIFY(cell);
         QCOMPARE(cell->text(QAccessible::Name), window.entryText(3));
         QVERIFY2(cell->text(QAccessible::Description)
-                     .startsWith(QStringLiteral("视图内：最低 24.5 °C，最高 24.5 °C，平均 24.50 °C，标准差 0.00 °C")),
+                     .startsWith(QStringLiteral(
+                         "视图内：最低 24.5 °C，最高 24.5 °C，平均 24.50 °C，标准差 0.00 °C")),
                  qPrintable(cell->text(QAccessible::Description)));
         // The error value is the word, never -204.8.
         QVERIFY2(window.entryText(7).startsWith(QStringLiteral("站 3，通道 2，错误，")),
@@ -120,7 +122,8 @@ private slots:
         QVERIFY(window.chartView()->following());
         const qint64 last = window.data().lastMs();
         QTRY_VERIFY_WITH_TIMEOUT(window.data().lastMs() > last + 500, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(window.chartView()->chart().viewTo() > window.data().lastMs(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.chartView()->chart().viewTo() > window.data().lastMs(),
+                                 10000);
         QVERIFY(window.statusLabel()->text().contains(QStringLiteral("正在跟踪")));
 
         // A damaged row that another program appends is skipped and counted.
@@ -129,8 +132,8 @@ private slots:
             QVERIFY(log.open(QIODevice::Append));
             log.write("2027-01-02T10:00:00.000Z,1.000,1,COM3\n");
         }
-        QTRY_VERIFY_WITH_TIMEOUT(window.statusLabel()->text().contains(QStringLiteral("跳过 1 个损坏的行")),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.statusLabel()->text().contains(QStringLiteral("跳过 1 个损坏的行")), 20000);
 
         // What is in view, as a picture from the window.
         QTemporaryDir dir;
@@ -156,11 +159,12 @@ private slots:
             log.write("utc,monotonic_s,station,port,port_id,baud,temp1_°C,temp2_°C,temp3_°C,"
                       "status\n");
             for (int i = 0; i < 600; ++i)
-                log.write(QStringLiteral("2027-01-02T10:%1:%2.000Z,1.000,1,COM3,,9600,21.%3,22,23,ok\n")
-                              .arg(i / 60, 2, 10, QLatin1Char('0'))
-                              .arg(i % 60, 2, 10, QLatin1Char('0'))
-                              .arg(i % 10)
-                              .toUtf8());
+                log.write(
+                    QStringLiteral("2027-01-02T10:%1:%2.000Z,1.000,1,COM3,,9600,21.%3,22,23,ok\n")
+                        .arg(i / 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 10)
+                        .toUtf8());
         }
         TrendWindow window;
         QString error;
