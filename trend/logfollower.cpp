@@ -204,7 +204,7 @@ void LogFollower::check()
     }
     FileIdentity identity;
     qint64 size = 0;
-    if (!LogFile::identify(m_path, identity, size)) {
+    if (!FollowedFile::identify(m_path, identity, size)) {
         m_state = State::Gone;
     } else if (!m_file.isOpen() || identity != m_file.identity()) {
         // Another file under the name: the last one has been read to its end.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logfile.h"
+#include "followedfile.h"
 #include "logparser.h"
 #include "trendsource.h"
 
@@ -58,7 +58,7 @@ private:
     void fail(const QString &why);
 
     QString m_path;
-    LogFile m_file;
+    FollowedFile m_file;
     LogParser m_parser;
     State m_state = State::Reading;
     QString m_failure;

@@ -17,16 +17,16 @@ struct FileIdentity
     bool operator!=(const FileIdentity &other) const { return !(*this == other); }
 };
 
-// A log that the user named, open for reading. Only a regular file is opened (a FIFO or a device
-// would block or never end), and never in a way that blocks or keeps another program from
-// rotating it.
-class LogFile
+// A log that the user named, open for reading as another program appends to it. Only a regular
+// file is opened (a FIFO or a device would block or never end), and never in a way that blocks
+// or keeps another program from rotating it. The one place that opens the trend's logs.
+class FollowedFile
 {
 public:
-    LogFile() = default;
-    ~LogFile();
-    LogFile(const LogFile &) = delete;
-    LogFile &operator=(const LogFile &) = delete;
+    FollowedFile() = default;
+    ~FollowedFile();
+    FollowedFile(const FollowedFile &) = delete;
+    FollowedFile &operator=(const FollowedFile &) = delete;
 
     // False with `error` saying why (the system's reason, or what the name is instead).
     bool open(const QString &path, QString &error);

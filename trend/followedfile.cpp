@@ -1,4 +1,4 @@
-#include "logfile.h"
+#include "followedfile.h"
 
 #include "trendmessages.h"
 
@@ -40,12 +40,12 @@ QString kindOf(mode_t mode)
 
 } // namespace
 
-LogFile::~LogFile()
+FollowedFile::~FollowedFile()
 {
     close();
 }
 
-void LogFile::close()
+void FollowedFile::close()
 {
     if (m_fd >= 0)
         ::close(m_fd);
@@ -80,7 +80,7 @@ HANDLE openShared(const QString &path)
 
 } // namespace
 
-bool LogFile::open(const QString &path, QString &error)
+bool FollowedFile::open(const QString &path, QString &error)
 {
     close();
     const HANDLE handle = openShared(path);
@@ -107,7 +107,7 @@ bool LogFile::open(const QString &path, QString &error)
     return true;
 }
 
-bool LogFile::identify(const QString &path, FileIdentity &identity, qint64 &size)
+bool FollowedFile::identify(const QString &path, FileIdentity &identity, qint64 &size)
 {
     const HANDLE handle = openShared(path);
     if (handle == INVALID_HANDLE_VALUE)
@@ -117,7 +117,7 @@ bool LogFile::identify(const QString &path, FileIdentity &identity, qint64 &size
     return known;
 }
 
-qint64 LogFile::size() const
+qint64 FollowedFile::size() const
 {
     FileIdentity identity;
     qint64 size = -1;
@@ -128,7 +128,7 @@ qint64 LogFile::size() const
 
 #else
 
-bool LogFile::open(const QString &path, QString &error)
+bool FollowedFile::open(const QString &path, QString &error)
 {
     close();
     // Non-blocking, so that a FIFO does not hold the program in open() before it is refused.
@@ -156,7 +156,7 @@ bool LogFile::open(const QString &path, QString &error)
     return true;
 }
 
-bool LogFile::identify(const QString &path, FileIdentity &identity, qint64 &size)
+bool FollowedFile::identify(const QString &path, FileIdentity &identity, qint64 &size)
 {
     struct stat info
     {
@@ -168,7 +168,7 @@ bool LogFile::identify(const QString &path, FileIdentity &identity, qint64 &size
     return true;
 }
 
-qint64 LogFile::size() const
+qint64 FollowedFile::size() const
 {
     struct stat info
     {
@@ -180,7 +180,7 @@ qint64 LogFile::size() const
 
 #endif
 
-qint64 LogFile::read(char *buffer, qint64 size, QString &error)
+qint64 FollowedFile::read(char *buffer, qint64 size, QString &error)
 {
     while (true) {
 #ifdef Q_OS_WIN
@@ -199,7 +199,7 @@ qint64 LogFile::read(char *buffer, qint64 size, QString &error)
     }
 }
 
-bool LogFile::rewind()
+bool FollowedFile::rewind()
 {
 #ifdef Q_OS_WIN
     if (::_lseeki64(m_fd, 0, SEEK_SET) != 0)
