@@ -10,10 +10,18 @@
 namespace {
 
 const Setting Settings[] = {
-    {"temps", ReplyKind::LiveTemperatures},         {"address", ReplyKind::StationAddress},
-    {"interval", ReplyKind::UpdateInterval},        {"baud", ReplyKind::BaudRateCode},
-    {"autosend", ReplyKind::AutoSendState},         {"protocol", ReplyKind::ProtocolCode},
-    {"send-interval", ReplyKind::AutoSendInterval},
+    {"temps", ReplyKind::LiveTemperatures,
+     QT_TRANSLATE_NOOP("Settings", "the three live temperatures")},
+    {"address", ReplyKind::StationAddress, QT_TRANSLATE_NOOP("Settings", "station address")},
+    {"interval", ReplyKind::UpdateInterval,
+     QT_TRANSLATE_NOOP("Settings", "temperature update interval (seconds)")},
+    {"baud", ReplyKind::BaudRateCode, QT_TRANSLATE_NOOP("Settings", "the transmitter's baud rate")},
+    {"autosend", ReplyKind::AutoSendState,
+     QT_TRANSLATE_NOOP("Settings", "automatic send (on or off)")},
+    {"protocol", ReplyKind::ProtocolCode,
+     QT_TRANSLATE_NOOP("Settings", "automatic send protocol (1 or 2)")},
+    {"send-interval", ReplyKind::AutoSendInterval,
+     QT_TRANSLATE_NOOP("Settings", "automatic send interval (seconds)")},
 };
 
 // The settings written as a number: the request that writes one takes its register value.
@@ -139,6 +147,11 @@ const Setting *findSetting(const QString &name)
         if (name == QLatin1String(setting.name))
             return &setting;
     return nullptr;
+}
+
+QString settingHelp(const Setting &setting)
+{
+    return QCoreApplication::translate("Settings", setting.help);
 }
 
 QStringList settingNames()

@@ -19,12 +19,15 @@ struct Setting
 {
     const char *name;
     ReplyKind kind;
+    const char *help; // what it is, in the help's list
 };
 
 // The request that reads `setting`.
 const CommandRow &readRow(const Setting &setting);
 
 const Setting *findSetting(const QString &name);
+// What `setting` is, in the locale's language.
+QString settingHelp(const Setting &setting);
 // In the order that `read all` reads them.
 QStringList settingNames();
 // The settings that `set` writes, and what each takes.
