@@ -36,8 +36,9 @@ sleep 85
 import -frame -window "$id" "$docs/trend.png"
 kill $watch
 wait $watch 2>/dev/null || true
-cp "$work/bus.csv" "$work/done.csv"
+mkdir "$work/done"
+cp "$work/bus.csv" "$work/done/bus.csv"
 SH
 xvfb-run -a -s "-screen 0 1400x900x24 -dpi 96" bash "$work/shot.sh" "$bin" "$work" "$docs"
-LANGUAGE=zh_CN "$bin/taven9-trend" "$work/done.csv" --output "$docs/trend.svg" --size 1000x500
+LANGUAGE=zh_CN "$bin/taven9-trend" "$work/done/bus.csv" --output "$docs/trend.svg" --size 1000x500
 echo "docs/trend.png docs/trend.svg" >&2

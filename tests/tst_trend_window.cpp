@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 namespace {
 
@@ -216,6 +217,61 @@ private slots:
         QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Checked);
         QTest::keyClick(&window, Qt::Key_F6);
         QVERIFY(chart->hasFocus());
+    }
+
+    // The wheel zooms around the pointer, dragging pans, a double-click shows all.
+    void usableWithTheMouse()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.csv"));
+        {
+            QFile log(path);
+            QVERIFY(log.open(QIODevice::WriteOnly));
+            log.write("utc,monotonic_s,station,port,port_id,baud,temp1_°C,temp2_°C,temp3_°C,"
+                      "status\n");
+            for (int i = 0; i < 600; ++i)
+                log.write(
+                    QStringLiteral("2027-01-02T10:%1:%2.000Z,1.000,1,COM3,,9600,21,22,23,ok\n")
+                        .arg(i / 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .toUtf8());
+        }
+        TrendWindow window;
+        QString error;
+        QVERIFY2(window.openLog(path, error), qPrintable(error));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.data().rowCount() == 600, 10000);
+        ChartView *chart = window.chartView();
+        chart->showAll();
+        const QRect plot = chart->plotRect();
+        const auto timeAt = [&](int x) {
+            return chart->chart().viewFrom() +
+                   (chart->chart().viewTo() - chart->chart().viewFrom()) * (x - plot.left()) /
+                       plot.width();
+        };
+        const QPoint at(plot.left() + plot.width() / 4, plot.center().y());
+        const qint64 under = timeAt(at.x());
+        const qint64 all = chart->chart().viewTo() - chart->chart().viewFrom();
+        QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &wheel);
+        const qint64 zoomed = chart->chart().viewTo() - chart->chart().viewFrom();
+        QVERIFY(zoomed < all * 2 / 3);
+        // The time under the pointer stays where it was.
+        QVERIFY(qAbs(timeAt(at.x()) - under) <= zoomed / plot.width() + 1);
+
+        const qint64 from = chart->chart().viewFrom();
+        QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, plot.center());
+        QTest::mouseMove(chart, plot.center() + QPoint(100, 0));
+        QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, plot.center() + QPoint(100, 0));
+        // Dragged to the right: earlier times come into view, by the pixels moved.
+        QVERIFY(qAbs((from - chart->chart().viewFrom()) - zoomed * 100 / plot.width()) <=
+                zoomed / plot.width() + 1);
+
+        QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, plot.center());
+        QVERIFY(chart->showsAll());
+        QCOMPARE(chart->chart().viewTo() - chart->chart().viewFrom(), all);
     }
 
     // A file that is no log is refused with the reason, and nothing is shown.

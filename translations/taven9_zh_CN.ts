@@ -1675,6 +1675,10 @@ Serial devices that no COM port maps to, each with the command that maps it:
         <source>%1 °C</source>
         <translation>%1 °C</translation>
     </message>
+    <message>
+        <source>%1: the chart holds %2 rows at most; the rest of the log is not read</source>
+        <translation>%1：曲线图最多容纳 %2 行；日志的其余部分不再读取</translation>
+    </message>
 </context>
 <context>
     <name>TrendOptions</name>

@@ -12,6 +12,9 @@ namespace {
 // What one pass of the event loop reads: a big log comes in pieces, and the window stays alive.
 constexpr qint64 PassBytes = 4 << 20;
 constexpr qint64 ChunkBytes = 256 << 10;
+// The most rows a chart holds, about a month of a bus of eight at a reading a second (some
+// 400 MB): a log beyond it is read that far, and the status line says so.
+constexpr std::size_t MostRows = 20'000'000;
 // What the first look reads to know a log by its header.
 constexpr qint64 FirstLookBytes = 64 << 10;
 // A change that the file system watcher misses (a network file system, a rotation between two
@@ -152,6 +155,14 @@ bool LogFollower::readSome(qint64 budget)
         if (m_parser.notALog()) {
             fail(TrendMessages::notALog(m_path));
             return true;
+        }
+        if (data().rowCount() >= MostRows) {
+            fail(QCoreApplication::translate("TrendMessages",
+                                             "%1: the chart holds %2 rows at most; the rest of "
+                                             "the log is not read")
+                     .arg(m_path)
+                     .arg(MostRows));
+            break;
         }
     }
     if (m_parser.rows() != rowsBefore) {

@@ -95,6 +95,7 @@ TrendWindow::TrendWindow(QWidget *parent) : QMainWindow(parent)
     // Sized to the texts as rows come, not at every step of a pan: that would lay the list out
     // again and again.
     m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
+    m_list->header()->setStretchLastSection(false);
     m_list->setAccessibleName(tr("Series"));
     m_list->setAccessibleDescription(
         tr("One entry per station and channel: the latest reading, and what lies in view. Space "
