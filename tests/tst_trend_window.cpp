@@ -62,6 +62,23 @@ QAccessibleInterface *listCell(QTreeWidget *list, int row, int column)
     return tree->tableInterface()->cellAt(row, column);
 }
 
+// Ten minutes of a station, a reading a second, as a log in `dir`.
+QString tenMinutes(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("log.csv"));
+    QFile log(path);
+    if (!log.open(QIODevice::WriteOnly))
+        return QString();
+    log.write("utc,monotonic_s,station,port,port_id,baud,temp1_°C,temp2_°C,temp3_°C,status\n");
+    for (int i = 0; i < 600; ++i)
+        log.write(QStringLiteral("2027-01-02T10:%1:%2.000Z,1.000,1,COM3,,9600,21.%3,22,23,ok\n")
+                      .arg(i / 60, 2, 10, QLatin1Char('0'))
+                      .arg(i % 60, 2, 10, QLatin1Char('0'))
+                      .arg(i % 10)
+                      .toUtf8());
+    return path;
+}
+
 } // namespace
 
 class TestTrendWindow : public QObject
@@ -153,20 +170,7 @@ private slots:
     void usableFromTheKeyboard()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("log.csv"));
-        {
-            QFile log(path);
-            QVERIFY(log.open(QIODevice::WriteOnly));
-            log.write("utc,monotonic_s,station,port,port_id,baud,temp1_°C,temp2_°C,temp3_°C,"
-                      "status\n");
-            for (int i = 0; i < 600; ++i)
-                log.write(
-                    QStringLiteral("2027-01-02T10:%1:%2.000Z,1.000,1,COM3,,9600,21.%3,22,23,ok\n")
-                        .arg(i / 60, 2, 10, QLatin1Char('0'))
-                        .arg(i % 60, 2, 10, QLatin1Char('0'))
-                        .arg(i % 10)
-                        .toUtf8());
-        }
+        const QString path = tenMinutes(dir);
         TrendWindow window;
         QString error;
         QVERIFY2(window.openLog(path, error), qPrintable(error));
@@ -223,19 +227,7 @@ private slots:
     void usableWithTheMouse()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("log.csv"));
-        {
-            QFile log(path);
-            QVERIFY(log.open(QIODevice::WriteOnly));
-            log.write("utc,monotonic_s,station,port,port_id,baud,temp1_°C,temp2_°C,temp3_°C,"
-                      "status\n");
-            for (int i = 0; i < 600; ++i)
-                log.write(
-                    QStringLiteral("2027-01-02T10:%1:%2.000Z,1.000,1,COM3,,9600,21,22,23,ok\n")
-                        .arg(i / 60, 2, 10, QLatin1Char('0'))
-                        .arg(i % 60, 2, 10, QLatin1Char('0'))
-                        .toUtf8());
-        }
+        const QString path = tenMinutes(dir);
         TrendWindow window;
         QString error;
         QVERIFY2(window.openLog(path, error), qPrintable(error));
