@@ -1,6 +1,6 @@
 #include "chart.h"
 #include "language.h"
-#include "logparser.h"
+#include "logfollower.h"
 #include "picture.h"
 #include "programrun.h"
 #include "trenddata.h"
@@ -56,10 +56,14 @@ QByteArray tenths(double value)
 
 void read(const QByteArray &log, TrendData &data)
 {
-    LogParser parser;
-    parser.feed(log.constData(), log.size(), data);
-    parser.finish(data);
-    data.settle();
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("log.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(log);
+    file.close();
+    LogFollower follower(file.fileName(), data);
+    QString error;
+    QVERIFY2(follower.readAll(error), qPrintable(error));
 }
 
 QImage draw(const Chart &chart, const QSize &size)
@@ -226,7 +230,8 @@ private slots:
                                       << "damaged.csv，第 3 行：跳过损坏的行" << true;
         QTest::newRow("not a log") << QStringList{"other.csv", "-o", "out.svg"} << 2
                                    << "不是 taven9-cli watch --csv 写的日志" << false;
-        QTest::newRow("a directory") << QStringList{".", "-o", "out.svg"} << 2 << "是目录" << false;
+        QTest::newRow("a directory")
+            << QStringList{".", "-o", "out.svg"} << 2 << "是文件夹" << false;
         QTest::newRow("no such log")
             << QStringList{"none.csv", "-o", "out.svg"} << 2 << "none.csv" << false;
         QTest::newRow("a station not in the log")

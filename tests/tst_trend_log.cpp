@@ -1,5 +1,6 @@
 #include "channelvalues.h"
 #include "language.h"
+#include "linereader.h"
 #include "logfollower.h"
 #include "logparser.h"
 #include "ticks.h"
@@ -45,19 +46,41 @@ struct Parsed
     bool notALog = false;
 };
 
-// Fed to the parser whole, or a byte at a time as a slow writer would leave it.
-Parsed parse(const QByteArray &log, TrendData &data, bool byteByByte)
+// Read as the follower reads a log: a line reader on the file, its lines to the parser. The
+// log is written whole, or `piece` bytes at a time with the reader reading on after each, as a
+// slow writer leaves it.
+Parsed parse(const QByteArray &log, TrendData &data, qsizetype piece = 0)
 {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("log.csv")));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    LineReader reader(LogParser::LongestLine);
+    FileFailure failure;
+    if (!reader.open(file.fileName(), failure))
+        return {};
     LogParser parser;
-    if (byteByByte) {
-        for (const char byte : log)
-            parser.feed(&byte, 1, data);
-    } else {
-        parser.feed(log.constData(), log.size(), data);
+    QByteArray line;
+    const auto readOn = [&] {
+        for (LineReader::Next next; (next = reader.next(line)) != LineReader::Next::End;) {
+            if (next == LineReader::Next::Line)
+                parser.line(line, data);
+            else if (next == LineReader::Next::TooLong)
+                parser.lineTooLong();
+        }
+        parser.unfinished(reader.rest());
+    };
+    for (qsizetype at = 0; at<log.size(); at += piece> 0 ? piece : log.size()) {
+        file.write(log.mid(at, piece > 0 ? piece : log.size()));
+        file.flush();
+        readOn();
     }
-    parser.finish(data);
+    // A last line without its line end.
+    if (!reader.rest().isEmpty())
+        parser.line(reader.rest(), data);
     data.settle();
-    return {parser.rows(), parser.damaged(), parser.notALog()};
+    // A file that ends before its first line has ended is no log either.
+    return {parser.rows(), parser.damaged(), parser.notALog() || !parser.started()};
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode)
@@ -75,8 +98,8 @@ class TestTrendLog : public QObject
 private slots:
     void initTestCase() { Language::useLocale(); }
 
-    // Each kind of row a watch writes, and what a damaged file holds instead; every log is fed
-    // once whole and once a byte at a time.
+    // Each kind of row a watch writes, and what a damaged file holds instead; every log is
+    // written whole, a byte at a time and seven bytes at a time.
     void readsTheRowsOfALog_data()
     {
         QTest::addColumn<QByteArray>("log");
@@ -132,9 +155,9 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, damaged);
         QFETCH(bool, notALog);
-        for (const bool byteByByte : {false, true}) {
+        for (const qsizetype piece : {0, 1, 7}) {
             TrendData data;
-            const Parsed parsed = parse(log, data, byteByByte);
+            const Parsed parsed = parse(log, data, piece);
             QCOMPARE(parsed.notALog, notALog);
             QCOMPARE(parsed.rows, rows);
             QCOMPARE(parsed.damaged, damaged);
@@ -150,7 +173,7 @@ private slots:
         parse(Header + row("10:00:00.000", 2, "30.5,error,-204.8") +
                   gap("10:00:01.000", 2, "timeout") + gap("10:00:02.000", 2, "missing") +
                   row("10:00:03.000", 2, "30.6,31,32") + row("10:00:00.500", 7, "-1.5,0,1"),
-              data, false);
+              data);
         QCOMPARE(int(data.stations().size()), 2);
         const StationSeries *two = data.find(QStringLiteral("COM3"), 2);
         QVERIFY(two);
@@ -179,7 +202,7 @@ private slots:
         TrendData data;
         parse(Header + row("10:00:02.000", 1, "3,3,3") + gap("10:00:03.000", 1, "timeout") +
                   row("10:00:00.000", 1, "1,1,1") + row("10:00:01.000", 1, "2,2,2"),
-              data, false);
+              data);
         const StationSeries *one = data.find(QStringLiteral("COM3"), 1);
         QVERIFY(one);
         QCOMPARE(one->times(), std::vector<qint64>({utc("10:00:00.000"), utc("10:00:01.000"),
@@ -368,9 +391,9 @@ private slots:
         QTest::newRow("missing") << "missing.csv"
                                  << "missing.csv";
         QTest::newRow("a directory") << "."
-                                     << "目录";
+                                     << "是文件夹";
         QTest::newRow("a FIFO") << "fifo"
-                                << "FIFO";
+                                << "是命名管道";
         QTest::newRow("another file") << "other.csv"
                                       << "taven9-cli watch --csv";
         QTest::newRow("empty, for a picture") << "empty.csv"

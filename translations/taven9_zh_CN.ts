@@ -1592,30 +1592,6 @@ Serial devices that no COM port maps to, each with the command that maps it:
 <context>
     <name>TrendMessages</name>
     <message>
-        <source>a directory</source>
-        <translation>目录</translation>
-    </message>
-    <message>
-        <source>a character device</source>
-        <translation>字符设备</translation>
-    </message>
-    <message>
-        <source>a block device</source>
-        <translation>块设备</translation>
-    </message>
-    <message>
-        <source>a FIFO</source>
-        <translation>FIFO（命名管道）</translation>
-    </message>
-    <message>
-        <source>a socket</source>
-        <translation>套接字</translation>
-    </message>
-    <message>
-        <source>another kind of file</source>
-        <translation>其他类型的文件</translation>
-    </message>
-    <message>
         <source>%1: %2 rows</source>
         <translation>%1：%2 行</translation>
     </message>
@@ -1640,10 +1616,6 @@ Serial devices that no COM port maps to, each with the command that maps it:
         <translation>%1：曲线图最多容纳 %2 行；日志的其余部分不再读取</translation>
     </message>
     <message>
-        <source>%1 is not a regular file; a picture is written to one</source>
-        <translation>%1 不是普通文件；图片只能写入普通文件</translation>
-    </message>
-    <message>
         <source>--station %1: no such station in the logs</source>
         <translation>--station %1：日志中没有此站</translation>
     </message>
@@ -1662,18 +1634,6 @@ Serial devices that no COM port maps to, each with the command that maps it:
     <message>
         <source>the range is empty: --to must come after --from</source>
         <translation>时段为空：--to 必须晚于 --from</translation>
-    </message>
-    <message>
-        <source>cannot write %1: %2</source>
-        <translation>无法写入 %1：%2</translation>
-    </message>
-    <message>
-        <source>%1 is %2; a log is a regular file</source>
-        <translation>%1 是%2；日志须为普通文件</translation>
-    </message>
-    <message>
-        <source>cannot open %1: %2</source>
-        <translation>无法打开 %1：%2</translation>
     </message>
     <message>
         <source>cannot read %1: %2</source>
@@ -1734,6 +1694,18 @@ Serial devices that no COM port maps to, each with the command that maps it:
     <message>
         <source>%1 °C</source>
         <translation>%1 °C</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1; a log is a regular file</source>
+        <translation>%1；日志须为普通文件</translation>
+    </message>
+    <message>
+        <source>%1; a picture is written to a regular file</source>
+        <translation>%1；图片只能写入普通文件</translation>
     </message>
 </context>
 <context>

@@ -10,13 +10,10 @@
 namespace {
 
 // What one pass of the event loop reads: a big log comes in pieces, and the window stays alive.
-constexpr qint64 PassBytes = 4 << 20;
-constexpr qint64 ChunkBytes = 256 << 10;
+constexpr qint64 PassLines = 50000;
 // The most rows a chart holds, about a month of a bus of eight at a reading a second (some
 // 400 MB): a log beyond it is read that far, and the status line says so.
 constexpr std::size_t MostRows = 20'000'000;
-// What the first look reads to know a log by its header.
-constexpr qint64 FirstLookBytes = 64 << 10;
 // A change that the file system watcher misses (a network file system, a rotation between two
 // of its events) is found by this slow look.
 constexpr int PollMs = 2000;
@@ -62,25 +59,32 @@ QString LogFollower::status() const
 
 bool LogFollower::open(QString &error)
 {
-    if (!m_file.open(m_path, error))
+    FileFailure failure;
+    if (!m_reader.open(m_path, failure)) {
+        error = TrendMessages::logRefused(m_path, failure);
         return false;
+    }
     m_parser.restart();
     // The first look: a file that is not a log is known by its first line.
-    while (m_file.position() < FirstLookBytes && !m_parser.notALog() && !m_parser.started()) {
-        char buffer[4096];
-        QString reason;
-        const qint64 n = m_file.read(buffer, sizeof buffer, reason);
-        if (n < 0) {
-            error = TrendMessages::cannotRead(m_path, reason);
+    QByteArray line;
+    while (!m_parser.started() && !m_parser.notALog()) {
+        const LineReader::Next next = m_reader.next(line);
+        if (next == LineReader::Next::Line) {
+            m_parser.line(line, data());
+        } else if (next == LineReader::Next::TooLong) {
+            m_parser.lineTooLong();
+        } else if (next == LineReader::Next::End) {
+            m_parser.unfinished(m_reader.rest());
+            break;
+        } else {
+            error = TrendMessages::cannotRead(m_path, m_reader.failure().reason);
+            m_reader.close();
             return false;
         }
-        if (n == 0)
-            break;
-        m_parser.feed(buffer, n, data());
     }
     if (m_parser.notALog()) {
         error = TrendMessages::notALog(m_path);
-        m_file.close();
+        m_reader.close();
         return false;
     }
     return true;
@@ -90,13 +94,17 @@ bool LogFollower::readAll(QString &error)
 {
     if (!open(error))
         return false;
-    while (!readSome(PassBytes)) {
+    while (!readSome(PassLines)) {
         if (m_state == State::Failed) {
             error = m_failure;
             return false;
         }
     }
-    m_parser.finish(data());
+    // A last line without its line end is a row all the same.
+    if (!m_reader.rest().isEmpty()) {
+        m_parser.line(m_reader.rest(), data());
+        data().settle();
+    }
     reportDamaged();
     if (m_parser.notALog() || !m_parser.started()) {
         // An empty file, or one that ended before its first line did.
@@ -134,24 +142,27 @@ void LogFollower::watchPath()
         m_watcher->addPath(m_path);
 }
 
-bool LogFollower::readSome(qint64 budget)
+bool LogFollower::readSome(qint64 lines)
 {
     const qint64 rowsBefore = m_parser.rows();
     bool atEnd = false;
-    QByteArray buffer(int(ChunkBytes), Qt::Uninitialized);
-    for (qint64 read = 0; read < budget;) {
-        QString reason;
-        const qint64 n = m_file.read(buffer.data(), ChunkBytes, reason);
-        if (n < 0) {
-            fail(TrendMessages::cannotRead(m_path, reason));
-            return true;
-        }
-        if (n == 0) {
+    QByteArray line;
+    for (qint64 n = 0; n < lines && !atEnd; ++n) {
+        switch (m_reader.next(line)) {
+        case LineReader::Next::Line:
+            m_parser.line(line, data());
+            break;
+        case LineReader::Next::TooLong:
+            m_parser.lineTooLong();
+            break;
+        case LineReader::Next::End:
+            m_parser.unfinished(m_reader.rest());
             atEnd = true;
             break;
+        case LineReader::Next::Failed:
+            fail(TrendMessages::cannotRead(m_path, m_reader.failure().reason));
+            return true;
         }
-        m_parser.feed(buffer.constData(), n, data());
-        read += n;
         if (m_parser.notALog()) {
             fail(TrendMessages::notALog(m_path));
             return true;
@@ -175,9 +186,9 @@ bool LogFollower::readSome(qint64 budget)
 void LogFollower::readPass()
 {
     m_passQueued = false;
-    if (m_state == State::Failed || !m_file.isOpen())
+    if (m_state == State::Failed || !m_reader.isOpen())
         return;
-    const bool atEnd = readSome(PassBytes);
+    const bool atEnd = readSome(PassLines);
     reportDamaged();
     if (m_state == State::Failed)
         return;
@@ -200,38 +211,30 @@ void LogFollower::check()
         return;
     const State before = m_state;
     const qint64 damagedBefore = m_parser.damaged();
-    // What the file we have open holds now comes first: the rows written before a rotation.
-    if (m_file.isOpen()) {
-        const qint64 size = m_file.size();
-        if (size >= 0 && size < m_file.position()) {
-            // Truncated: what it holds now is new.
-            m_parser.restart();
-            m_file.rewind();
+    const auto readToEnd = [this] {
+        while (!readSome(PassLines) && m_state != State::Failed) {
         }
-        while (!readSome(PassBytes) && m_state != State::Failed) {
-        }
-        if (m_state == State::Failed)
-            return;
-    }
-    FileIdentity identity;
-    qint64 size = 0;
-    if (!FollowedFile::identify(m_path, identity, size)) {
+        return m_state != State::Failed;
+    };
+    // What the file we have open holds comes first: the rows written before a rotation.
+    if (!readToEnd())
+        return;
+    if (!m_reader.changedUnderneath()) {
+        m_state = State::Following;
+    } else if (!QFileInfo::exists(m_path)) {
+        // Rotated, and no new log yet: the old one is still read.
         m_state = State::Gone;
-    } else if (!m_file.isOpen() || identity != m_file.identity()) {
-        // Another file under the name: the last one has been read to its end.
-        QString error;
-        if (!m_file.open(m_path, error)) {
-            fail(error);
+    } else {
+        // Cut, or another file under the name: read from its start.
+        FileFailure failure;
+        if (!m_reader.open(m_path, failure)) {
+            fail(TrendMessages::logRefused(m_path, failure));
             return;
         }
         m_parser.restart();
         m_state = State::Following;
-        while (!readSome(PassBytes) && m_state != State::Failed) {
-        }
-        if (m_state == State::Failed)
+        if (!readToEnd())
             return;
-    } else {
-        m_state = State::Following;
     }
     if (m_watcher)
         watchPath();
@@ -244,7 +247,7 @@ void LogFollower::fail(const QString &why)
 {
     m_state = State::Failed;
     m_failure = why;
-    m_file.close();
+    m_reader.close();
     if (m_reportDamaged)
         TrendMessages::printError(why);
     emit statusChanged();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "followedfile.h"
+#include "linereader.h"
 #include "logparser.h"
 #include "trendsource.h"
 
@@ -49,8 +49,8 @@ private:
     };
 
     bool open(QString &error);
-    // Reads at most `budget` bytes; true at the end of the file.
-    bool readSome(qint64 budget);
+    // Reads at most `lines` lines; true at the end of what the file holds now.
+    bool readSome(qint64 lines);
     void readPass();
     void check();
     void watchPath();
@@ -58,7 +58,7 @@ private:
     void fail(const QString &why);
 
     QString m_path;
-    FollowedFile m_file;
+    LineReader m_reader{LogParser::LongestLine};
     LogParser m_parser;
     State m_state = State::Reading;
     QString m_failure;

@@ -1,6 +1,7 @@
 #include "logparser.h"
 
 #include "trenddata.h"
+#include "userfile.h"
 
 #include <QDateTime>
 #include <cstring>
@@ -8,14 +9,10 @@
 
 namespace {
 
-// Longer than any row a watch writes (about 100 bytes, a long port name included).
-constexpr qsizetype LongestLine = 4096;
 // A log has ten columns; a file with many more is not one.
 constexpr int MostFields = 64;
 // The damaged rows named one by one after each read; the rest are counted.
 constexpr int NamedDamagedLines = 5;
-
-const char Bom[] = "\xEF\xBB\xBF";
 
 struct Field
 {
@@ -203,122 +200,17 @@ QByteArray LogParser::headerStart()
     return QByteArrayLiteral("utc,");
 }
 
-void LogParser::feed(const char *bytes, qsizetype size, TrendData &data)
+void LogParser::line(QByteArrayView text, TrendData &data)
 {
     if (m_notALog)
         return;
-    const char *at = bytes;
-    const char *const end = bytes + size;
-    if (m_atStart && at < end) {
-        // The byte-order mark may come in pieces too.
-        m_partial.append(at, end - at);
-        if (m_partial.size() < 3 && QByteArray(Bom).startsWith(m_partial))
-            return;
-        m_atStart = false;
-        QByteArray start = m_partial;
-        m_partial.clear();
-        if (start.startsWith(Bom))
-            start.remove(0, 3);
-        feed(start.constData(), start.size(), data);
-        return;
-    }
-    while (at < end && !m_notALog) {
-        const char *newline = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
-        if (!newline) {
-            if (!m_skipping)
-                m_partial.append(at, end - at);
-            if (m_partial.size() > LongestLine) {
-                m_partial.clear();
-                m_skipping = true;
-            }
-            // Before the header's line end: only the start of a header may stand there.
-            if (!m_columnsKnown && !m_skipping) {
-                const QByteArray start = headerStart();
-                if (!start.startsWith(m_partial.left(start.size())))
-                    m_notALog = true;
-            }
-            break;
-        }
-        if (m_skipping) {
-            m_skipping = false;
-            ++m_line;
-            if (!m_columnsKnown)
-                m_notALog = true;
-            else
-                damagedRow();
-        } else if (!m_partial.isEmpty()) {
-            m_partial.append(at, newline - at);
-            if (m_partial.size() > LongestLine) {
-                ++m_line;
-                damagedRow();
-            } else {
-                line(m_partial.constData(), m_partial.constData() + m_partial.size(), data);
-            }
-            m_partial.clear();
-        } else if (newline - at > LongestLine) {
-            ++m_line;
-            if (!m_columnsKnown)
-                m_notALog = true;
-            else
-                damagedRow();
-        } else {
-            line(at, newline, data);
-        }
-        at = newline + 1;
-    }
-}
-
-void LogParser::finish(TrendData &data)
-{
-    if (m_notALog)
-        return;
-    if (m_atStart && !m_partial.isEmpty()) {
-        // A file of one or two bytes that could still have been a byte-order mark.
-        m_atStart = false;
-        const QByteArray start = m_partial;
-        m_partial.clear();
-        feed(start.constData(), start.size(), data);
-    }
-    if (m_skipping) {
-        m_skipping = false;
-        ++m_line;
-        if (m_columnsKnown)
-            damagedRow();
-        else
-            m_notALog = true;
-    }
-    if (!m_partial.isEmpty()) {
-        const QByteArray last = m_partial;
-        m_partial.clear();
-        line(last.constData(), last.constData() + last.size(), data);
-    }
-}
-
-void LogParser::restart()
-{
-    m_partial.clear();
-    m_skipping = false;
-    m_atStart = true;
-    m_line = 0;
-}
-
-QList<qint64> LogParser::takeDamagedLines()
-{
-    QList<qint64> lines;
-    lines.swap(m_damagedLines);
-    return lines;
-}
-
-void LogParser::damagedRow()
-{
-    ++m_damaged;
-    if (m_damagedLines.size() < NamedDamagedLines)
-        m_damagedLines << m_line;
-}
-
-void LogParser::line(const char *begin, const char *end, TrendData &data)
-{
     ++m_line;
+    // The reader takes a byte-order mark off the first line; a mark that stands there still is
+    // one all the same.
+    if (m_line == 1)
+        text = withoutByteOrderMark(text);
+    const char *begin = text.data();
+    const char *end = begin + text.size();
     // A log edited on Windows may end its lines with CR LF.
     if (end > begin && end[-1] == '\r')
         --end;
@@ -338,6 +230,55 @@ void LogParser::line(const char *begin, const char *end, TrendData &data)
         ++m_rows;
     else
         damagedRow();
+}
+
+void LogParser::lineTooLong()
+{
+    if (m_notALog)
+        return;
+    ++m_line;
+    if (m_columnsKnown)
+        damagedRow();
+    else
+        m_notALog = true;
+}
+
+void LogParser::unfinished(QByteArrayView text)
+{
+    // Before the header's line end only the start of a header may stand there.
+    if (m_columnsKnown || m_notALog)
+        return;
+    if (m_line == 0) {
+        // A byte-order mark, or as much of one as has come.
+        qsizetype mark = 0;
+        while (mark < text.size() && mark < Utf8ByteOrderMark.size() &&
+               text[mark] == Utf8ByteOrderMark[mark])
+            ++mark;
+        text = text.sliced(mark);
+    }
+    const QByteArray start = headerStart();
+    const QByteArrayView head = text.first(std::min(text.size(), qsizetype(start.size())));
+    if (!QByteArrayView(start).startsWith(head))
+        m_notALog = true;
+}
+
+void LogParser::restart()
+{
+    m_line = 0;
+}
+
+QList<qint64> LogParser::takeDamagedLines()
+{
+    QList<qint64> lines;
+    lines.swap(m_damagedLines);
+    return lines;
+}
+
+void LogParser::damagedRow()
+{
+    ++m_damaged;
+    if (m_damagedLines.size() < NamedDamagedLines)
+        m_damagedLines << m_line;
 }
 
 bool LogParser::header(const char *begin, const char *end)

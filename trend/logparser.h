@@ -1,27 +1,32 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <array>
 
 class TrendData;
 
-// Reads what `taven9-cli watch --csv` writes, as it comes: the header (after a byte-order mark,
-// which a log from Windows may begin with), then one row a line: UTC with milliseconds, monotonic
-// seconds, station, port, port id, rate, three temperatures (or "error") and "ok", or three empty
-// fields and why there is no reading. A row that does not fit is skipped and counted. Bytes come
-// in pieces of any size: a line is read when its line end has come.
+// Reads what `taven9-cli watch --csv` writes, a line at a time as a line reader gives them:
+// the header, then one row a line: UTC with milliseconds, monotonic seconds, station, port, port
+// id, rate, three temperatures (or "error") and "ok", or three empty fields and why there is no
+// reading. A row that does not fit is skipped and counted.
 class LogParser
 {
 public:
-    // Takes the bytes that follow those fed so far; complete rows go into `data`.
-    void feed(const char *bytes, qsizetype size, TrendData &data);
-    // No more bytes come for now (the end of the file): a last line without its line end is read
-    // as well.
-    void finish(TrendData &data);
+    // Longer than any row a watch writes (about 100 bytes, a long port name included).
+    static constexpr qsizetype LongestLine = 4096;
+
+    // The next line of the file, without its line end; a row goes into `data`.
+    void line(QByteArrayView line, TrendData &data);
+    // A line longer than LongestLine, which the reader skipped.
+    void lineTooLong();
+    // What has come so far of a line that has not ended: a file whose start cannot become the
+    // header is known as no log at once.
+    void unfinished(QByteArrayView start);
     // The file begins again (it was truncated, or another file took its name): what comes is read
-    // from its start, where a byte-order mark and a header may stand again.
+    // from its start, where a header may stand again.
     void restart();
 
     // The first line was not the header of a watch's log: nothing of it was read.
@@ -49,14 +54,10 @@ private:
         ColumnCount
     };
 
-    void line(const char *begin, const char *end, TrendData &data);
     bool header(const char *begin, const char *end);
     bool row(const char *begin, const char *end, TrendData &data);
     void damagedRow();
 
-    QByteArray m_partial;
-    bool m_skipping = false; // in a line too long to be a row, until its end
-    bool m_atStart = true;   // before the first byte of the file
     bool m_columnsKnown = false;
     bool m_notALog = false;
     std::array<int, ColumnCount> m_column{};

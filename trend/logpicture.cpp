@@ -1,6 +1,7 @@
 #include "logpicture.h"
 
 #include "chart.h"
+#include "filesaver.h"
 #include "logfollower.h"
 #include "picture.h"
 #include "trenddata.h"
@@ -21,13 +22,11 @@ QString localTime(qint64 ms)
 
 int drawLogsToPicture(const TrendOptions &o)
 {
-    // A name that stands for something other than a file is refused before anything is read.
-    const QFileInfo output(o.output);
-    if (output.exists() && !output.isFile()) {
-        TrendMessages::printError(
-            QCoreApplication::translate("TrendMessages",
-                                        "%1 is not a regular file; a picture is written to one")
-                .arg(o.output));
+    // A name that cannot take the picture is refused before anything is read.
+    FileSaver picture;
+    FileFailure failure;
+    if (!picture.prepare(o.output, failure)) {
+        TrendMessages::printError(TrendMessages::pictureRefused(o.output, failure));
         return 2;
     }
     TrendData data;
@@ -91,11 +90,10 @@ int drawLogsToPicture(const TrendOptions &o)
     const QString title = QCoreApplication::translate("TrendMessages", "%1: %2 to %3")
                               .arg(names.join(QStringLiteral(", ")), localTime(chart.viewFrom()),
                                    localTime(chart.viewTo()));
-    const QByteArray picture =
-        drawPicture(chart, o.size, format.value_or(PictureFormat::Png), pictureFont(), title);
-    QString error;
-    if (!writePicture(o.output, picture, error)) {
-        TrendMessages::printError(error);
+    if (!picture.save(
+            drawPicture(chart, o.size, format.value_or(PictureFormat::Png), pictureFont(), title),
+            failure)) {
+        TrendMessages::printError(TrendMessages::pictureRefused(o.output, failure));
         return 6;
     }
     return 0;

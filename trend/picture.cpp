@@ -1,13 +1,13 @@
 #include "picture.h"
 
 #include "chart.h"
+#include "filesaver.h"
 #include "trendmessages.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 namespace {
@@ -72,19 +72,9 @@ QByteArray drawPicture(const Chart &chart, const QSize &size, PictureFormat form
 
 bool writePicture(const QString &path, const QByteArray &bytes, QString &error)
 {
-    // Only a regular file is replaced: never a device, a FIFO or a directory that has the name.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        error = QCoreApplication::translate("TrendMessages",
-                                            "%1 is not a regular file; a picture is written to one")
-                    .arg(path);
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QCoreApplication::translate("TrendMessages", "cannot write %1: %2")
-                    .arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    FileFailure failure;
+    if (FileSaver::saveFile(path, bytes, failure))
+        return true;
+    error = TrendMessages::pictureRefused(path, failure);
+    return false;
 }

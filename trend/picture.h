@@ -26,6 +26,6 @@ QFont pictureFont();
 QByteArray drawPicture(const Chart &chart, const QSize &size, PictureFormat format,
                        const QFont &font, const QString &title);
 
-// Writes a picture to the file the user named, whole or not at all; false with `error` saying
-// why.
+// Writes a picture to the file the user named, whole or not at all (a name that stands for
+// anything but a regular file is refused); false with `error` saying why.
 bool writePicture(const QString &path, const QByteArray &bytes, QString &error);

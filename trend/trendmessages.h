@@ -1,5 +1,8 @@
 #pragma once
 
+#include "filefailure.h"
+#include "quotedtext.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -21,20 +24,34 @@ inline QString line(const QString &text)
 // Says `text` on standard error as one message.
 void printError(const QString &text);
 
-inline QString notRegularFile(const QString &path, const QString &kind)
+// "PATH: why", the name escaped as every name from outside is.
+inline QString about(const QString &path, const FileFailure &failure)
 {
-    return QCoreApplication::translate("TrendMessages", "%1 is %2; a log is a regular file")
-        .arg(path, kind);
+    return QCoreApplication::translate("TrendMessages", "%1: %2")
+        .arg(quotedText(path), failure.reason);
 }
 
-inline QString cannotOpen(const QString &path, const QString &reason)
+inline QString logRefused(const QString &path, const FileFailure &failure)
 {
-    return QCoreApplication::translate("TrendMessages", "cannot open %1: %2").arg(path, reason);
+    if (failure.kind == FileFailure::Kind::NotRegular)
+        return QCoreApplication::translate("TrendMessages", "%1; a log is a regular file")
+            .arg(about(path, failure));
+    return about(path, failure);
+}
+
+inline QString pictureRefused(const QString &path, const FileFailure &failure)
+{
+    if (failure.kind == FileFailure::Kind::NotRegular)
+        return QCoreApplication::translate("TrendMessages",
+                                           "%1; a picture is written to a regular file")
+            .arg(about(path, failure));
+    return about(path, failure);
 }
 
 inline QString cannotRead(const QString &path, const QString &reason)
 {
-    return QCoreApplication::translate("TrendMessages", "cannot read %1: %2").arg(path, reason);
+    return QCoreApplication::translate("TrendMessages", "cannot read %1: %2")
+        .arg(quotedText(path), reason);
 }
 
 inline QString notALog(const QString &path)
@@ -43,7 +60,7 @@ inline QString notALog(const QString &path)
                "TrendMessages",
                "%1 is not a log written by taven9-cli watch --csv (its first line is not the "
                "log's header)")
-        .arg(path);
+        .arg(quotedText(path));
 }
 
 inline QString damagedRow(const QString &path, qint64 line)
