@@ -79,6 +79,18 @@ QString tenMinutes(const QTemporaryDir &dir)
     return path;
 }
 
+// The window on ten minutes of a station, shown.
+bool showTenMinutes(TrendWindow &window, const QTemporaryDir &dir)
+{
+    QString error;
+    if (!window.openLog(tenMinutes(dir), error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 } // namespace
 
 class TestTrendWindow : public QObject
@@ -170,12 +182,8 @@ private slots:
     void usableFromTheKeyboard()
     {
         QTemporaryDir dir;
-        const QString path = tenMinutes(dir);
         TrendWindow window;
-        QString error;
-        QVERIFY2(window.openLog(path, error), qPrintable(error));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showTenMinutes(window, dir));
         ChartView *chart = window.chartView();
         QTRY_COMPARE_WITH_TIMEOUT(window.seriesList()->topLevelItemCount(), 3, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(window.data().rowCount() == 600, 10000);
@@ -227,12 +235,8 @@ private slots:
     void usableWithTheMouse()
     {
         QTemporaryDir dir;
-        const QString path = tenMinutes(dir);
         TrendWindow window;
-        QString error;
-        QVERIFY2(window.openLog(path, error), qPrintable(error));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showTenMinutes(window, dir));
         QTRY_VERIFY_WITH_TIMEOUT(window.data().rowCount() == 600, 10000);
         ChartView *chart = window.chartView();
         chart->showAll();
