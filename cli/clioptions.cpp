@@ -568,7 +568,7 @@ Commands:
                      send-interval  automatic send interval (seconds)
                      all            all of the above, in this order
   set NAME VALUE   sets a setting:
-                     address        0 to 65535
+                     address        1 to 247
                      interval       0 to 65535
                      baud           a rate that --baud lists, but not 43000
                      autosend       on or off

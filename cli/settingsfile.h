@@ -1,31 +1,11 @@
 #pragma once
 
 #include "session.h"
+#include "settingsdocument.h"
 
-#include <QByteArray>
-#include <QDateTime>
 #include <QList>
 #include <QString>
-#include <array>
 #include <optional>
-
-struct StoredSetting;
-
-// One value for each setting a transmitter keeps, in the order of storedSettings().
-using StoredValues = std::array<std::optional<quint16>, 6>;
-
-// A backup: every setting with its register, unit, register value and value as `read --json`
-// shows it, the station and rate it was read at, the program and the UTC time.
-QByteArray backupDocument(const StoredValues &values, quint8 station, qint32 rate,
-                          const QDateTime &time);
-
-// What a settings file must hold: a backup holds every setting and says it is one; a profile
-// may hold only some, each by register value ("raw") or by value.
-enum class SettingsFileKind
-{
-    Backup,
-    Profile,
-};
 
 // The values of the settings file `path`, every one checked: nothing when it cannot be read, is
 // not what `kind` asks for, or holds a value that cannot be written; `error` then names the file,
@@ -45,8 +25,9 @@ struct SettingChange
     std::optional<QString> status; // applied, not applied, ...; none before it is written
 };
 
-// The changes that bring `current` to `wanted`, in the order they are written: the ordinary
-// settings, then the protocol, the station address and the rate last. A setting that `wanted`
+// The changes that bring `current` to `wanted`, in the order they are written: by the restore
+// step of each setting (the ordinary settings, then the protocol, the station address and the
+// rate last), in register order within a step. A setting that `wanted`
 // lacks or that already holds its value is left alone, the address too unless `withAddress`.
 QList<SettingChange> changesFor(const StoredValues &current, const StoredValues &wanted,
                                 bool withAddress);

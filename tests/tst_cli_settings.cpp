@@ -315,7 +315,7 @@ private slots:
             << "settings.autosend 的 raw（0）与 value（true）不符";
         QTest::newRow("a value of the wrong kind")
             << QByteArray("\"value\": false|\"value\": \"off\"")
-            << "settings.autosend.value 取 true 或 false，不是“\"off\"”";
+            << "settings.autosend.value 取 true 或 false，不是“off”";
         QTest::newRow("a measurement")
             << QByteArray("\"settings\": {|\"settings\": {\"temps\": 25,")
             << "settings.temps 不是变送器保存的参数（address、interval、baud、autosend、"
