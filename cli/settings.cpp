@@ -11,7 +11,7 @@ namespace {
 const QList<Setting> &allSettings()
 {
     static const QList<Setting> settings = [] {
-        QList<Setting> list{{"temps", ReplyKind::LiveTemperatures, nullptr}};
+        QList<Setting> list{{LiveTemperaturesName, ReplyKind::LiveTemperatures, nullptr}};
         for (const SettingRow &row : SettingTable)
             list.append({row.name, row.kind, &row});
         return list;
@@ -23,17 +23,6 @@ const SettingRow *findRow(const QString &name)
 {
     const Setting *setting = findSetting(name);
     return setting ? setting->row : nullptr;
-}
-
-// A code as `read` shows it and `set` takes it.
-QString codeText(const SettingCode &code)
-{
-    return code.word ? QLatin1String(code.word) : QString::number(code.number);
-}
-
-QString codeJson(const SettingCode &code)
-{
-    return code.word ? QLatin1String(code.json) : QString::number(code.number);
 }
 
 ShownValue number(const QString &key, const QString &digits)
@@ -50,7 +39,7 @@ ShownValue temperatures(const Reading &reading)
         texts << shown.text;
         json << shown.json;
     }
-    return {QStringLiteral("temps"), texts.join(QLatin1Char(' ')),
+    return {QLatin1String(LiveTemperaturesName), texts.join(QLatin1Char(' ')),
             QLatin1Char('[') + json.join(QLatin1Char(',')) + QLatin1Char(']')};
 }
 

@@ -17,7 +17,8 @@ constexpr int BackupVersion = 1;
 
 QString fieldError(const QString &path, const QString &field, const QString &why)
 {
-    return QCoreApplication::translate("SettingsFile", "%1: %2 %3").arg(quotedText(path), quotedText(field), why);
+    return QCoreApplication::translate("SettingsFile", "%1: %2 %3")
+        .arg(quotedText(path), quotedText(field), why);
 }
 
 // A JSON value as the file has it, for messages: a text as the text itself (the message quotes
@@ -90,8 +91,8 @@ bool describesItsSetting(const StoredSetting &stored, const QJsonObject &object,
 {
     const QJsonValue reg = object.value(QLatin1String("register"));
     if (!reg.isUndefined() && reg != QJsonValue(stored.reg)) {
-        error = takesError(path, field + QStringLiteral(".register"), QString::number(stored.reg),
-                           reg);
+        error =
+            takesError(path, field + QStringLiteral(".register"), QString::number(stored.reg), reg);
         return false;
     }
     const QJsonValue unit = object.value(QLatin1String("unit"));
@@ -99,9 +100,9 @@ bool describesItsSetting(const StoredSetting &stored, const QJsonObject &object,
         stored.unit ? QJsonValue(QLatin1String(stored.unit)) : QJsonValue(QJsonValue::Null);
     if (!unit.isUndefined() && unit != ownUnit) {
         error = fieldError(path, field + QStringLiteral(".unit"),
-                           QCoreApplication::translate("SettingsFile", "should be %1").arg(stored.unit
-                                                      ? QStringLiteral("\"%1\"").arg(stored.unit)
-                                                      : QStringLiteral("null")));
+                           QCoreApplication::translate("SettingsFile", "should be %1")
+                               .arg(stored.unit ? QStringLiteral("\"%1\"").arg(stored.unit)
+                                                : QStringLiteral("null")));
         return false;
     }
     return true;
@@ -131,26 +132,31 @@ std::optional<quint16> readEntry(const StoredSetting &stored, const QJsonValue &
     if (!valueField.isUndefined()) {
         const std::optional<quint16> fromValue = rawOfValue(stored, valueField);
         if (!fromValue) {
-            error = takesError(path, field + (entry.isObject() ? QStringLiteral(".value") : QString()),
-                               jsonTakes(stored), valueField);
+            error =
+                takesError(path, field + (entry.isObject() ? QStringLiteral(".value") : QString()),
+                           jsonTakes(stored), valueField);
             if (quotedValue(stored, valueField))
                 error += QCoreApplication::translate("SettingsFile", " (written without quotes)");
             return std::nullopt;
         }
         // The value is what a person edits: a register value left behind is the one to change.
         if (raw && *raw != *fromValue) {
-            error = fieldError(path, field,
-                               QCoreApplication::translate("SettingsFile", "has raw (%1) that does not match value (%2)")
-                                       .arg(*raw)
-                                       .arg(asText(valueField)) +
-                                   QCoreApplication::translate("SettingsFile", ": the value is restored; change raw to %1 or remove it")
-                                       .arg(*fromValue));
+            error = fieldError(
+                path, field,
+                QCoreApplication::translate("SettingsFile",
+                                            "has raw (%1) that does not match value (%2)")
+                        .arg(*raw)
+                        .arg(asText(valueField)) +
+                    QCoreApplication::translate(
+                        "SettingsFile", ": the value is restored; change raw to %1 or remove it")
+                        .arg(*fromValue));
             return std::nullopt;
         }
         raw = fromValue;
     }
     if (!raw) {
-        error = fieldError(path, field, QCoreApplication::translate("SettingsFile", "has neither raw nor value"));
+        error = fieldError(
+            path, field, QCoreApplication::translate("SettingsFile", "has neither raw nor value"));
         return std::nullopt;
     }
     const WriteRequest write = writeOfRaw(stored, *raw);
@@ -177,9 +183,8 @@ bool topFieldsWhole(const QJsonObject &root, const QString &path, QString &error
         return false;
     }
     const QJsonValue rate = root.value(QLatin1String("rate"));
-    const bool rateKnown =
-        std::any_of(TransmitterRates.begin(), TransmitterRates.end(),
-                    [&rate](qint32 known) { return rate == QJsonValue(known); });
+    const bool rateKnown = std::any_of(TransmitterRates.begin(), TransmitterRates.end(),
+                                       [&rate](qint32 known) { return rate == QJsonValue(known); });
     if (!rate.isUndefined() && !rateKnown) {
         QStringList rates;
         for (const qint32 known : TransmitterRates)
@@ -235,8 +240,7 @@ private:
 
     static bool delimiter(char c)
     {
-        return c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\r' ||
-               c == '\n';
+        return c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
     }
 
     static QString member(const QString &path, const QString &key)
@@ -268,8 +272,7 @@ private:
         case '[': {
             ++m_at;
             for (int index = 0; peek() != ']' && m_at < m_json.size(); ++index) {
-                if (std::optional<QString> found =
-                        value(path + QStringLiteral("[%1]").arg(index)))
+                if (std::optional<QString> found = value(path + QStringLiteral("[%1]").arg(index)))
                     return found;
                 if (peek() == ',')
                     ++m_at;
@@ -332,8 +335,9 @@ std::optional<StoredValues> parseSettingsDocument(const QByteArray &bytes, const
 {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    const QString notA =
-        kind == SettingsFileKind::Backup ? QCoreApplication::translate("SettingsFile", "not a backup file") : QCoreApplication::translate("SettingsFile", "not a settings file");
+    const QString notA = kind == SettingsFileKind::Backup
+                             ? QCoreApplication::translate("SettingsFile", "not a backup file")
+                             : QCoreApplication::translate("SettingsFile", "not a settings file");
     if (parseError.error != QJsonParseError::NoError) {
         error = QCoreApplication::translate("SettingsFile", "%1: %2 (JSON error at byte %3: %4)")
                     .arg(quotedText(path), notA)
@@ -342,11 +346,13 @@ std::optional<StoredValues> parseSettingsDocument(const QByteArray &bytes, const
         return std::nullopt;
     }
     if (!document.isObject()) {
-        error = QCoreApplication::translate("SettingsFile", "%1: %2 (not a JSON object)").arg(quotedText(path), notA);
+        error = QCoreApplication::translate("SettingsFile", "%1: %2 (not a JSON object)")
+                    .arg(quotedText(path), notA);
         return std::nullopt;
     }
     if (const std::optional<QString> twice = repeatedKey(bytes)) {
-        error = fieldError(path, *twice, QCoreApplication::translate("SettingsFile", "is given twice"));
+        error =
+            fieldError(path, *twice, QCoreApplication::translate("SettingsFile", "is given twice"));
         return std::nullopt;
     }
     const QJsonObject root = document.object();
@@ -354,7 +360,8 @@ std::optional<StoredValues> parseSettingsDocument(const QByteArray &bytes, const
     if (kind == SettingsFileKind::Backup || !format.isUndefined()) {
         if (format != QJsonValue(BackupFormat)) {
             error = fieldError(path, QStringLiteral("format"),
-                               QCoreApplication::translate("SettingsFile", "should be \"%1\" (%2)").arg(BackupFormat, notA));
+                               QCoreApplication::translate("SettingsFile", "should be \"%1\" (%2)")
+                                   .arg(BackupFormat, notA));
             return std::nullopt;
         }
         const QJsonValue version = root.value(QLatin1String("version"));
@@ -368,8 +375,9 @@ std::optional<StoredValues> parseSettingsDocument(const QByteArray &bytes, const
         return std::nullopt;
     const QJsonValue settingsField = root.value(QLatin1String("settings"));
     if (!settingsField.isObject()) {
-        error = fieldError(path, QStringLiteral("settings"),
-                           QCoreApplication::translate("SettingsFile", "is missing or is not a JSON object"));
+        error = fieldError(
+            path, QStringLiteral("settings"),
+            QCoreApplication::translate("SettingsFile", "is missing or is not a JSON object"));
         return std::nullopt;
     }
     const QJsonObject settings = settingsField.toObject();
@@ -378,9 +386,11 @@ std::optional<StoredValues> parseSettingsDocument(const QByteArray &bytes, const
             QStringList names;
             for (const StoredSetting &stored : storedSettings())
                 names << QLatin1String(stored.name);
-            error = fieldError(path, QStringLiteral("settings.") + it.key(),
-                               QCoreApplication::translate("SettingsFile", "is not a setting that the transmitter keeps (%1)")
-                                   .arg(CliMessages::choices(names)));
+            error =
+                fieldError(path, QStringLiteral("settings.") + it.key(),
+                           QCoreApplication::translate(
+                               "SettingsFile", "is not a setting that the transmitter keeps (%1)")
+                               .arg(CliMessages::choices(names)));
             return std::nullopt;
         }
     }

@@ -4,6 +4,7 @@
 #include "deviceview.h"
 #include "replykind.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <array>
 #include <cstddef>
@@ -88,14 +89,14 @@ struct SettingRow
     const char *name = nullptr;       // on the command line, in JSON, in backups and reports
     quint16 reg = 0;
     Width width = Width::Word;
-    FieldRange range{0, -1};     // a number's values; a setting with a list takes its codes
-    CodeList codes;              // a setting that takes a list of values
+    FieldRange range{0, -1}; // a number's values; a setting with a list takes its codes
+    CodeList codes;          // a setting that takes a list of values
     const char *readButton = nullptr;
     const char *writeButton = nullptr; // none where each code has a button of its own
     WindowField field;
     RestoreStep restore = RestoreStep::Ordinary;
-    bool kept = true;            // a backup holds it, a restore writes it
-    const char *unit = nullptr;  // of the value as shown, in a backup: "s", "Bd"
+    bool kept = true;                  // a backup holds it, a restore writes it
+    const char *unit = nullptr;        // of the value as shown, in a backup: "s", "Bd"
     const char *description = nullptr; // for the help, in English (context "Settings")
 
     // The parts of a row, each named as the table gives it.
@@ -200,8 +201,10 @@ constexpr SettingRow setting(ReplyKind kind, const char *name, quint16 reg)
     return row;
 }
 
-// The measurements: read only, never kept.
-inline constexpr quint16 TemperatureRegister = 0x0000;     // the first channel, read by the probe
+// The measurements: read only, never kept. The command line reads the live ones by the name
+// LiveTemperaturesName, as it reads a setting by its own.
+inline constexpr char LiveTemperaturesName[] = "temps";
+inline constexpr quint16 TemperatureRegister = 0x0000;      // the first channel, read by the probe
 inline constexpr quint16 LiveTemperaturesRegister = 0x0028; // the three channels, 0x0028 to 0x002A
 inline constexpr int LiveTemperatureCount = 3;
 
@@ -383,8 +386,9 @@ constexpr bool tableWhole()
                         (!row.writeButton || !same(other.writeButton, row.writeButton)),
                     "two settings with one button");
             require(row.field.kind == WindowField::Lamp || row.field.kind != other.field.kind ||
-                        (row.field.kind == WindowField::Text ? row.field.text != other.field.text
-                                                             : row.field.choice != other.field.choice),
+                        (row.field.kind == WindowField::Text
+                             ? row.field.text != other.field.text
+                             : row.field.choice != other.field.choice),
                     "two settings in one window field");
             require(row.field.kind != WindowField::Lamp || other.field.kind != WindowField::Lamp,
                     "two settings on the one lamp");
@@ -448,3 +452,8 @@ constexpr const SettingRow &rateSetting()
 {
     return settingFor(RestoreStep::Rate);
 }
+
+// A code as the command line shows it and `set` takes it, as text ("on", "19200") and as JSON
+// ("true", "19200").
+QString codeText(const SettingCode &code);
+QString codeJson(const SettingCode &code);
