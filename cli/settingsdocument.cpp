@@ -31,11 +31,19 @@ QString asText(const QJsonValue &value)
     return QString::fromUtf8(json.mid(1, json.size() - 2));
 }
 
-// "FIELD takes WHAT, not "VALUE"", with the field named.
+// "FIELD takes WHAT, not "VALUE"", with the field named; a number or truth value written as a
+// text ("7", "true") is told to lose its quotes.
 QString takesError(const QString &path, const QString &field, const QString &what,
                    const QJsonValue &given)
 {
-    return fieldError(path, field, CliMessages::takes(QString(), what, asText(given)).trimmed());
+    QString error =
+        fieldError(path, field, CliMessages::takes(QString(), what, asText(given)).trimmed());
+    if (given.isString()) {
+        const QJsonDocument inner = QJsonDocument::fromJson("[" + given.toString().toUtf8() + "]");
+        if (inner.array().size() == 1 && !inner.array().at(0).isString())
+            error += QCoreApplication::translate("SettingsFile", " (written without quotes)");
+    }
+    return error;
 }
 
 // A whole number from `min` to `max`; 1e30, 1.5 and "7" are not.
@@ -71,17 +79,6 @@ QString jsonTakes(const StoredSetting &stored)
         if (code.word && code.writable)
             words << QLatin1String(code.json);
     return words.isEmpty() ? whatItTakes(QLatin1String(stored.name)) : CliMessages::choices(words);
-}
-
-// A text in the file that is a value of its own once its quotes are gone ("9600", "true").
-bool quotedValue(const StoredSetting &stored, const QJsonValue &value)
-{
-    if (!value.isString())
-        return false;
-    const QJsonDocument inner =
-        QJsonDocument::fromJson("[" + value.toString().toUtf8() + "]", nullptr);
-    return inner.isArray() && inner.array().size() == 1 &&
-           rawOfValue(stored, inner.array().at(0)).has_value();
 }
 
 // The fields of an entry beside its value: what the backup wrote of the setting, which must
@@ -135,8 +132,6 @@ std::optional<quint16> readEntry(const StoredSetting &stored, const QJsonValue &
             error =
                 takesError(path, field + (entry.isObject() ? QStringLiteral(".value") : QString()),
                            jsonTakes(stored), valueField);
-            if (quotedValue(stored, valueField))
-                error += QCoreApplication::translate("SettingsFile", " (written without quotes)");
             return std::nullopt;
         }
         // The value is what a person edits: a register value left behind is the one to change.

@@ -224,6 +224,13 @@ private slots:
         row("set temps 25", "set 的参数名 取 address、interval、baud、autosend、protocol 或 "
                             "send-interval，不是“temps”");
         row("set address 65536", "set address 取 1 到 247 之间的整数，不是“65536”");
+        // A unit's station address is 1 to 247: the others are refused with the reason.
+        row("set address 0", "set address 取 1 到 247 之间的整数，不是“0”（0 是广播地址，线路上的"
+                             "每一台变送器都会接受）");
+        row("set address 248", "set address 取 1 到 247 之间的整数，不是“248”（248 到 255 为保留"
+                               "地址：标准主站访问不到设在这里的变送器）");
+        row("set address 300", "set address 取 1 到 247 之间的整数，不是“300”（请求中的站地址只占"
+                               "一个字节：设为 300 的变送器，任何请求都访问不到）");
         row("set interval -5", "set interval 取 0 到 65535 之间的整数，不是“-5”");
         row("set send-interval 256", "set send-interval 取 0 到 255 之间的整数，不是“256”");
         row("set baud 43000", "set baud 取 300、600、1200、2400、4800、9600、19200、38400、"
