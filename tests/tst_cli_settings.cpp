@@ -400,7 +400,7 @@ private slots:
     }
 
     // A backup edited by hand: its values alone, without the register values, are what is
-    // restored.
+    // restored, and fields of its own beside them stay aside.
     void handEditedBackupRestores()
     {
         SimProcess sim;
@@ -419,6 +419,11 @@ private slots:
             settings.insert(name, entry);
         }
         document.insert(QLatin1String("settings"), settings);
+        // One key in two objects is no repeat, nor a key inside a text.
+        document.insert(QLatin1String("notes"),
+                        QJsonArray{QJsonObject{{"by", "a"}}, QJsonObject{{"by", "b\\\"}"}}});
+        document.insert(QLatin1String("tool"),
+                        QStringLiteral("taven9-cli \"tool\": {\"raw\": [1]}"));
         writeFile(path, QJsonDocument(document).toJson());
         const Run restore = onSim(sim, args("--address 1 restore") << path);
         QCOMPARE(restore.err, QString());

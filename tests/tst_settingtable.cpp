@@ -37,8 +37,9 @@ QByteArray exchange(SlaveLine &line, quint8 function, quint16 reg, quint16 opera
     if (reply.size() < 3)
         return reply;
     const quint8 answered = quint8(reply[1]);
-    const qsizetype whole =
-        answered & 0x80 ? 5 : answered == ReadHolding ? 5 + quint8(reply[2]) : 8;
+    const qsizetype whole = answered & 0x80           ? 5
+                            : answered == ReadHolding ? 5 + quint8(reply[2])
+                                                      : 8;
     if (reply.size() < whole)
         reply += line.read(whole - reply.size());
     return reply;
@@ -126,8 +127,8 @@ struct Unit
     // Every setting, as `read --json` gives it.
     QJsonObject readAll()
     {
-        const ProgramRun run = cli({QStringLiteral("--json"), QStringLiteral("read"),
-                                    QStringLiteral("all")});
+        const ProgramRun run =
+            cli({QStringLiteral("--json"), QStringLiteral("read"), QStringLiteral("all")});
         if (run.status != 0)
             qWarning("read all: %d %s", run.status, qPrintable(run.err));
         return QJsonDocument::fromJson(run.out.toUtf8()).object();
@@ -227,8 +228,8 @@ private slots:
                 value = row.hasCodes() ? values.at(values.size() - 2) : quint16(value - 1);
             const ProgramRun set = unit.cli({QStringLiteral("set"), name, valueText(row, value)});
             QCOMPARE(set.err, QString());
-            QCOMPARE(set.out, QStringLiteral("%1 %2\nstatus applied\n")
-                                  .arg(name, valueText(row, value)));
+            QCOMPARE(set.out,
+                     QStringLiteral("%1 %2\nstatus applied\n").arg(name, valueText(row, value)));
             unit.follow(row, value);
             changed.insert(name, valueJson(row, value));
         }
@@ -237,8 +238,10 @@ private slots:
         QCOMPARE(unit.cli({QStringLiteral("backup"), after}).status, 0);
         QFile file(after);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonObject settings =
-            QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("settings")).toObject();
+        const QJsonObject settings = QJsonDocument::fromJson(file.readAll())
+                                         .object()
+                                         .value(QLatin1String("settings"))
+                                         .toObject();
         for (const SettingRow &row : SettingTable) {
             const QJsonObject entry = settings.value(QLatin1String(row.name)).toObject();
             QCOMPARE(entry.contains(QLatin1String("raw")), row.kept);
