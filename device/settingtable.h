@@ -47,7 +47,7 @@ struct SettingCode
     const char *word = nullptr;   // "on"
     const char *json = nullptr;   // the word in JSON: "true"
     const char *button = nullptr; // the window's button that writes this code by itself, if any
-    bool writable = true;         // the transmitter knows it, but the tool does not write it
+    bool writable = true;         // false: the transmitter knows it, the tool never writes it
 };
 
 struct CodeList
@@ -102,78 +102,58 @@ struct SettingRow
     // The parts of a row, each named as the table gives it.
     constexpr SettingRow word(qint64 min, qint64 max) const
     {
-        SettingRow row = *this;
-        row.width = Width::Word;
-        row.range = {min, max};
-        return row;
+        return with(&SettingRow::width, Width::Word).with(&SettingRow::range, FieldRange{min, max});
     }
     constexpr SettingRow lowByte(qint64 min, qint64 max) const
     {
-        SettingRow row = *this;
-        row.width = Width::LowByte;
-        row.range = {min, max};
-        return row;
+        return with(&SettingRow::width, Width::LowByte)
+            .with(&SettingRow::range, FieldRange{min, max});
     }
     template <std::size_t N>
     constexpr SettingRow oneOf(const std::array<SettingCode, N> &list) const
     {
-        SettingRow row = *this;
-        row.width = Width::LowByte;
-        row.codes = {list.data(), N};
-        return row;
+        return with(&SettingRow::width, Width::LowByte)
+            .with(&SettingRow::codes, CodeList{list.data(), N});
     }
     constexpr SettingRow readBy(const char *button) const
     {
-        SettingRow row = *this;
-        row.readButton = button;
-        return row;
+        return with(&SettingRow::readButton, button);
     }
     constexpr SettingRow writtenBy(const char *button) const
     {
-        SettingRow row = *this;
-        row.writeButton = button;
-        return row;
+        return with(&SettingRow::writeButton, button);
     }
     constexpr SettingRow shownIn(TextField box) const
     {
-        SettingRow row = *this;
-        row.field = {WindowField::Text, box, ChoiceField::bt};
-        return row;
+        return with(&SettingRow::field, WindowField{WindowField::Text, box, ChoiceField::bt});
     }
     constexpr SettingRow shownIn(ChoiceField box) const
     {
-        SettingRow row = *this;
-        row.field = {WindowField::Choice, TextField::addr, box};
-        return row;
+        return with(&SettingRow::field, WindowField{WindowField::Choice, TextField::addr, box});
     }
     constexpr SettingRow shownByLamp() const
     {
-        SettingRow row = *this;
-        row.field = {WindowField::Lamp, TextField::addr, ChoiceField::bt};
-        return row;
+        return with(&SettingRow::field, WindowField{WindowField::Lamp});
     }
     constexpr SettingRow restoredAs(RestoreStep step) const
     {
-        SettingRow row = *this;
-        row.restore = step;
-        return row;
+        return with(&SettingRow::restore, step);
     }
     constexpr SettingRow inUnit(const char *shownUnit) const
     {
-        SettingRow row = *this;
-        row.unit = shownUnit;
-        return row;
+        return with(&SettingRow::unit, shownUnit);
     }
     constexpr SettingRow describedAs(const char *text) const
     {
-        SettingRow row = *this;
-        row.description = text;
-        return row;
+        return with(&SettingRow::description, text);
     }
-    constexpr SettingRow notKept() const
+    constexpr SettingRow notKept() const { return with(&SettingRow::kept, false); }
+
+    // This row with one part set.
+    template <typename Part> constexpr SettingRow with(Part SettingRow::*part, Part value) const
     {
         SettingRow row = *this;
-        row.kept = false;
+        row.*part = value;
         return row;
     }
 
@@ -221,7 +201,7 @@ constexpr std::array<SettingCode, TransmitterRates.size()> rateCodes()
 }
 inline constexpr std::array<SettingCode, TransmitterRates.size()> RateCodes = rateCodes();
 inline constexpr std::array<SettingCode, 2> ProtocolCodes = {{{0, 1}, {1, 2}}};
-// On first: "on or off" is how the switch is spoken of; each state has a button of its own.
+// "on or off", as the switch is spoken of; each state is written by a button of its own.
 inline constexpr std::array<SettingCode, 2> SwitchCodes = {{
     {1, 0, "on", "true", "Command19"},
     {0, 0, "off", "false", "Command22"},
