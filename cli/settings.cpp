@@ -156,13 +156,11 @@ QString whatItTakes(const QString &name)
     return CliMessages::choices(taken) + unwritten;
 }
 
-QString settingDescription(const QString &name)
+QString settingHelp(const Setting &setting)
 {
-    if (const SettingRow *row = findRow(name))
-        return QCoreApplication::translate("Settings", row->description);
-    if (findSetting(name))
-        return QCoreApplication::translate("Settings", "the three live temperatures");
-    return {};
+    if (setting.row)
+        return QCoreApplication::translate("Settings", setting.row->description);
+    return QCoreApplication::translate("Settings", "the three live temperatures");
 }
 
 QString whyRefused(const SettingRow &setting, qint64 value)

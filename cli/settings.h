@@ -31,8 +31,8 @@ QStringList settingNames();
 // The settings that `set` writes, and what each takes.
 QStringList writableNames();
 QString whatItTakes(const QString &name);
-// What a setting is, for the help; the temperatures' own description for "temps".
-QString settingDescription(const QString &name);
+// What `setting` is, in the locale's language, for the help's list.
+QString settingHelp(const Setting &setting);
 
 // A value as the command line shows it: the key, and the value as text and as JSON.
 struct ShownValue

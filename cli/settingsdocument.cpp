@@ -325,8 +325,8 @@ QByteArray backupDocument(const StoredValues &values, quint8 station, qint32 rat
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
-std::optional<StoredValues> parseSettingsDocument(const QByteArray &bytes, const QString &path,
-                                                  SettingsFileKind kind, QString &error)
+std::optional<StoredValues> parseSettingsFile(const QByteArray &bytes, const QString &path,
+                                              SettingsFileKind kind, QString &error)
 {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);

@@ -24,8 +24,8 @@ enum class SettingsFileKind
 // not what `kind` asks for, gives a key twice, or holds a field that does not match its setting
 // or a value that cannot be written; `error` then names the file (`path`), the field and what
 // it takes.
-std::optional<StoredValues> parseSettingsDocument(const QByteArray &bytes, const QString &path,
-                                                  SettingsFileKind kind, QString &error);
+std::optional<StoredValues> parseSettingsFile(const QByteArray &bytes, const QString &path,
+                                              SettingsFileKind kind, QString &error);
 
 // The first key that an object of the JSON text `json` gives twice, as its path
 // ("settings.baud.raw"), or nothing. QJsonDocument keeps the last of them without a word.

@@ -61,7 +61,7 @@ std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKi
                     .arg(quotedText(path), notA);
         return std::nullopt;
     }
-    return parseSettingsDocument(bytes, path, kind, error);
+    return parseSettingsFile(bytes, path, kind, error);
 }
 
 Session::Status readStoredValues(Session &session, StoredValues &values)
