@@ -99,6 +99,14 @@ struct SettingRow
     const char *unit = nullptr;        // of the value as shown, in a backup: "s", "Bd"
     const char *description = nullptr; // for the help, in English (context "Settings")
 
+    // This row with one part set.
+    template <typename Part> constexpr SettingRow with(Part SettingRow::*part, Part value) const
+    {
+        SettingRow row = *this;
+        row.*part = value;
+        return row;
+    }
+
     // The parts of a row, each named as the table gives it.
     constexpr SettingRow word(qint64 min, qint64 max) const
     {
@@ -148,14 +156,6 @@ struct SettingRow
         return with(&SettingRow::description, text);
     }
     constexpr SettingRow notKept() const { return with(&SettingRow::kept, false); }
-
-    // This row with one part set.
-    template <typename Part> constexpr SettingRow with(Part SettingRow::*part, Part value) const
-    {
-        SettingRow row = *this;
-        row.*part = value;
-        return row;
-    }
 
     // The values a write takes: a number's range, or from the lowest code to the highest.
     constexpr FieldRange values() const
