@@ -48,8 +48,8 @@ qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs)
     return stations * (exchange + BusTiming::frameGapMs(rate));
 }
 
-int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals &termination,
-                CsvLog *log)
+ExitStatus runBusWatch(const CliOptions &o, Console &console, const TerminationSignals &termination,
+                       CsvLog *log)
 {
     using namespace BusMessages;
     const CommandRow &row = commandRow(Request::ReadTemperatures);
@@ -62,7 +62,7 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
         stations << Station{address, 0, 0};
 
     if (!bus.open(o.rate))
-        return 3;
+        return ExitStatus::PortFailed;
     const QString portId = log ? stableDeviceName(o.port) : QString();
     // A row that could not be written is said at once, and again when writing works again.
     bool logFailing = false;
@@ -105,14 +105,14 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
         if (cycle > 0) {
             cycleStart = qMax(cycleStart + o.everyMs, clock.elapsed());
             if (!pause(cycleStart - clock.elapsed()))
-                return TerminationSignals::exitStatus(termination.received());
+                return endedBySignal(termination.received());
         }
         for (Station &station : stations) {
             if (interrupted())
-                return TerminationSignals::exitStatus(termination.received());
+                return endedBySignal(termination.received());
             // A reader that went away, or output that cannot be written, ends the watch.
             if (outputError() != 0)
-                return 0;
+                return ExitStatus::Done;
             if (station.failures > 0 && clock.elapsed() < station.nextTry) {
                 say(station.address, QStringLiteral("missing"), QStringLiteral("\"missing\":true"));
                 if (log)
@@ -121,7 +121,7 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
             }
             // One request on the line at a time, and a silence between them that ends each frame.
             if (!pause(lastRequestEnd + BusTiming::frameGapMs(o.rate) - clock.elapsed()))
-                return TerminationSignals::exitStatus(termination.received());
+                return endedBySignal(termination.received());
             const BusOutcome outcome = bus.ask(row, station.address, window);
             lastRequestEnd = clock.elapsed();
             if (!bus.isOpen()) {
@@ -136,7 +136,7 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
                 writeErr(CliMessages::line(portLostRetrying()));
                 while (!bus.open(o.rate)) {
                     if (!pause(1000))
-                        return TerminationSignals::exitStatus(termination.received());
+                        return endedBySignal(termination.received());
                 }
                 break;
             }
@@ -167,5 +167,5 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
             writeErr(CliMessages::line(stationMissing(station.address, backOff)));
         }
     }
-    return anyAnswer ? 0 : 1;
+    return anyAnswer ? ExitStatus::Done : ExitStatus::NoValidReply;
 }

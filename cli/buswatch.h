@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exitstatus.h"
+
 #include <QtGlobal>
 
 class Console;
@@ -16,5 +18,5 @@ qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs = 0);
 // often until it answers. With a log file, every reading and every gap becomes a row. Returns the
 // program's exit status: 0 done, 1 no station ever answered, 3 the port failed (without a log),
 // 128 + n when signal n ended it.
-int runBusWatch(const CliOptions &options, Console &console, const TerminationSignals &termination,
-                class CsvLog *log);
+ExitStatus runBusWatch(const CliOptions &options, Console &console,
+                       const TerminationSignals &termination, class CsvLog *log);

@@ -48,8 +48,8 @@ struct Finding
     QString fix; // empty where it passes
 };
 
-constexpr int UsableExit = 0;
-constexpr int UnusableExit = 3;
+constexpr ExitStatus UsableExit = ExitStatus::Done;
+constexpr ExitStatus UnusableExit = ExitStatus::PortFailed;
 // Round trips timed when a transmitter answers.
 constexpr int TimedReads = 20;
 
@@ -498,7 +498,7 @@ QStringList portsToExamine()
 } // namespace
 
 // One report a port: exit 0 when every port examined can be used.
-int runDoctor(const CliOptions &options)
+ExitStatus runDoctor(const CliOptions &options)
 {
     // The findings' texts are JSON values: they do not change with the locale.
     const std::optional<Language::ChineseTexts> chinese =

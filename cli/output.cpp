@@ -54,14 +54,15 @@ int outputError()
     return firstError;
 }
 
-int statusAfterOutput(int status)
+ExitStatus statusAfterOutput(ExitStatus status)
 {
     if (firstError == 0)
         return status;
 #ifdef SIGPIPE
-    return firstError == EPIPE ? 128 + SIGPIPE : OutputFailed;
+    return firstError == EPIPE ? endedBySignal(SIGPIPE) : ExitStatus::OutputFailed;
 #else
-    return firstError == EPIPE ? 128 + 13 : OutputFailed; // as SIGPIPE ends a Unix program
+    // as SIGPIPE ends a Unix program
+    return firstError == EPIPE ? endedBySignal(13) : ExitStatus::OutputFailed;
 #endif
 }
 

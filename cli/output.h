@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exitstatus.h"
+
 #include <QString>
 
 // Text to the terminal, UTF-8, flushed at once so that a pipe sees each line as it comes. A write
@@ -13,8 +15,7 @@ int outputError();
 
 // The exit status once output has failed: 128 + SIGPIPE for a reader that went away, as a shell
 // reports a pipeline's writer, else OutputFailed. `status` when every write went out.
-int statusAfterOutput(int status);
-constexpr int OutputFailed = 6;
+ExitStatus statusAfterOutput(ExitStatus status);
 
 // Standard streams that were closed at start are held open on /dev/null for reading, so that
 // no file the program opens (the serial port) takes their number, and a write to them fails.

@@ -107,7 +107,7 @@ qint64 scanFloorMs(int addresses, qint32 rate)
     return addresses * probeWireMs(rate);
 }
 
-int runScan(const CliOptions &o, Console &console, const TerminationSignals &termination)
+ExitStatus runScan(const CliOptions &o, Console &console, const TerminationSignals &termination)
 {
     using namespace BusMessages;
     const QList<qint32> rates = o.allRates                  ? scanRates()
@@ -169,7 +169,7 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
         if (termination.received())
             break;
         if (!bus.open(rate))
-            return 3;
+            return ExitStatus::PortFailed;
         for (int address = o.scanFrom; address <= o.scanTo; ++address) {
             reached = quint8(address);
             // A reader that went away, or output that cannot be written, ends the scan.
@@ -181,7 +181,7 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
                                           : BusTiming::DefaultMarginMs;
             const BusOutcome outcome = bus.ask(probeRow(), quint8(address), windowAt(rate, margin));
             if (!bus.isOpen())
-                return 3;
+                return ExitStatus::PortFailed;
             std::optional<Reading> temps;
             if (outcome.verdict == Verdict::Answered) {
                 ++found;
@@ -208,8 +208,8 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
     progressTimer.stop();
     if (termination.received()) {
         writeErr(CliMessages::line(scanStopped(rate, reached, found)));
-        return TerminationSignals::exitStatus(termination.received());
+        return endedBySignal(termination.received());
     }
     writeErr(CliMessages::line(scanDone(found, clock.elapsed())));
-    return found > 0 ? 0 : 1;
+    return found > 0 ? ExitStatus::Done : ExitStatus::NoValidReply;
 }

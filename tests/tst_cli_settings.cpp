@@ -73,9 +73,11 @@ private slots:
         row("commission --addresses 11-13", "commission 需要 --profile");
         row("commission --profile p.json", "commission 需要 --addresses");
         row("commission --profile p.json --addresses 13-11",
-            "--addresses 取 站地址范围 A-B（1 到 255，A 不大于 B），不是“13-11”");
+            "--addresses 取 站地址范围 A-B（1 到 247，A 不大于 B），不是“13-11”");
         row("commission --profile p.json --addresses 0-3",
-            "--addresses 取 站地址范围 A-B（1 到 255，A 不大于 B），不是“0-3”");
+            "--addresses 取 站地址范围 A-B（1 到 247，A 不大于 B），不是“0-3”");
+        row("commission --profile p.json --addresses 240-248",
+            "--addresses 取 站地址范围 A-B（1 到 247，A 不大于 B），不是“240-248”");
     }
     void usageErrors()
     {

@@ -379,6 +379,29 @@ private slots:
         QCOMPARE(sim.writtenStat("requests"), 1);
     }
 
+    // A script's background job starts with SIGINT ignored, nohup with SIGHUP: Ctrl-C at the
+    // terminal or the terminal closing does not end the simulator it started; SIGTERM does.
+    void keepsSignalsIgnoredAtStartIgnored()
+    {
+        SimRun sim;
+        sim.process().setChildProcessModifier([] {
+            ::signal(SIGINT, SIG_IGN);
+            ::signal(SIGHUP, SIG_IGN);
+        });
+        QVERIFY(sim.start({}));
+        QVERIFY(sim.openLine(9600));
+        ::kill(pid_t(sim.process().processId()), SIGINT);
+        ::kill(pid_t(sim.process().processId()), SIGHUP);
+        // The counters' signal comes after the two: once they are written, both have been seen.
+        QCOMPARE(sim.stat("requests"), 0);
+        sim.send(hex("0003000000058418"));
+        QVERIFY(crcGood(sim.read(15)));
+        QCOMPARE(sim.process().state(), QProcess::Running);
+        ::kill(pid_t(sim.process().processId()), SIGTERM);
+        QVERIFY(sim.process().waitForFinished(10000));
+        QCOMPARE(sim.process().exitCode(), 0);
+    }
+
     void refusesToReplaceAFile()
     {
         SimRun sim;
