@@ -8,6 +8,7 @@
 #include "csvlog.h"
 #include "eventwait.h"
 #include "output.h"
+#include "portnote.h"
 #include "readings.h"
 #include "settings.h"
 #include "terminationsignals.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-using Verdict = BusOutcome::Verdict;
+using Verdict = ReplyVerdict;
 
 // The longest a silent station waits to be asked again.
 constexpr qint64 LongestBackOffMs = 30000;
@@ -101,6 +102,7 @@ ExitStatus runBusWatch(const CliOptions &o, Console &console, const TerminationS
     qint64 cycleStart = 0;
     qint64 lastRequestEnd = -BusTiming::frameGapMs(o.rate);
     bool anyAnswer = false;
+    bool notedDefault = false;
     for (qint64 cycle = 0; !o.count || cycle < *o.count; ++cycle) {
         if (cycle > 0) {
             cycleStart = qMax(cycleStart + o.everyMs, clock.elapsed());
@@ -134,7 +136,9 @@ ExitStatus runBusWatch(const CliOptions &o, Console &console, const TerminationS
                         checkLog(log->gap(s.address, QStringLiteral("port-lost")));
                 }
                 writeErr(CliMessages::line(portLostRetrying()));
-                while (!bus.open(o.rate)) {
+                // A device is tried once it is there again: where it came through an entry of
+                // the port map, only there.
+                while (!bus.deviceBack() || !bus.open(o.rate)) {
                     if (!pause(1000))
                         return endedBySignal(termination.received());
                 }
@@ -165,6 +169,12 @@ ExitStatus runBusWatch(const CliOptions &o, Console &console, const TerminationS
                                                        ? QStringLiteral("timeout")
                                                        : verdictName(outcome.verdict)));
             writeErr(CliMessages::line(stationMissing(station.address, backOff)));
+            // Nothing at all on a COM port without an entry: said once, as read says it.
+            if (outcome.verdict == Verdict::Silent && !anyAnswer && !notedDefault) {
+                notedDefault = true;
+                if (const QString note = defaultPortNote(o.port); !note.isEmpty())
+                    writeErr(CliMessages::line(note));
+            }
         }
     }
     return anyAnswer ? ExitStatus::Done : ExitStatus::NoValidReply;

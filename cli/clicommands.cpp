@@ -512,7 +512,9 @@ const QList<Command> &commands()
                  "services that take USB serial ports, the line's echo, and the round trip "
                  "when the transmitter at --baud and --address answers; one finding a line, "
                  "each with its fix; without --port it checks every mapped port and the "
-                 "adapters not mapped; exit status 0 when the port can be used, 3 when not");
+                 "adapters not mapped; exit status 0 when the port can be used and the "
+                 "transmitter answered, 1 when it can be used and nothing answered, 3 when it "
+                 "cannot be used");
          },
          nullptr, nullptr, noOperands, nullptr, runDoctor},
     };

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
@@ -67,6 +68,19 @@ QList<QStringList> csvRows(const QString &path)
 class TestBus : public QObject
 {
     Q_OBJECT
+
+private:
+    // `sim` as a Modbus TCP gateway in front of `stations`, and taven9-cli through it.
+    static ProgramRun scanThroughAGateway(SimProcess &sim, const char *stations,
+                                          const char *command)
+    {
+        if (!sim.start(args("--line-timing --listen-modbus-tcp 127.0.0.1:0 --stations") +
+                       args(stations)))
+            return {};
+        return runProgram(cliPath(), QStringList{QStringLiteral("--port"),
+                                                 QStringLiteral("modbus-tcp://") + sim.nextLine()} +
+                                         args(command));
+    }
 
 private slots:
     void initTestCase() { QVERIFY(QFileInfo(qEnvironmentVariable("TAVEN9_SIM")).isExecutable()); }
@@ -144,15 +158,50 @@ private slots:
     }
 
     // The scan against a scripted line that gives each verdict: a reply, a refusal, the echo
-    // alone, damaged bytes, nothing, the echo followed by the reply (a 2-wire adapter), and a
-    // gateway's answer that nothing is behind the address, which is no station.
+    // alone, damaged bytes, nothing, the echo followed by the reply (a 2-wire adapter), a
+    // gateway's exception on a plain serial line (a refusal like any other there), a whole reply
+    // from another station, one from the station asked that does not answer the read, a reply
+    // under station 0, and a flood of bytes, cut as messages cut them.
+    void scanGivesEachVerdict_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("json") << "--json"
+                              << QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
+{"address":2,"baud":9600,"verdict":"exception","exception":2}
+{"address":3,"baud":9600,"verdict":"echo","echo":true}
+{"address":4,"baud":9600,"verdict":"bad-crc","bytes":"04 03 02 00 04 FF FF"}
+{"address":5,"baud":9600,"verdict":"silent"}
+{"address":6,"baud":9600,"verdict":"answered","echo":true}
+{"address":7,"baud":9600,"verdict":"exception","exception":11}
+{"address":8,"baud":9600,"verdict":"other-station","station":9,"bytes":"09 03 02 00 09 99 83"}
+{"address":9,"baud":9600,"verdict":"not-this-read","bytes":"09 03 04 00 09 00 00 A3 F1"}
+{"address":10,"baud":9600,"verdict":"other-station","station":0,"bytes":"00 03 02 00 0A 05 83"}
+{"address":11,"baud":9600,"verdict":"bad-crc","bytes":"AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA","bytesInAll":100}
+)");
+        QTest::newRow("text") << "" << QStringLiteral(R"(address 1 baud 9600 answered
+address 2 baud 9600 exception 02 非法数据地址
+address 3 baud 9600 echo
+address 4 baud 9600 bad-crc 04 03 02 00 04 FF FF
+address 5 baud 9600 silent
+address 6 baud 9600 answered
+address 7 baud 9600 exception 11 网关：变送器没有应答
+address 8 baud 9600 other-station 9 09 03 02 00 09 99 83
+address 9 baud 9600 not-this-read 09 03 04 00 09 00 00 A3 F1
+address 10 baud 9600 other-station 0 00 03 02 00 0A 05 83
+address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA …（共 100 字节）
+)");
+    }
     void scanGivesEachVerdict()
     {
+        QFETCH(QString, form);
+        QFETCH(QString, expected);
         PtyPeer peer;
         QVERIFY(peer.isValid());
         QProcess cli;
         cli.start(cliPath(), QStringList{QStringLiteral("--port"), peer.slavePath()} +
-                                 args("--json scan --from 1 --to 7 --window 150"));
+                                 args("scan --from 1 --to 11 --window 150") +
+                                 QStringList(form).filter(QStringLiteral("-")));
         QVERIFY(cli.waitForStarted());
         QByteArray heard;
         QList<quint8> asked;
@@ -183,6 +232,18 @@ private slots:
                 case 7:
                     peer.write(withCrc(hex("07830B")));
                     break;
+                case 8:
+                    peer.write(withCrc(hex("0903020009")));
+                    break;
+                case 9:
+                    peer.write(withCrc(hex("09030400090000")));
+                    break;
+                case 10:
+                    peer.write(withCrc(hex("000302000A")));
+                    break;
+                case 11:
+                    peer.write(QByteArray(100, '\xAA'));
+                    break;
                 default:
                     break;
                 }
@@ -190,16 +251,8 @@ private slots:
         }
         QCOMPARE(cli.exitCode(), 0);
         // Each address once: nothing is asked again.
-        QCOMPARE(asked, (QList<quint8>{1, 2, 3, 4, 5, 6, 7}));
-        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
-                 QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
-{"address":2,"baud":9600,"verdict":"exception","exception":2}
-{"address":3,"baud":9600,"verdict":"echo","echo":true}
-{"address":4,"baud":9600,"verdict":"bad-crc","bytes":"04 03 02 00 04 FF FF"}
-{"address":5,"baud":9600,"verdict":"silent"}
-{"address":6,"baud":9600,"verdict":"answered","echo":true}
-{"address":7,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
-)"));
+        QCOMPARE(asked, (QList<quint8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), expected);
     }
 
     // The bus of the README: stations 1, 2, 7 and 247 on the wire's own timing, station 7 with a
@@ -239,19 +292,26 @@ private slots:
     void scanBehindAGateway()
     {
         SimProcess sim;
-        QVERIFY(sim.start(args("--stations 1,3 --line-timing --listen-modbus-tcp 127.0.0.1:0")));
-        const QString address = sim.nextLine();
-        QVERIFY(!address.isEmpty());
-        const ProgramRun run =
-            runProgram(cliPath(), QStringList{QStringLiteral("--port"),
-                                              QStringLiteral("modbus-tcp://") + address} +
-                                      args("--json scan --to 4"));
+        const ProgramRun run = scanThroughAGateway(sim, "1,3", "--json scan --to 4");
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
 {"address":2,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
 {"address":3,"baud":9600,"verdict":"answered"}
 {"address":4,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
 )"));
+    }
+
+    // Through a gateway each address waits seconds: progress comes once a second, and no line of
+    // it twice.
+    void scanProgressComesOnce()
+    {
+        SimProcess sim;
+        const ProgramRun run = scanThroughAGateway(sim, "1", "scan --from 2 --to 3");
+        QCOMPARE(run.status, 1);
+        const QStringList progress =
+            run.err.split(QLatin1Char('\n')).filter(QStringLiteral("扫描中："));
+        QVERIFY2(progress.size() >= 2, qPrintable(run.err));
+        QCOMPARE(QSet<QString>(progress.begin(), progress.end()).size(), progress.size());
     }
 
     // A forgotten rate: every rate of the transmitter, the sweep's floor first; none found is 1.

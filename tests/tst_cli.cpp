@@ -719,6 +719,49 @@ private slots:
         QVERIFY(!QFile::exists(lock));
     }
 
+    // A program ended in the middle of an exchange on a slow line: its reply is still on the wire
+    // when the next program asks, and every one-register read looks alike. The next program takes
+    // no reply for its own that came before its request could have crossed the line; where the
+    // lock was left behind (the program was killed), it also lets the line go quiet first.
+    void replyOfAnEndedProgramIsNotTaken_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("delayMs"); // the transmitter's own time to answer
+        QTest::newRow("SIGTERM, 300 baud") << int(SIGTERM) << 300 << 0;
+        QTest::newRow("SIGKILL, 300 baud") << int(SIGKILL) << 300 << 0;
+        QTest::newRow("SIGKILL, 9600 baud, a slow transmitter") << int(SIGKILL) << 9600 << 300;
+    }
+    void replyOfAnEndedProgramIsNotTaken()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, rate);
+        QFETCH(int, delayMs);
+        SimProcess sim;
+        const QString baud = QString::number(rate);
+        QVERIFY(sim.start(QStringList{QStringLiteral("--line-timing"), QStringLiteral("--baud"),
+                                      baud, QStringLiteral("--delay"), QString::number(delayMs)}));
+        const QString lock = serialLockFilePath(sim.slavePath());
+        // A time-out that the transmitter's answer fits in.
+        QStringList line{QStringLiteral("--port"), sim.slavePath(), QStringLiteral("--baud"), baud};
+        if (delayMs > 0)
+            line << QStringLiteral("--timeout") << QString::number(delayMs + 500);
+        for (int trial = 0; trial < 2; ++trial) {
+            QProcess first;
+            first.start(cliPath(), line + args("read interval"));
+            // The request is with the transmitter; its reply is on its way.
+            QTRY_COMPARE_WITH_TIMEOUT(sim.stat("requests"), qint64(2 * trial + 1), 20000);
+            QCOMPARE(first.state(), QProcess::Running);
+            ::kill(pid_t(first.processId()), signal);
+            QVERIFY(first.waitForFinished(20000));
+            QCOMPARE(QFile::exists(lock), signal == SIGKILL);
+            const Run next = runCli(line + args("read address"));
+            QCOMPARE(next.err, QString());
+            QCOMPARE(next.out, QStringLiteral("address 1\n"));
+            QCOMPARE(next.status, 0);
+        }
+    }
+
     // A signal ignored when the program starts (nohup, a shell's background job) stays ignored:
     // watch goes on, and still ends cleanly on the others.
     void ignoredSignalsStayIgnored_data()

@@ -146,8 +146,8 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>生产线：逐台等待出厂设置的变送器（在 --address、--baud 给出的站地址和波特率上，未给出的取默认值；两者都不给时用 search 查找），写入参数文件和范围内下一个未用的站地址，全部读回，在报告中加一行 CSV，然后等这台取下、下一台接上：</translation>
     </message>
     <message>
-        <source>checks why --port does not open or does not work well: the device&apos;s permissions, the program that holds it, the adapter&apos;s name and driver, services that take USB serial ports, the line&apos;s echo, and the round trip when the transmitter at --baud and --address answers; one finding a line, each with its fix; without --port it checks every mapped port and the adapters not mapped; exit status 0 when the port can be used, 3 when not</source>
-        <translation>检查 --port 为什么打不开或不好用：设备的权限、占用它的程序、适配器的名字和驱动、会占用 USB 串口的服务、线路回声，以及 --baud、--address 的变送器应答时的往返时间；每项一行，附修正办法；不给 --port 时检查每个已映射的串口和未映射的适配器；能用时退出码 0，不能用时 3</translation>
+        <source>checks why --port does not open or does not work well: the device&apos;s permissions, the program that holds it, the adapter&apos;s name and driver, services that take USB serial ports, the line&apos;s echo, and the round trip when the transmitter at --baud and --address answers; one finding a line, each with its fix; without --port it checks every mapped port and the adapters not mapped; exit status 0 when the port can be used and the transmitter answered, 1 when it can be used and nothing answered, 3 when it cannot be used</source>
+        <translation>检查 --port 为什么打不开或不好用：设备的权限、占用它的程序、适配器的名字和驱动、会占用 USB 串口的服务、线路回声，以及 --baud、--address 的变送器应答时的往返时间；每项一行，附修正办法；不给 --port 时检查每个已映射的串口和未映射的适配器；能用且变送器应答时退出码 0，能用但无人应答时 1，不能用时 3</translation>
     </message>
 </context>
 <context>
@@ -301,6 +301,18 @@ Check that the hardware is connected properly<byte value="xd"/>
     <message>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>only a reply to an earlier request came (before this request could have crossed the line), and was dropped: %1</source>
+        <translation>只来了对更早请求的应答（在本请求能传完线路之前到达），已丢弃：%1</translation>
+    </message>
+    <message>
+        <source>only the request itself came back (a 2-wire adapter without echo suppression? add --echo): %1</source>
+        <translation>只收回了请求本身（不带回声抑制的两线适配器？请加 --echo）：%1</translation>
+    </message>
+    <message>
+        <source>the reply came from station address %1, not %2: %3</source>
+        <translation>应答来自站地址 %1，不是 %2：%3</translation>
     </message>
 </context>
 <context>
@@ -737,10 +749,6 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>线路不回送请求</translation>
     </message>
     <message>
-        <source>station address %1 does not answer at %2 baud</source>
-        <translation>站地址 %1 在 %2 波特时没有应答</translation>
-    </message>
-    <message>
         <source>find the baud rate with taven9-cli search; check the wiring and the station address</source>
         <translation>用 taven9-cli search 查找波特率，检查接线和站地址</translation>
     </message>
@@ -765,6 +773,56 @@ Check that the hardware is connected properly<byte value="xd"/>
 </source>
         <translation>串口 %1 不能使用
 </translation>
+    </message>
+    <message>
+        <source>latency_timer cannot be read (%1)</source>
+        <translation>无法读取 latency_timer（%1）</translation>
+    </message>
+    <message>
+        <source>latency_timer reads &quot;%1&quot;, not a time from 1 to 255 ms</source>
+        <translation>latency_timer 读出“%1”，不是 1 到 255 毫秒之间的时间</translation>
+    </message>
+    <message>
+        <source>station address %1 does not answer at %2 baud%3</source>
+        <translation>站地址 %1 在 %2 波特时没有应答%3</translation>
+    </message>
+    <message>
+        <source>: the gateway answers that nothing is there (exception %1)</source>
+        <translation>：网关答复那里没有站（异常 %1）</translation>
+    </message>
+    <message>
+        <source>: bytes came, but no valid reply (%1)</source>
+        <translation>：收到了字节，但没有有效应答（%1）</translation>
+    </message>
+    <message>
+        <source>check the baud rate (taven9-cli search) and the wiring; on a bus, that no two stations share the address</source>
+        <translation>检查波特率（taven9-cli search）和接线；总线上检查是否有两个站用同一地址</translation>
+    </message>
+    <message>
+        <source>: station address %1 answered instead (%2)</source>
+        <translation>：应答的是站地址 %1（%2）</translation>
+    </message>
+    <message>
+        <source>give the transmitter&apos;s own address with --address %1</source>
+        <translation>用 --address %1 给出变送器自己的站地址</translation>
+    </message>
+    <message>
+        <source>: the reply does not answer the read (%1)</source>
+        <translation>：应答与所读的不符（%1）</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>port %1 can be used, but nothing answered on it
+</source>
+        <translation>串口 %1 可以使用，但上面没有应答
+</translation>
+    </message>
+    <message>
+        <source>, but it is %1</source>
+        <translation>，但它是%1</translation>
     </message>
 </context>
 <context>
@@ -869,6 +927,10 @@ Port: %1<byte value="xd"/>
         <source>%1: port number out of range (1 to 32767)</source>
         <translation>%1: 串口号超出范围（1 到 32767）</translation>
     </message>
+    <message>
+        <source>the port map&apos;s entry for this port is not there (the adapter unplugged?)</source>
+        <translation>串口映射中该串口的映射项不在（适配器已拔下？）</translation>
+    </message>
 </context>
 <context>
     <name>NetworkMessages</name>
@@ -947,6 +1009,10 @@ Port: %1<byte value="xd"/>
     <message>
         <source>the serial baud rate of a modbus-tcp:// gateway is set on the gateway and cannot be changed or searched here</source>
         <translation>modbus-tcp:// 网关的串口波特率在网关上设定，这里不能更改或查找</translation>
+    </message>
+    <message>
+        <source>the gateway sent a frame of protocol %1, not Modbus (protocol 0): disconnected</source>
+        <translation>网关发来协议号 %1 的帧，不是 Modbus（协议号 0）：已断开</translation>
     </message>
 </context>
 <context>
@@ -1036,6 +1102,12 @@ Serial devices that no COM port maps to, each with the command that maps it:
         <source>Serial ports:
 </source>
         <translation>串口：
+</translation>
+    </message>
+    <message>
+        <source>Not used: %1 (%2: only serial devices get a COM number)
+</source>
+        <translation>未使用：%1（%2：只有串口设备才分配串口号）
 </translation>
     </message>
 </context>
@@ -1526,6 +1598,49 @@ Serial devices that no COM port maps to, each with the command that maps it:
     <message>
         <source>%1 is not a loopback address (127.0.0.0/8, ::1); give --any-address to serve other hosts too</source>
         <translation>%1 不是回环地址（127.0.0.0/8、::1）；要为其他主机服务，请加 --any-address</translation>
+    </message>
+</context>
+<context>
+    <name>TtyKind</name>
+    <message>
+        <source>nothing is there</source>
+        <translation>那里什么也没有</translation>
+    </message>
+    <message>
+        <source>a loop of symbolic links</source>
+        <translation>符号链接成环</translation>
+    </message>
+    <message>
+        <source>a device that is no terminal</source>
+        <translation>不是终端的设备</translation>
+    </message>
+    <message>
+        <source>the master side of a pseudo-terminal: no serial line is behind it</source>
+        <translation>伪终端的主设备端：后面没有串口线路</translation>
+    </message>
+    <message>
+        <source>the system&apos;s console or a virtual terminal</source>
+        <translation>系统控制台或虚拟终端</translation>
+    </message>
+    <message>
+        <source>a regular file</source>
+        <translation>普通文件</translation>
+    </message>
+    <message>
+        <source>a directory</source>
+        <translation>目录</translation>
+    </message>
+    <message>
+        <source>a named pipe</source>
+        <translation>命名管道</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>套接字</translation>
+    </message>
+    <message>
+        <source>not a character device</source>
+        <translation>不是字符设备</translation>
     </message>
 </context>
 <context>
