@@ -1,18 +1,19 @@
 #include "settingsfile.h"
 
 #include "climessages.h"
+#include "filemessages.h"
+#include "filesaver.h"
 #include "follow.h"
 #include "output.h"
 #include "quotedtext.h"
 #include "readings.h"
 #include "storedsettings.h"
+#include "userfile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -43,25 +44,16 @@ QList<const StoredSetting *> writeOrder()
 std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKind kind,
                                              QString &error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QCoreApplication::translate("SettingsFile", "%1: %2")
-                    .arg(quotedText(path), file.errorString());
-        return std::nullopt;
-    }
     // No settings file comes near this size; a bigger one is not one.
     constexpr qint64 MaxSize = 1 << 20;
-    const QByteArray bytes = file.read(MaxSize + 1);
-    if (bytes.size() > MaxSize) {
-        const QString notA =
-            kind == SettingsFileKind::Backup
-                ? QCoreApplication::translate("SettingsFile", "not a backup file")
-                : QCoreApplication::translate("SettingsFile", "not a settings file");
-        error = QCoreApplication::translate("SettingsFile", "%1: %2 (larger than 1 MiB)")
-                    .arg(quotedText(path), notA);
+    FileFailure failure;
+    const std::optional<QByteArray> bytes =
+        readUserFile(path, MaxSize, failure, StandardInput::Offered);
+    if (!bytes) {
+        error = FileMessages::settingsRefused(path, failure);
         return std::nullopt;
     }
-    return parseSettingsFile(bytes, path, kind, error);
+    return parseSettingsFile(*bytes, path, kind, error);
 }
 
 Session::Status readStoredValues(Session &session, StoredValues &values)
@@ -124,19 +116,31 @@ Session::Status writeChanges(Session &session, QList<SettingChange> &changes, bo
     return Status::Done;
 }
 
+bool checkBackupFile(const QString &file, QString &error)
+{
+    FileSaver saver;
+    FileFailure failure;
+    if (file.isEmpty() || saver.prepare(file, failure))
+        return true;
+    error = FileMessages::backupRefused(file, failure);
+    return false;
+}
+
 Session::Status backupCommand(const CliOptions &o, Session &session)
 {
-    // The file is written aside and renamed into place once whole: a failed read leaves none.
-    QSaveFile file(o.file);
-    if (!o.file.isEmpty() && !file.open(QIODevice::WriteOnly)) {
-        writeErr(CliMessages::line(QCoreApplication::translate("SettingsFile", "%1: %2")
-                                       .arg(quotedText(o.file), file.errorString())));
-        return Status::NoValidReply;
+    // Nothing is written before every setting has been read: a failed read leaves the file as
+    // it was.
+    FileSaver saver;
+    FileFailure failure;
+    if (!o.file.isEmpty() && !saver.prepare(o.file, failure)) {
+        writeErr(CliMessages::line(FileMessages::backupRefused(o.file, failure)));
+        fileOutputLost();
+        return Status::Done;
     }
     StoredValues values;
     const Status status = readStoredValues(session, values);
     if (status != Status::Done) {
-        if (!o.file.isEmpty())
+        if (!o.file.isEmpty() && !saver.toStandardOutput())
             writeErr(CliMessages::line(
                 QCoreApplication::translate("SettingsFile", "%1: no backup written")
                     .arg(quotedText(o.file))));
@@ -144,14 +148,13 @@ Session::Status backupCommand(const CliOptions &o, Session &session)
     }
     const QByteArray document =
         backupDocument(values, session.station(), session.rate(), QDateTime::currentDateTimeUtc());
-    if (o.file.isEmpty()) {
+    if (o.file.isEmpty() || saver.toStandardOutput()) {
         writeOut(QString::fromUtf8(document));
         return Status::Done;
     }
-    if (file.write(document) != document.size() || !file.commit()) {
-        writeErr(CliMessages::line(QCoreApplication::translate("SettingsFile", "%1: %2")
-                                       .arg(quotedText(o.file), file.errorString())));
-        return Status::NoValidReply;
+    if (!saver.save(document, failure)) {
+        writeErr(CliMessages::line(FileMessages::backupNotWritten(o.file, failure)));
+        fileOutputLost();
     }
     return Status::Done;
 }

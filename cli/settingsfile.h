@@ -7,11 +7,16 @@
 #include <QString>
 #include <optional>
 
-// The values of the settings file `path`, every one checked: nothing when it cannot be read, is
-// not what `kind` asks for, or holds a value that cannot be written; `error` then names the file,
-// the field and what it takes.
+// The values of the settings file `path` ("-" standard input), every one checked: nothing when
+// it cannot be read (no regular file, larger than 1 MiB), is not what `kind` asks for, or holds a
+// value that cannot be written; `error` then names the file, the field and what it takes. The
+// check of its bytes is parseSettingsFile's.
 std::optional<StoredValues> readSettingsFile(const QString &path, SettingsFileKind kind,
                                              QString &error);
+// Whether a backup can go to `file` (empty: standard output), before anything is sent: a name
+// that exists must be a regular file, a link one that may be followed, and the file or its
+// folder writable; `error` says why not.
+bool checkBackupFile(const QString &file, QString &error);
 
 // Reads every setting in register order; a setting that cannot be read is told, by its name.
 Session::Status readStoredValues(Session &session, StoredValues &values);
@@ -37,7 +42,8 @@ QList<SettingChange> changesFor(const StoredValues &current, const StoredValues 
 Session::Status writeChanges(Session &session, QList<SettingChange> &changes, bool follow,
                              const QString &command);
 
-// `backup [FILE]` and `restore FILE` with `file`, its values read beforehand.
+// `backup [FILE]` and `restore FILE` with `file`, its values read beforehand. A backup that
+// cannot be written is said, and the program's status says so (fileOutputLost).
 Session::Status backupCommand(const CliOptions &options, Session &session);
 Session::Status restoreCommand(const CliOptions &options, Session &session,
                                const StoredValues &file);
