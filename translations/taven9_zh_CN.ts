@@ -1237,18 +1237,6 @@ Serial devices that no COM port maps to, each with the command that maps it:
 <context>
     <name>Settings</name>
     <message>
-        <source> (not 43000)</source>
-        <translation>（不支持 43000）</translation>
-    </message>
-    <message>
-        <source>on or off</source>
-        <translation>on 或 off</translation>
-    </message>
-    <message>
-        <source>1 or 2</source>
-        <translation>1 或 2</translation>
-    </message>
-    <message>
         <source>the setting name of set</source>
         <translation>set 的参数名</translation>
     </message>
@@ -1280,16 +1268,32 @@ Serial devices that no COM port maps to, each with the command that maps it:
         <source>automatic send interval (seconds)</source>
         <translation>自动发送时间间隔（秒）</translation>
     </message>
+    <message>
+        <source> (%1)</source>
+        <translation>（%1）</translation>
+    </message>
+    <message>
+        <source> (not %1)</source>
+        <translation>（不支持 %1）</translation>
+    </message>
+    <message>
+        <source>0 is the broadcast address, which every transmitter on the line takes</source>
+        <translation>0 是广播地址，线路上的每一台变送器都会接受</translation>
+    </message>
+    <message>
+        <source>%1 to %2 are reserved: a standard master does not reach a unit there</source>
+        <translation>%1 到 %2 为保留地址：标准主站访问不到设在这里的变送器</translation>
+    </message>
+    <message>
+        <source>a request carries a station address in one byte: no request reaches a unit set to %1</source>
+        <translation>请求中的站地址只占一个字节：设为 %1 的变送器，任何请求都访问不到</translation>
+    </message>
 </context>
 <context>
     <name>SettingsFile</name>
     <message>
         <source>%1: %2 %3</source>
         <translation>%1：%2 %3</translation>
-    </message>
-    <message>
-        <source>true or false</source>
-        <translation>true 或 false</translation>
     </message>
     <message>
         <source>has raw (%1) that does not match value (%2)</source>
@@ -1342,6 +1346,22 @@ Serial devices that no COM port maps to, each with the command that maps it:
     <message>
         <source>the transmitter matches the file: nothing to write</source>
         <translation>变送器与文件相同，不写入</translation>
+    </message>
+    <message>
+        <source> (written without quotes)</source>
+        <translation>（写时不加引号）</translation>
+    </message>
+    <message>
+        <source>should be %1</source>
+        <translation>应为 %1</translation>
+    </message>
+    <message>
+        <source>: the value is restored; change raw to %1 or remove it</source>
+        <translation>：恢复的是 value，请把 raw 改为 %1 或删去 raw</translation>
+    </message>
+    <message>
+        <source>is given twice</source>
+        <translation>出现了两次</translation>
     </message>
 </context>
 <context>
