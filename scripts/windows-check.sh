@@ -147,9 +147,11 @@ trend() {
     timeout 60 "$wine" "C:\\Program Files\\TAVEN9\\taven9-trend.exe" "$@" 2>&1 | tr -d '\r'
 }
 drive_c=$WINEPREFIX/drive_c
+# The SVG as another renderer draws it.
 check "trend: the watch's log as SVG" \
-    "$(trend 'C:\bus.csv' --output 'C:\bus.svg'; echo "exit $?"; head -c 400 "$drive_c/bus.svg")" \
-    '^exit 0$' '<svg'
+    "$(trend 'C:\bus.csv' --output 'C:\bus.svg'; echo "exit $?"; head -c 400 "$drive_c/bus.svg"
+        echo; rsvg-convert "$drive_c/bus.svg" | file -)" \
+    '^exit 0$' '<svg' 'PNG image data, 1200 x 600'
 check "trend: the watch's log as PNG" \
     "$(trend 'C:\bus.csv' --output 'C:\bus.png' --size 800x400; echo "exit $?"
         file "$drive_c/bus.png")" '^exit 0$' 'PNG image data, 800 x 400'

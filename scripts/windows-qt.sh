@@ -1,15 +1,11 @@
 #!/usr/bin/env bash
-# Builds Qt for 64-bit Windows (mingw-w64) from Debian's own qt6-base and qt6-svg source packages,
-# once, into a cache outside the work tree; a second run finds the stamp and does nothing.
+# Builds Qt for 64-bit Windows (mingw-w64) from Debian's own qt6-base source package, once, into a
+# cache outside the work tree; a second run finds the stamp and does nothing.
 #   scripts/windows-qt.sh            prints the cached Qt's prefix as its last line
 #   TAVEN9_WINDOWS_CACHE=DIR         where the cache lives (default ~/.cache/taven9-windows)
 #   TAVEN9_WINDOWS_JOBS=N            build jobs (default: the machine's cores)
-#   TAVEN9_QTSVG_SOURCE=DIR          Qt Svg's source tree of the host's version, instead of
-#                                    Debian's qt6-svg source package (for an archive that does not
-#                                    serve it: Qt's own qtsvg at the tag v6.4.2, say)
 # Debian ships no Qt for mingw, and the serial-port module's source is not served, so only
-# Core, Gui, Widgets and Network are built, and Svg for the trend chart's SVG; the Windows build
-# has its own serial adapter.
+# Core, Gui, Widgets and Network are built; the Windows build has its own serial adapter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
@@ -23,16 +19,8 @@ toolchain=$cache/mingw64-toolchain.cmake
 ensure_packages "${WINDOWS_PACKAGES[@]}"
 
 # The host Qt's tools (moc, rcc, uic, ...) run during the cross build; they must be the same
-# version as the source, so the source is that of the installed qt6-base-dev (and qt6-svg-dev).
+# version as the source, so the source is that of the installed qt6-base-dev.
 host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
-svg_version=$(dpkg-query -W -f='${Version}' qt6-svg-dev)
-svg_upstream=${svg_version%%-*}
-svg_source=${TAVEN9_QTSVG_SOURCE:-}
-if [ -n "$svg_source" ] &&
-    ! grep -qs "QT_REPO_MODULE_VERSION \"$svg_upstream\"" "$svg_source/.cmake.conf"; then
-    echo "TAVEN9_QTSVG_SOURCE=$svg_source is not the source of Qt Svg $svg_upstream (its .cmake.conf)" >&2
-    exit 1
-fi
 
 # Debian's trimmed source has no wintab.h (tablet events, direct2d), and without direct2d the
 # platform plugin does not link unless directwrite3 is off too.
@@ -48,12 +36,10 @@ configure_line=(-release -shared -opensource -confirm-license -platform win32-g+
 stamp_text() {
     sha256sum "$0" | cut -d' ' -f1
     echo "qt6-base $host_version"
-    echo "qt6-svg $svg_version"
     printf '%s\n' "${configure_line[@]}"
 }
 stamp=$cache/stamp
-if [ -f "$stamp" ] && [ -f "$prefix/bin/Qt6Core.dll" ] && [ -f "$prefix/bin/Qt6Svg.dll" ] &&
-    [ "$(cat "$stamp")" = "$(stamp_text)" ]; then
+if [ -f "$stamp" ] && [ -f "$prefix/bin/Qt6Core.dll" ] && [ "$(cat "$stamp")" = "$(stamp_text)" ]; then
     echo "The cross Qt is up to date in $prefix" >&2
     echo "$prefix"
     exit 0
@@ -96,19 +82,10 @@ if [ "${srclist##*.}" = sources ]; then
 else
     sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list
 fi >"$srclist"
-echo "Getting the qt6-base source ($host_version) and the qt6-svg source ($svg_version)" >&2
+echo "Getting the qt6-base source ($host_version)" >&2
 apt-get update -qq >&2
 (cd "$work" && apt-get source -qq --download-only "qt6-base=$host_version" >&2 &&
     dpkg-source -x qt6-base_*.dsc src >/dev/null)
-if [ -n "$svg_source" ]; then
-    mkdir "$work/svg"
-    (cd "$svg_source" && tar -c --exclude=.git .) | tar -x -C "$work/svg"
-elif ! (cd "$work" && apt-get source -qq --download-only "qt6-svg=$svg_version" >&2 &&
-    dpkg-source -x qt6-svg_*.dsc svg >/dev/null); then
-    echo "The archive did not serve the qt6-svg source ($svg_version): give Qt Svg's source" \
-        "of version $svg_upstream as TAVEN9_QTSVG_SOURCE=DIR" >&2
-    exit 1
-fi
 rm -f "$srclist"
 apt-get update -qq >&2 || true
 echo "Configuring and building Qt for Windows with $jobs jobs (log: $work/build.log)" >&2
@@ -117,11 +94,6 @@ start=$(date +%s)
 (
     cd "$work/build"
     ../src/configure "${configure_line[@]}" >"$work/build.log" 2>&1 &&
-        cmake --build . --parallel "$jobs" >>"$work/build.log" 2>&1 &&
-        cmake --install . >>"$work/build.log" 2>&1 &&
-        # Qt Svg on top of it, with the Qt just installed (and the host's tools).
-        mkdir "$work/svg-build" && cd "$work/svg-build" &&
-        "$prefix/bin/qt-configure-module" ../svg >>"$work/build.log" 2>&1 &&
         cmake --build . --parallel "$jobs" >>"$work/build.log" 2>&1 &&
         cmake --install . >>"$work/build.log" 2>&1
 ) || {

@@ -3,6 +3,7 @@
 #include "logfollower.h"
 #include "picture.h"
 #include "programrun.h"
+#include "svgrender.h"
 #include "trenddata.h"
 
 #include <QBuffer>
@@ -12,9 +13,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QSvgRenderer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <cmath>
 #include <functional>
 
@@ -176,7 +178,10 @@ private slots:
         chart.setView(data.firstMs(), data.lastMs() + 1);
         const QByteArray svg =
             drawPicture(chart, QSize(800, 400), PictureFormat::Svg, pictureFont(), "log.csv");
-        QVERIFY(QSvgRenderer(svg).isValid());
+        QString error;
+        const QImage rendered = renderSvg(svg, error);
+        QVERIFY2(!rendered.isNull(), qPrintable(error));
+        QCOMPARE(rendered.size(), QSize(800, 400));
         const QString text = QString::fromUtf8(svg);
         // (Text comes in runs of one script each.)
         QVERIFY2(text.contains(QStringLiteral(">超时<")) && text.contains(QStringLiteral(">缺失<")),
@@ -186,31 +191,79 @@ private slots:
         QVERIFY(text.contains(QStringLiteral(">25.0<")) || text.contains(QStringLiteral(">25<")));
         QVERIFY(!text.contains(QStringLiteral(">-200")));
         QVERIFY(!text.contains(QStringLiteral("-204.8")));
-        // Each run of readings is a line of its own: station 2 breaks at its gap.
-        QVERIFY(text.count(QStringLiteral("<polyline")) >= 2 * 3 + 3);
+        // Each run of readings is a line of its own (a path of steps): station 2 breaks at its
+        // gap, station 1 at its error values.
+        static const QRegularExpression run(QStringLiteral("<path d=\"M[^\"]*[lhv]"));
+        QVERIFY(text.count(run) >= 2 * 3 + 3);
 
         const QByteArray png =
             drawPicture(chart, QSize(800, 400), PictureFormat::Png, pictureFont(), "log.csv");
         QImage image;
         QVERIFY(image.loadFromData(png, "PNG"));
         QCOMPARE(image.size(), QSize(800, 400));
-        // Rendered, the SVG is the PNG but for the text's rasterizer.
-        QImage rendered(800, 400, QImage::Format_RGB32);
-        rendered.fill(Qt::white);
-        QPainter painter(&rendered);
-        QSvgRenderer(svg).render(&painter);
-        painter.end();
+        // Drawn by another renderer, the SVG is the PNG but for the smoothing of edges and text:
+        // the plot's lines, bands and marks where the PNG has them (a line left out would be
+        // some 800 pixels).
         const QImage drawn = image.convertToFormat(QImage::Format_RGB32);
-        int near = 0;
-        for (int y = 0; y < 400; y += 2) {
-            for (int x = 0; x < 800; x += 2) {
-                const QColor a = rendered.pixelColor(x, y), b = drawn.pixelColor(x, y);
-                near += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                            std::abs(a.blue() - b.blue()) <
-                        90;
-            }
+        const QRect plot = chart.plotRect(QRect(0, 0, 800, 400), pictureFont(), "log.csv");
+        const PixelComparison inPlot = comparePixels(drawn, rendered, plot, 150, 1);
+        QVERIFY2(inPlot.differing <= inPlot.inked / 200,
+                 qPrintable(QStringLiteral("%1 of %2 pixels differ in the plot")
+                                .arg(inPlot.differing)
+                                .arg(inPlot.inked)));
+        const PixelComparison whole = comparePixels(drawn, rendered, drawn.rect(), 150, 1);
+        QVERIFY2(
+            whole.differing <= whole.inked / 50,
+            qPrintable(
+                QStringLiteral("%1 of %2 pixels differ").arg(whole.differing).arg(whole.inked)));
+    }
+
+    // Names from outside (the log's file name in the title, its ports in the legend) stand in the
+    // SVG as they are, markup characters included; what XML cannot hold becomes U+FFFD, and the
+    // document still renders.
+    void picturesKeepNamesAsTheyAre()
+    {
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("bus & \"plant\" <2>.csv");
+        QByteArray log = Header;
+        for (int i = 0; i < 20; ++i) {
+            log += utcText(Start + i * 1000) +
+                   ",1.000,1,\"<tty&\"\"1\"\">\",,9600,25.0,25.5,26.0,ok\n"
+                   "" +
+                   utcText(Start + i * 1000 + 1) +
+                   ",1.000,1,COM\x01"
+                   "9,,9600,21.0,21.5,22.0,ok\n";
         }
-        QVERIFY2(near > 400 * 800 / 4 * 97 / 100, qPrintable(QString::number(near)));
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(log);
+        file.close();
+        const QString out = dir.filePath(QStringLiteral("out.svg"));
+        const ProgramRun run =
+            runProgram(trendPath(), {file.fileName(), QStringLiteral("-o"), out});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+
+        QFile picture(out);
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        const QByteArray svg = picture.readAll();
+        QString error;
+        QVERIFY2(!renderSvg(svg, error).isNull(), qPrintable(error));
+        QXmlStreamReader xml(svg);
+        QString title;
+        QStringList texts;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("title"))
+                title = xml.readElementText();
+            else if (xml.name() == QLatin1String("text"))
+                texts << xml.readElementText();
+        }
+        QVERIFY2(title.startsWith(name), qPrintable(title));
+        const QString all = texts.join(QString());
+        QVERIFY2(all.contains(name), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("<tty&\"1\">")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("COM\uFFFD9")), qPrintable(all));
     }
 
     // The program draws a picture without a display; what is not a log is refused with status 2
@@ -299,7 +352,12 @@ private slots:
             return;
         const QString picture = dir.filePath(pictures.first());
         if (picture.endsWith(QLatin1String(".svg"))) {
-            QVERIFY(QSvgRenderer(picture).isValid());
+            QFile file(picture);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QString error;
+            const QImage rendered = renderSvg(file.readAll(), error);
+            QVERIFY2(!rendered.isNull(), qPrintable(error));
+            QCOMPARE(rendered.size(), QSize(1200, 600));
         } else {
             const QImage image(picture);
             QCOMPARE(image.size(), QSize(640, 360));

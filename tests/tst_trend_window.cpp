@@ -1,6 +1,7 @@
 #include "chartview.h"
 #include "language.h"
 #include "simprocess.h"
+#include "svgrender.h"
 #include "trendwindow.h"
 
 #include <QAccessible>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -172,7 +172,11 @@ private slots:
         QVERIFY2(window.exportView(png, error), qPrintable(error));
         QVERIFY2(window.exportView(svg, error), qPrintable(error));
         QCOMPARE(QImage(png).size(), window.chartView()->size());
-        QVERIFY(QSvgRenderer(svg).isValid());
+        QFile svgFile(svg);
+        QVERIFY(svgFile.open(QIODevice::ReadOnly));
+        const QImage rendered = renderSvg(svgFile.readAll(), error);
+        QVERIFY2(!rendered.isNull(), qPrintable(error));
+        QCOMPARE(rendered.size(), window.chartView()->size());
         QVERIFY(!window.exportView(dir.filePath(QStringLiteral("view.pdf")), error));
     }
 

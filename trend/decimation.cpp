@@ -41,8 +41,8 @@ StationColumns::StationColumns(const StationSeries &series, const PlotScale &sca
 
 namespace {
 
-// Runs of points in plot pixels, cut to the plot's rectangle (an SVG has no clipping of its
-// own, so the picture holds nothing outside it).
+// Runs of points in plot pixels, cut to the plot's rectangle, so that a picture holds nothing
+// outside it (an SVG of a zoomed view stays the size of what is in view).
 class RunClipper
 {
 public:

@@ -2,13 +2,13 @@
 
 #include "chart.h"
 #include "filesaver.h"
+#include "svgpicture.h"
 #include "trendmessages.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSvgGenerator>
 
 namespace {
 
@@ -39,34 +39,32 @@ QFont pictureFont()
 QByteArray drawPicture(const Chart &chart, const QSize &size, PictureFormat format,
                        const QFont &font, const QString &title)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
     const QRect area(QPoint(0, 0), size);
     if (format == PictureFormat::Svg) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(area);
-        svg.setResolution(Dpi);
+        SvgPicture svg(size, Dpi);
         svg.setTitle(title);
         svg.setDescription(QCoreApplication::translate(
             "Picture", "Temperatures from a log of taven9-cli watch, drawn by taven9-trend"));
-        QPainter painter(&svg);
-        painter.setFont(font);
-        chart.paint(painter, area, title);
-    } else {
-        QImage image(size, QImage::Format_RGB32);
-        image.setDotsPerMeterX(int(Dpi / 0.0254 + 0.5));
-        image.setDotsPerMeterY(int(Dpi / 0.0254 + 0.5));
-        image.fill(Qt::white);
         {
-            QPainter painter(&image);
+            QPainter painter(&svg);
             painter.setFont(font);
             chart.paint(painter, area, title);
         }
-        image.save(&buffer, "PNG");
+        return svg.document();
     }
+    QImage image(size, QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(Dpi / 0.0254 + 0.5));
+    image.setDotsPerMeterY(int(Dpi / 0.0254 + 0.5));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        chart.paint(painter, area, title);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return bytes;
 }
 
