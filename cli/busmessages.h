@@ -57,16 +57,21 @@ inline QString marginReason(const ReplyMargin &margin)
                                            "a port of unknown kind, which may hold received bytes "
                                            "for up to 16 ms");
     case Source::NetworkLine:
-        return QCoreApplication::translate("BusMessages", "a line over the network");
     case Source::Given:
         break;
     }
-    return QStringLiteral("--window");
+    return QCoreApplication::translate("BusMessages", "a line over the network");
 }
 
 // How long each address waits, and why.
 inline QString scanWait(const ReplyMargin &margin)
 {
+    if (margin.source == ReplyMargin::Source::Given)
+        return QCoreApplication::translate("BusMessages",
+                                           "each address waits the line time plus the margin "
+                                           "that --window gives, %1 ms; twice the longest delay "
+                                           "a station shows, if that is more")
+            .arg(margin.leastMs);
     if (margin.untilTimedMs != margin.leastMs)
         return QCoreApplication::translate("BusMessages",
                                            "each address waits the line time plus %1 ms until a "
@@ -124,6 +129,27 @@ inline QString marginBelowLatency(qint64 marginMs, int latencyMs)
                                        "and the margin grows then")
         .arg(marginMs)
         .arg(latencyMs);
+}
+
+// A station answered after its wait; the scan goes back to it.
+inline QString askedAgainLate(int station, int lastAsked, qint64 delayMs, qint64 marginMs)
+{
+    if (lastAsked <= station)
+        return QCoreApplication::translate("BusMessages",
+                                           "station %1 answered after its wait, %2 ms beyond the "
+                                           "line time: the margin is now %3 ms, and it is asked "
+                                           "again")
+            .arg(station)
+            .arg(delayMs)
+            .arg(marginMs);
+    return QCoreApplication::translate("BusMessages",
+                                       "station %1 answered after its wait, %2 ms beyond the line "
+                                       "time: the margin is now %3 ms, and addresses %1–%4 are "
+                                       "asked again")
+        .arg(station)
+        .arg(delayMs)
+        .arg(marginMs)
+        .arg(lastAsked);
 }
 
 inline QString scanProgress(qint32 rate, int address, int from, int to, int found, qint64 leftMs)

@@ -310,7 +310,7 @@ ExitStatus runScan(const CliOptions &o, Console &console, const TerminationSigna
         QSet<int> askedAgain;
         // A station that answered after its window: the margin grows to twice its delay, the
         // line is let go quiet, and the addresses from it on are asked again.
-        const auto askAgain = [&](LateReply late) {
+        const auto askAgain = [&](LateReply late, int lastAsked) {
             slowest = qMax(slowest.value_or(0), late.delayMs);
             // Until nothing came for a window's time: the replies to the other requests that
             // went out since, each taken as it comes.
@@ -327,6 +327,8 @@ ExitStatus runScan(const CliOptions &o, Console &console, const TerminationSigna
                 }
             }
             askedAgain.insert(late.address);
+            writeErr(CliMessages::line(
+                askedAgainLate(late.address, lastAsked, late.delayMs, marginOf(margin))));
             while (!held.empty() && held.back().address >= late.address) {
                 if (held.back().outcome.verdict == Verdict::Answered)
                     --foundHeld;
@@ -377,7 +379,7 @@ ExitStatus runScan(const CliOptions &o, Console &console, const TerminationSigna
                 if (!gateway)
                     if (const std::optional<LateReply> late =
                             lateReply(earlier, held, askedAgain, clock.elapsed(), rate)) {
-                        address = askAgain(*late);
+                        address = askAgain(*late, address);
                         continue;
                     }
                 say(clock.elapsed());
@@ -397,7 +399,7 @@ ExitStatus runScan(const CliOptions &o, Console &console, const TerminationSigna
             }
             if (!late)
                 break;
-            address = askAgain(*late);
+            address = askAgain(*late, o.scanTo);
         }
         sayAll();
     }

@@ -73,8 +73,7 @@ PortDriver portDriver(const QString &device)
     const QString deviceDir = sysDirectory() + QStringLiteral("/class/tty/") +
                               QFileInfo(device).fileName() + QStringLiteral("/device");
     // .../bus/BUS/drivers/DRIVER
-    const QString driverPath =
-        QFileInfo(deviceDir + QStringLiteral("/driver")).canonicalFilePath();
+    const QString driverPath = QFileInfo(deviceDir + QStringLiteral("/driver")).canonicalFilePath();
     port.driver = QFileInfo(driverPath).fileName();
     if (port.driver.isEmpty()) {
         port.kind = ttyKind(device) == TtyKind::PseudoTerminal ? PortKind::PseudoTerminal
