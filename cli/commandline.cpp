@@ -880,7 +880,9 @@ QString exitStatusHelp(ExitStatus status)
             "station answered a scan or a watch of several stations");
     case ExitStatus::Mistake:
         return QCoreApplication::translate(
-            "CliOptions", "a mistake in the usage or in a value; no request is sent then");
+            "CliOptions", "a mistake in the usage or in a value, or a file that is refused (not a "
+                          "regular file, a link that is not followed, a damaged backup or profile, "
+                          "a log that takes nothing); no request is sent then");
     case ExitStatus::PortFailed:
         return QCoreApplication::translate(
             "CliOptions",
@@ -898,7 +900,8 @@ QString exitStatusHelp(ExitStatus status)
     case ExitStatus::OutputFailed:
         return QCoreApplication::translate(
             "CliOptions",
-            "standard output or standard error cannot be written (disk full, closed)");
+            "standard output or standard error cannot be written (disk full, closed), or a log, "
+            "report or backup lost what was to go into it");
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "programrun.h"
 #include "pseudoterminal.h"
 #include "pty.h"
+#include "scratchnodes.h"
 #include "simprocess.h"
 
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -628,16 +630,85 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
             QCOMPARE(statuses().count(QStringLiteral("status")), 1);
     }
 
-    // A log that stops taking rows is said so at once; the readings go on.
-    void logThatCannotBeWrittenIsReported()
+    // A log that takes nothing is refused before the port is opened: a scratch node of
+    // /dev/full, a FIFO, a link that another user planted in a shared folder.
+    void logThatTakesNothingIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a scratch node of /dev/full") << "full" << QStringLiteral("是字符设备");
+        QTest::newRow("a FIFO") << "fifo" << QStringLiteral("是命名管道");
+        QTest::newRow("a link planted in a sticky folder")
+            << "planted"
+            << QStringLiteral("是用户 nobody 在人人可写的粘滞文件夹中的符号链接；不跟随这样的链接");
+    }
+    void logThatTakesNothingIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        const ScratchName scratch(kind);
+        const QString &path = scratch.path;
+        if (path.isEmpty())
+            QSKIP("only root makes device nodes and links of another user");
+        const Entry before = entryAt(path);
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2")));
+        const ProgramRun run =
+            cliOn(sim.slavePath(), args("--address 1,2 --count 2 watch --csv") << path);
+        QCOMPARE(run.err, QStringLiteral("taven9-cli: --csv %1：无法写入（%2），未发送任何请求\n")
+                              .arg(path, said));
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(sim.stat("requests"), 0);
+        QVERIFY(entryAt(path) == before);
+        QVERIFY(scratch.targetKept());
+    }
+
+    // A log on a disk that fills up: a row that does not go whole is taken back out, so that
+    // every line of the file stays whole (one whose last row had no line end gets one first);
+    // the watch goes on with its readings on standard output, says so once (not more than once
+    // a minute), and ends with status 6 and how many rows were lost.
+    void logThatFillsUpKeepsWholeRows()
     {
         SimProcess sim;
         QVERIFY(sim.start(args("--stations 1,2")));
-        const ProgramRun run = cliOn(
-            sim.slavePath(), args("--address 1,2 --every 0.2 --count 2 watch --csv /dev/full"));
-        QCOMPARE(run.status, 0);
-        QCOMPARE(run.out.count(QLatin1Char('\n')), 4);
-        QCOMPARE(run.err.count(QStringLiteral("写入失败")), 1);
+        const QString log = sim.dirPath() + QStringLiteral("/log.csv");
+        const QByteArray header =
+            "utc,monotonic_s,station,port,port_id,baud,temp1_°C,temp2_°C,temp3_°C,status\n";
+        const QByteArray unfinished = "2026-12-31T16:57:57.070Z,3876.863,1,COM1,,9600,24.7,";
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(header + unfinished);
+        file.close();
+        // Room for the line end and a few rows more.
+        const rlim_t room = rlim_t(header.size() + unfinished.size() + 1 + 200);
+        const ProgramRun run =
+            runProgram(cliPath(),
+                       QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                               args("--address 1,2 --every 0.2 --count 5 watch --csv")
+                           << log,
+                       QProcessEnvironment::systemEnvironment(), [room] {
+                           std::signal(SIGXFSZ, SIG_IGN);
+                           const rlimit limit{room, RLIM_INFINITY};
+                           ::setrlimit(RLIMIT_FSIZE, &limit);
+                       });
+        QCOMPARE(run.status, 6);
+        QCOMPARE(run.out.count(QStringLiteral(" temps ")), 10);
+        QCOMPARE(run.err.count(QStringLiteral("监视继续进行")), 1);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray written = file.readAll();
+        QVERIFY(written.startsWith(header + unfinished + '\n'));
+        QVERIFY(written.endsWith('\n'));
+        const QList<QByteArray> rows =
+            written.mid(header.size() + unfinished.size() + 1).split('\n');
+        for (const QByteArray &row : rows)
+            QVERIFY2(row.isEmpty() || row.count(',') == 9, row.constData());
+        const qsizetype logged = rows.size() - 1;
+        QVERIFY(logged > 0 && logged < 10);
+        QVERIFY2(run.err.endsWith(QStringLiteral("taven9-cli: --csv %1：有 %2 行未能写入日志\n")
+                                      .arg(log)
+                                      .arg(10 - logged)),
+                 qPrintable(run.err));
     }
 
     void watchRefusals_data()
