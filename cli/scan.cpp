@@ -323,6 +323,7 @@ ExitStatus runScan(const CliOptions &o, Console &console, const TerminationSigna
                 if (const std::optional<LateReply> also =
                         lateReply(more, held, askedAgain, clock.elapsed(), rate)) {
                     late.address = qMin(late.address, also->address);
+                    late.delayMs = qMax(late.delayMs, also->delayMs);
                     slowest = qMax(*slowest, also->delayMs);
                 }
             }
