@@ -170,18 +170,27 @@ struct LateReply
     qint64 delayMs = 0;
 };
 
+// The address among `held` that a late reply can still be taken for: its verdict held open, and
+// not asked again for a late reply already (a station that answers for another address is
+// asked again once).
+bool awaitsLateReply(const Held &held, const QSet<int> &askedAgain)
+{
+    return stillOpen(held.outcome.verdict) && !askedAgain.contains(held.address);
+}
+
 // The late replies among `bytes`, which had come by `arrivedBy`: a whole answer or refusal to
-// the probe of an address whose verdict is still held open, and that has not been asked again
-// for a late reply already (a station that answers for another address is asked again once).
+// the probe of an address that awaits one, other than `asking` (whose own reply could not have
+// come before its request).
 std::optional<LateReply> lateReply(const QByteArray &bytes, const std::deque<Held> &held,
-                                   const QSet<int> &askedAgain, qint64 arrivedBy, qint32 rate)
+                                   const QSet<int> &askedAgain, qint64 arrivedBy, qint32 rate,
+                                   int asking = -1)
 {
     std::optional<LateReply> late;
     for (const QByteArray &frame : probeFrames(bytes)) {
         const ReplyView reply(frame);
         const auto asked = std::find_if(held.begin(), held.end(), [&](const Held &h) {
-            return h.address == reply.station() && stillOpen(h.outcome.verdict) &&
-                   !askedAgain.contains(h.address);
+            return h.address == reply.station() && h.address != asking &&
+                   awaitsLateReply(h, askedAgain);
         });
         if (asked == held.end())
             continue;
@@ -379,7 +388,7 @@ ExitStatus runScan(const CliOptions &o, Console &console, const TerminationSigna
                 held.push_back(Held{quint8(address), finalAt, askedAt, outcome, temps});
                 if (!gateway)
                     if (const std::optional<LateReply> late =
-                            lateReply(earlier, held, askedAgain, clock.elapsed(), rate)) {
+                            lateReply(earlier, held, askedAgain, clock.elapsed(), rate, address)) {
                         address = askAgain(*late, address);
                         continue;
                     }
@@ -388,11 +397,16 @@ ExitStatus runScan(const CliOptions &o, Console &console, const TerminationSigna
             }
             // The last addresses' replies may still come.
             std::optional<LateReply> late;
-            while (!gateway && !late && !held.empty() && !stopping() && bus.isOpen()) {
-                const qint64 left = held.back().finalAt - clock.elapsed();
+            while (!gateway && !late && !stopping() && bus.isOpen()) {
+                qint64 until = 0;
+                for (const Held &h : held)
+                    if (awaitsLateReply(h, askedAgain))
+                        until = qMax(until, h.finalAt);
+                const qint64 left = until - clock.elapsed();
                 if (left <= 0)
                     break;
-                late = lateReply(bus.listen(left), held, askedAgain, clock.elapsed(), rate);
+                const QByteArray came = bus.listen(left);
+                late = lateReply(came, held, askedAgain, clock.elapsed(), rate);
             }
             if (!bus.isOpen()) {
                 sayAll();

@@ -394,16 +394,24 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
     }
 
     // A station that answers later than the margin (25 ms here, where a pseudo-terminal's margin
-    // is a few ms) is found all the same: its reply, come in a later address's wait, sends the
-    // scan back to it with a wider margin. Every address gets one verdict, in order, and the late
-    // reply counts for no other address.
+    // is a few ms) is found all the same: its reply, come in a later address's wait or after the
+    // last one, sends the scan back to it with a wider margin. Every address gets one verdict, in
+    // order, and the late reply counts for no other address.
+    void scanAsksALateStationAgain_data()
+    {
+        QTest::addColumn<int>("to");
+        QTest::newRow("then two more addresses") << 5;
+        QTest::newRow("the last address") << 3;
+    }
     void scanAsksALateStationAgain()
     {
+        QFETCH(int, to);
         PtyPeer peer;
         QVERIFY(peer.isValid());
         QProcess cli;
         cli.start(cliPath(), QStringList{QStringLiteral("--port"), peer.slavePath()} +
-                                 args("--json scan --from 1 --to 5 --read temps"));
+                                 args("--json scan --from 1 --read temps --to") +
+                                 QStringList{QString::number(to)});
         QVERIFY(cli.waitForStarted());
         QElapsedTimer clock;
         clock.start();
@@ -426,13 +434,14 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
                 peer.write(due.takeFirst().second);
         }
         QCOMPARE(cli.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
-                 QStringLiteral(R"({"address":1,"baud":9600,"verdict":"silent"}
+        const QString expected = QStringLiteral(R"({"address":1,"baud":9600,"verdict":"silent"}
 {"address":2,"baud":9600,"verdict":"silent"}
 {"address":3,"baud":9600,"verdict":"answered","temps":[25.1,25.2,25.3]}
 {"address":4,"baud":9600,"verdict":"silent"}
 {"address":5,"baud":9600,"verdict":"silent"}
-)"));
+)");
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
+                 expected.section(QLatin1Char('\n'), 0, to - 1) + QLatin1Char('\n'));
         QCOMPARE(askedStation3, 2);
         QVERIFY(QString::fromUtf8(cli.readAllStandardError())
                     .contains(QStringLiteral("站 3 在等待结束后才应答")));
