@@ -23,18 +23,6 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>扫描站地址 %1–%2，波特率 %3：预计约 %4 秒（%5），线路下限 %6 秒（请求和应答每字节 10 位，一个接一个）</translation>
     </message>
     <message>
-        <source>each address waits the time --window gives</source>
-        <translation>每个地址等待 --window 所给时间</translation>
-    </message>
-    <message>
-        <source>until the first reply, each address waits the line time plus %1 ms</source>
-        <translation>首个应答之前，每个地址等待线路时间加 %1 毫秒</translation>
-    </message>
-    <message>
-        <source>note: --window %1 ms is shorter than the %3 ms that a request and its reply take on the line at %2 baud: no reply can arrive in time</source>
-        <translation>注意：--window %1 毫秒短于 %2 波特下请求和应答在线路上所需的 %3 毫秒，应答来不及到达</translation>
-    </message>
-    <message>
         <source>scanning: %1 baud, address %2 (%3–%4), %5 found, about %6 s left</source>
         <translation>扫描中：%1 波特，地址 %2（%3–%4），已找到 %5 个，约剩 %6 秒</translation>
     </message>
@@ -73,6 +61,58 @@ Check that the hardware is connected properly<byte value="xd"/>
     <message>
         <source>the port went away: a gap is recorded, and it is opened again every second</source>
         <translation>串口断开，记下缺口，每秒重试打开</translation>
+    </message>
+    <message>
+        <source>a pseudo-terminal, whose bytes pass at once</source>
+        <translation>伪终端，字节即刻传过</translation>
+    </message>
+    <message>
+        <source>a built-in UART (driver %1), which passes received bytes on within %2 characters</source>
+        <translation>内置 UART（驱动 %1），收到的字节在 %2 个字符时间内交出</translation>
+    </message>
+    <message>
+        <source>an FTDI adapter, whose latency_timer is %1 ms</source>
+        <translation>FTDI 适配器，其 latency_timer 为 %1 毫秒</translation>
+    </message>
+    <message>
+        <source>an FTDI adapter whose latency_timer cannot be read, which may hold received bytes for up to 16 ms</source>
+        <translation>FTDI 适配器，其 latency_timer 无法读取，收到的字节可能被扣留最多 16 毫秒</translation>
+    </message>
+    <message>
+        <source>a USB adapter (driver %1), which may hold received bytes for up to 16 ms</source>
+        <translation>USB 适配器（驱动 %1），收到的字节可能被扣留最多 16 毫秒</translation>
+    </message>
+    <message>
+        <source>a port of unknown kind, which may hold received bytes for up to 16 ms</source>
+        <translation>类型不明的设备，收到的字节可能被扣留最多 16 毫秒</translation>
+    </message>
+    <message>
+        <source>a line over the network</source>
+        <translation>网络线路</translation>
+    </message>
+    <message>
+        <source>each address waits the line time plus %1 ms until a station has answered, then a margin of %2 ms for %3; twice the longest delay a station shows, if that is more</source>
+        <translation>有站应答之前，每个地址等待线路时间加 %1 毫秒，之后加 %2 毫秒余量，端口为%3；若各站实测最长延迟的两倍更长，则取该值</translation>
+    </message>
+    <message>
+        <source>each address waits the line time plus a margin of %1 ms for %2; twice the longest delay a station shows, if that is more</source>
+        <translation>每个地址等待线路时间加 %1 毫秒余量，端口为%2；若各站实测最长延迟的两倍更长，则取该值</translation>
+    </message>
+    <message>
+        <source>note: --window %1 ms is shorter than the %2 ms that the port&apos;s FTDI adapter holds received bytes (its latency_timer): each station&apos;s first reply comes late, and the margin grows then</source>
+        <translation>注意：--window %1 毫秒短于端口的 FTDI 适配器扣留收到字节的 %2 毫秒（其 latency_timer）：各站的首个应答会晚到，余量随之增大</translation>
+    </message>
+    <message>
+        <source>each address waits the line time plus the margin that --window gives, %1 ms; twice the longest delay a station shows, if that is more</source>
+        <translation>每个地址等待线路时间加 --window 所给的余量 %1 毫秒；若各站实测最长延迟的两倍更长，则取该值</translation>
+    </message>
+    <message>
+        <source>station %1 answered after its wait, %2 ms beyond the line time: the margin is now %3 ms, and it is asked again</source>
+        <translation>站 %1 在等待结束后才应答，比线路时间晚 %2 毫秒：余量改为 %3 毫秒，重新询问该站</translation>
+    </message>
+    <message>
+        <source>station %1 answered after its wait, %2 ms beyond the line time: the margin is now %3 ms, and addresses %1–%4 are asked again</source>
+        <translation>站 %1 在等待结束后才应答，比线路时间晚 %2 毫秒：余量改为 %3 毫秒，重新询问地址 %1–%4</translation>
     </message>
 </context>
 <context>
@@ -472,10 +512,6 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>多站时每个请求的等待毫秒数（默认：线路时间加 50）</translation>
     </message>
     <message>
-        <source>milliseconds each address waits (default: the line time of request and reply plus a margin; 50 ms until the first reply, then twice the reply delay measured, 20 ms at least)</source>
-        <translation>每个地址的等待毫秒数（默认：请求和应答的线路时间加余量；首个应答前余量 50 毫秒，之后为实测应答延迟的两倍，至少 20 毫秒）</translation>
-    </message>
-    <message>
         <source>also reads the three temperatures of stations that answer</source>
         <translation>对应答的站再读取三路温度</translation>
     </message>
@@ -576,6 +612,10 @@ Check that the hardware is connected properly<byte value="xd"/>
     <message>
         <source>the report (CSV); station addresses already in it are skipped (default: none, the rows go to standard output only)</source>
         <translation>报告（CSV）；其中已有的站地址跳过（默认：无，各行只写到标准输出）</translation>
+    </message>
+    <message>
+        <source>the margin in milliseconds that each address waits beyond the line time of its request and reply (default: from the port: 2 ms on a pseudo-terminal, 4 characters more on a built-in UART, an FTDI adapter&apos;s latency_timer and 2 ms, 20 ms on other adapters and lines); twice the longest delay a station shows, if that is more</source>
+        <translation>每个地址在其请求和应答的线路时间之外再等待的余量毫秒数（默认：由端口决定：伪终端 2 毫秒，内置 UART 再加 4 个字符的时间，FTDI 适配器为 latency_timer 加 2 毫秒，其他适配器和线路 20 毫秒）；若各站实测最长延迟的两倍更长，则取该值</translation>
     </message>
     <message>
         <source>a mistake in the usage or in a value, or a file that is refused (not a regular file, a link that is not followed, a damaged backup or profile, a log that takes nothing); no request is sent then</source>
