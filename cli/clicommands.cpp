@@ -233,7 +233,7 @@ Status search(const CliOptions &o, Session &session)
     output.add({QStringLiteral("baud"), rateText, rateText});
     // None when the reply that ended the search held no values to show (an exception reply).
     if (values) {
-        const QString address = QString::number(values->stationAddress);
+        const QString address = QString::number(values->value(stationSetting()));
         output.add({QStringLiteral("address"), address, address});
         output.add(shownTemperature(QStringLiteral("temp"), values->temperatures[0]));
     }

@@ -80,7 +80,7 @@ Status findBySearch(Session &session)
         std::optional<Reading> values;
         const Status status = session.search(rate, values, false);
         if (status == Status::Done) {
-            const quint16 station = values ? values->stationAddress : 0;
+            const quint16 station = values ? values->value(stationSetting()) : 0;
             session.setStation(station >= 1 && station <= MaxStation ? quint8(station) : 0);
             return session.reopen(rate);
         }

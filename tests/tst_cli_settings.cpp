@@ -437,11 +437,54 @@ private slots:
             << "settings.autosend 的 raw（0）与 value（true）不符";
         QTest::newRow("a value of the wrong kind")
             << QByteArray("\"value\": false|\"value\": \"off\"")
-            << "settings.autosend.value 取 true 或 false，不是“\"off\"”";
+            << "settings.autosend.value 取 true 或 false，不是“off”";
         QTest::newRow("a measurement")
             << QByteArray("\"settings\": {|\"settings\": {\"temps\": 25,")
             << "settings.temps 不是变送器保存的参数（address、interval、baud、autosend、"
                "send-interval 或 protocol）";
+        // Checked whole: what QJsonDocument would pass over in silence, and every number.
+        QTest::newRow("a key given twice")
+            << QByteArray("\"raw\": 5,|\"raw\": 5,\n            \"raw\": 6,")
+            << "settings.baud.raw 出现了两次";
+        QTest::newRow("a key given twice, once escaped")
+            << QByteArray("\"raw\": 5,|\"raw\": 5,\n            \"\\u0072aw\": 5,")
+            << "settings.baud.raw 出现了两次";
+        QTest::newRow("a setting given twice")
+            << QByteArray("\"settings\": {|\"settings\": {\n        \"interval\": 30,")
+            << "settings.interval 出现了两次";
+        QTest::newRow("the station given twice")
+            << QByteArray("\"station\": 1,|\"station\": 1,\n    \"station\": 2,")
+            << "station 出现了两次";
+        QTest::newRow("another setting's register") << QByteArray("\"register\": 3|\"register\": 4")
+                                                    << "settings.baud.register 取 3，不是“4”";
+        QTest::newRow("a register as text")
+            << QByteArray("\"register\": 3|\"register\": \"3\"")
+            << "settings.baud.register 取 3，不是“3”（写时不加引号）";
+        QTest::newRow("another unit") << QByteArray("\"unit\": \"Bd\"|\"unit\": \"baud\"")
+                                      << "settings.baud.unit 应为 \"Bd\"";
+        QTest::newRow("a station of 1e30") << QByteArray("\"station\": 1,|\"station\": 1e30,")
+                                           << "station 取 0 到 255 之间的整数，不是“1e+30”";
+        QTest::newRow("a station with a fraction")
+            << QByteArray("\"station\": 1,|\"station\": 1.5,")
+            << "station 取 0 到 255 之间的整数，不是“1.5”";
+        QTest::newRow("a rate the port does not open at")
+            << QByteArray("\"rate\": 9600|\"rate\": 9601")
+            << "rate 取 300、600、1200、2400、4800、9600、19200、38400、43000、56000、57600 或 "
+               "115200，不是“9601”";
+        QTest::newRow("a station address no standard master reaches")
+            << QByteArray("\"raw\": 1,\n            \"register\": 1,\n            \"unit\": null,\n"
+                          "            \"value\": 1|\"raw\": 250,\n            \"register\": 1,\n"
+                          "            \"unit\": null,\n            \"value\": 250")
+            << "settings.address 取 1 到 247 之间的整数，不是“250”（248 到 255 为保留地址";
+        // A value edited by hand and its register value left behind: both named, and which to
+        // change.
+        QTest::newRow("a value edited, its raw left")
+            << QByteArray(
+                   "\"raw\": 10,\n            \"register\": 2,\n            \"unit\": \"s\",\n"
+                   "            \"value\": 10|\"raw\": 10,\n            \"register\": 2,\n"
+                   "            \"unit\": \"s\",\n            \"value\": 30")
+            << "settings.interval 的 raw（10）与 value（30）不符：恢复的是 value，请把 raw 改为 30 "
+               "或删去 raw\n";
         QTest::newRow("a setting missing")
             << QByteArray(
                    R"({"format": "taven9-backup", "version": 1, "settings": {"address": 1}})")
@@ -476,6 +519,41 @@ private slots:
         QCOMPARE(run.status, 2);
         QCOMPARE(sim.stat("requests"), requests);
         QCOMPARE(sim.stat("discarded_bytes"), 0);
+    }
+
+    // A backup edited by hand: its values alone, without the register values, are what is
+    // restored, and fields of its own beside them stay aside.
+    void handEditedBackupRestores()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        const QString path = QDir(sim.dirPath()).filePath(QStringLiteral("unit.json"));
+        QCOMPARE(onSim(sim, args("--address 1 backup") << path).status, 0);
+        QJsonObject document = QJsonDocument::fromJson(readAll(path)).object();
+        QJsonObject settings = document.value(QLatin1String("settings")).toObject();
+        for (const QString &name : settings.keys()) {
+            QJsonObject entry = settings.value(name).toObject();
+            entry.remove(QLatin1String("raw"));
+            if (name == QLatin1String("interval"))
+                entry.insert(QLatin1String("value"), 30);
+            if (name == QLatin1String("baud"))
+                entry.insert(QLatin1String("value"), 19200);
+            settings.insert(name, entry);
+        }
+        document.insert(QLatin1String("settings"), settings);
+        // One key in two objects is no repeat, nor a key inside a text.
+        document.insert(QLatin1String("notes"),
+                        QJsonArray{QJsonObject{{"by", "a"}}, QJsonObject{{"by", "b\\\"}"}}});
+        document.insert(QLatin1String("tool"),
+                        QStringLiteral("taven9-cli \"tool\": {\"raw\": [1]}"));
+        writeFile(path, QJsonDocument(document).toJson());
+        const Run restore = onSim(sim, args("--address 1 restore") << path);
+        QCOMPARE(restore.err, QString());
+        QCOMPARE(restore.out, QStringLiteral("interval 10 -> 30\nbaud 9600 -> 19200\n"
+                                             "interval applied\nbaud applied\n"));
+        QCOMPARE(restore.status, 0);
+        QCOMPARE(onSim(sim, args("--address 1 --baud 19200 read interval")).out,
+                 QStringLiteral("interval 30\n"));
     }
 
     // The test plays the operator: each time the program asks for the next unit, it takes the
