@@ -98,6 +98,10 @@ bool WatchOutputs::prepare(const CliOptions &o, const QList<quint8> &stations, Q
 
 void WatchOutputs::start()
 {
+    // Every station there from the start, its counters at 0: the file is there as soon as the
+    // watch runs, before the first round is over.
+    if (m_metrics)
+        saveMetrics();
 #ifdef TAVEN9_MQTT
     if (m_publisher)
         m_publisher->start();

@@ -29,7 +29,8 @@ public:
     bool prepare(const CliOptions &options, const QList<quint8> &stations, QString &mistake);
     bool any() const { return m_publisher || m_metrics; }
 
-    // The first attempt to reach the broker; the watch goes on meanwhile.
+    // The metrics file as the watch starts, and the first attempt to reach the broker; the
+    // watch goes on meanwhile.
     void start();
     // One station's reading or gap, at `utcMs`.
     void record(const StationRecord &record);

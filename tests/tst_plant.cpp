@@ -148,11 +148,11 @@ private slots:
         const QString log = sim.dirPath() + QStringLiteral("/line1.csv");
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
         Watch watch;
-        QVERIFY(watch.start(QStringList{QStringLiteral("--port"), sim.slavePath()} +
-                            args("--address 1,2 --every 0.2 watch --csv") +
-                            QStringList{log, QStringLiteral("--mqtt"),
-                                        brokerUrl(broker, "plant/line1")} +
-                            (signal ? QStringList() : args("--count 8"))));
+        QVERIFY(watch.start(
+            QStringList{QStringLiteral("--port"), sim.slavePath()} +
+            args("--address 1,2 --every 0.2 watch --csv") +
+            QStringList{log, QStringLiteral("--mqtt"), brokerUrl(broker, "plant/line1")} +
+            (signal ? QStringList() : args("--count 8"))));
         QTRY_VERIFY2_WITH_TIMEOUT(status.got(QStringLiteral("plant/line1/status online")),
                                   qPrintable(watch.err()), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(logRows(log) >= 6, 20000);
@@ -287,11 +287,11 @@ private slots:
                                    QStringLiteral("s3cret")};
 
         Watch watch;
-        QVERIFY(watch.start(
-            QStringList{QStringLiteral("--port"), sim.slavePath()} +
-            args("--address 2 --every 0.2 watch --mqtt") +
-            QStringList{brokerUrl(broker, "tls", "mqtts", "op@"), QStringLiteral("--mqtt-ca"),
-                        good.ca, QStringLiteral("--mqtt-password-file"), password}));
+        QVERIFY(watch.start(QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                            args("--address 2 --every 0.2 watch --mqtt") +
+                            QStringList{brokerUrl(broker, "tls", "mqtts", "op@"),
+                                        QStringLiteral("--mqtt-ca"), good.ca,
+                                        QStringLiteral("--mqtt-password-file"), password}));
         QTRY_COMPARE_WITH_TIMEOUT(broker.retained(QStringLiteral("tls/#"), 2, login).size(), 2,
                                   30000);
         const QStringList held = broker.retained(QStringLiteral("tls/#"), 2, login);
@@ -301,11 +301,11 @@ private slots:
         QVERIFY(!watch.err().contains(QLatin1String("s3cret")));
 
         Watch refused;
-        QVERIFY(refused.start(
-            QStringList{QStringLiteral("--port"), sim.slavePath()} +
-            args("--address 2 --every 0.2 watch --mqtt") +
-            QStringList{brokerUrl(broker, "tls", "mqtts", "op@"), QStringLiteral("--mqtt-ca"),
-                        other.ca, QStringLiteral("--mqtt-password-file"), password}));
+        QVERIFY(refused.start(QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                              args("--address 2 --every 0.2 watch --mqtt") +
+                              QStringList{brokerUrl(broker, "tls", "mqtts", "op@"),
+                                          QStringLiteral("--mqtt-ca"), other.ca,
+                                          QStringLiteral("--mqtt-password-file"), password}));
         QTRY_COMPARE_WITH_TIMEOUT(refused.said("TLS failed"), 1, 30000);
         QVERIFY2(refused.err().contains(QLatin1String("certificate verify failed")),
                  qPrintable(refused.err()));
@@ -343,13 +343,13 @@ private slots:
         QTest::newRow("CA missing") << "watch --csv @dir@/log.csv --mqtt mqtts://@broker@/p "
                                        "--mqtt-ca @dir@/none"
                                     << "No such file";
-        QTest::newRow("CA without --mqtt")
-            << "watch --csv @dir@/log.csv --mqtt-ca @dir@/password" << "--mqtt-ca goes with --mqtt";
+        QTest::newRow("CA without --mqtt") << "watch --csv @dir@/log.csv --mqtt-ca @dir@/password"
+                                           << "--mqtt-ca goes with --mqtt";
         QTest::newRow("password file without --mqtt")
             << "watch --csv @dir@/log.csv --mqtt-password-file @dir@/password"
             << "--mqtt-password-file goes with --mqtt";
-        QTest::newRow("metrics to standard output")
-            << "watch --csv @dir@/log.csv --metrics -" << "not standard output";
+        QTest::newRow("metrics to standard output") << "watch --csv @dir@/log.csv --metrics -"
+                                                    << "not standard output";
         QTest::newRow("metrics in a folder") << "watch --csv @dir@/log.csv --metrics @dir@"
                                              << "a folder";
         QTest::newRow("broker for read") << "read temps --mqtt mqtt://@broker@/p"
@@ -366,8 +366,9 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("password"))).constData(),
                         0600) == 0);
         QVERIFY(writeTextFile(dir.filePath(QStringLiteral("open-password")), "s3cret\n"));
-        QVERIFY(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("open-password"))).constData(),
-                        0644) == 0);
+        QVERIFY(
+            ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("open-password"))).constData(),
+                    0644) == 0);
         MosquittoBroker broker;
         QVERIFY(broker.start());
         SimProcess sim;
@@ -375,9 +376,8 @@ private slots:
         const QString line = arguments.replace(QLatin1String("@dir@"), dir.path())
                                  .replace(QLatin1String("@broker@"),
                                           QStringLiteral("127.0.0.1:%1").arg(broker.port()));
-        const ProgramRun run =
-            onSim(sim, QStringList{QStringLiteral("--monitor")} +
-                           line.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        const ProgramRun run = onSim(sim, QStringList{QStringLiteral("--monitor")} +
+                                              line.split(QLatin1Char(' '), Qt::SkipEmptyParts));
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains(said), qPrintable(run.err));
         QVERIFY(!run.err.contains(QLatin1String("s3cret")));
@@ -401,19 +401,20 @@ private slots:
         const passwd *nobody = ::getpwnam("nobody");
         if (::geteuid() == 0 && !nobody)
             QSKIP("needs the user nobody to be refused the folder");
-        const ProgramRun run = runProgram(
-            cliPath(),
-            QStringList{QStringLiteral("--port"), sim.slavePath(), QStringLiteral("watch"),
-                        QStringLiteral("--metrics"), metrics},
-            QProcessEnvironment::systemEnvironment(), [nobody] {
-                if (::geteuid() == 0 &&
-                    (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
-                     ::setuid(nobody->pw_uid) != 0))
-                    ::_exit(99);
-            });
+        const ProgramRun run =
+            runProgram(cliPath(),
+                       QStringList{QStringLiteral("--port"), sim.slavePath(),
+                                   QStringLiteral("watch"), QStringLiteral("--metrics"), metrics},
+                       QProcessEnvironment::systemEnvironment(), [nobody] {
+                           if (::geteuid() == 0 &&
+                               (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+                                ::setuid(nobody->pw_uid) != 0))
+                               ::_exit(99);
+                       });
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0700) == 0);
         QCOMPARE(run.status, 2);
-        QVERIFY2(run.err.contains(QLatin1String("its folder cannot be written")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QLatin1String("its folder cannot be written")),
+                 qPrintable(run.err));
         QCOMPARE(sim.stat("requests"), 0);
     }
 
@@ -450,17 +451,20 @@ private slots:
         };
         // node-exporter writes the labels in their own order. Station 2 misses its turns for a
         // while, then answers again.
-        const QString timeouts = QStringLiteral("taven9_timeouts_total{port=\"%1\",station=\"2\"} ").arg(port);
+        const QString timeouts =
+            QStringLiteral("taven9_timeouts_total{port=\"%1\",station=\"2\"} ").arg(port);
         QTRY_VERIFY_WITH_TIMEOUT(served(timeouts) && !served(timeouts + QLatin1String("0\n")),
                                  20000);
         QTRY_VERIFY_WITH_TIMEOUT(
             served(QStringLiteral("taven9_station_up{port=\"%1\",station=\"2\"} 1").arg(port)),
             30000);
-        QVERIFY(served(
-            QStringLiteral("taven9_temperature_celsius{channel=\"1\",port=\"%1\",station=\"1\"} 21.5")
-                .arg(port)));
-        QVERIFY(served(
-            QStringLiteral("taven9_sensor_error{channel=\"2\",port=\"%1\",station=\"2\"} 1").arg(port)));
+        QVERIFY(
+            served(QStringLiteral(
+                       "taven9_temperature_celsius{channel=\"1\",port=\"%1\",station=\"1\"} 21.5")
+                       .arg(port)));
+        QVERIFY(
+            served(QStringLiteral("taven9_sensor_error{channel=\"2\",port=\"%1\",station=\"2\"} 1")
+                       .arg(port)));
 
         QProcess promtool;
         promtool.setProcessChannelMode(QProcess::MergedChannels);
