@@ -33,12 +33,14 @@ QString brokerUrl(const MosquittoBroker &broker, const char *prefix, const char 
 class Watch : public Background
 {
 public:
-    bool start(const QStringList &arguments)
+    // On the transmitter's terminal.
+    bool start(SimProcess &sim, const QStringList &arguments)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("TAVEN9_MQTT_PASSWORD"));
         process.setProcessEnvironment(environment);
-        process.start(cliPath(), arguments);
+        process.start(cliPath(),
+                      QStringList{QStringLiteral("--port"), sim.slavePath()} + arguments);
         return process.waitForStarted(10000);
     }
     // Signal `signal` (none: wait for its own end) and its exit status, -1 when it crashed.
@@ -149,10 +151,9 @@ private slots:
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
         Watch watch;
         QVERIFY(watch.start(
-            QStringList{QStringLiteral("--port"), sim.slavePath()} +
-            args("--address 1,2 --every 0.2 watch --csv") +
-            QStringList{log, QStringLiteral("--mqtt"), brokerUrl(broker, "plant/line1")} +
-            (signal ? QStringList() : args("--count 8"))));
+            sim, args("--address 1,2 --every 0.2 watch --csv") +
+                     QStringList{log, QStringLiteral("--mqtt"), brokerUrl(broker, "plant/line1")} +
+                     (signal ? QStringList() : args("--count 8"))));
         QTRY_VERIFY2_WITH_TIMEOUT(status.got(QStringLiteral("plant/line1/status online")),
                                   qPrintable(watch.err()), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(logRows(log) >= 6, 20000);
@@ -202,9 +203,8 @@ private slots:
         SimProcess sim;
         QVERIFY(sim.start(TwoStations));
         Watch watch;
-        QVERIFY(watch.start(QStringList{QStringLiteral("--port"), sim.slavePath(),
-                                        QStringLiteral("watch"), QStringLiteral("--mqtt"),
-                                        brokerUrl(broker, "p")}));
+        QVERIFY(watch.start(sim, QStringList{QStringLiteral("watch"), QStringLiteral("--mqtt"),
+                                             brokerUrl(broker, "p")}));
         QTRY_VERIFY_WITH_TIMEOUT(status.got(QStringLiteral("p/status online")), 20000);
         QCOMPARE(watch.end(SIGKILL), -1);
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -225,9 +225,9 @@ private slots:
         QVERIFY(sim.start(TwoStations));
         const QString log = sim.dirPath() + QStringLiteral("/line1.csv");
         Watch watch;
-        QVERIFY(watch.start(QStringList{QStringLiteral("--port"), sim.slavePath()} +
-                            args("--address 1,2 --every 0.2 watch --csv") +
-                            QStringList{log, QStringLiteral("--mqtt"), brokerUrl(broker, "p")}));
+        QVERIFY(watch.start(
+            sim, args("--address 1,2 --every 0.2 watch --csv") +
+                     QStringList{log, QStringLiteral("--mqtt"), brokerUrl(broker, "p")}));
         QTRY_COMPARE_WITH_TIMEOUT(watch.said("cannot be reached"), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(logRows(log) >= 10, 20000);
 
@@ -287,11 +287,15 @@ private slots:
                                    QStringLiteral("s3cret")};
 
         Watch watch;
-        QVERIFY(watch.start(QStringList{QStringLiteral("--port"), sim.slavePath()} +
-                            args("--address 2 --every 0.2 watch --mqtt") +
-                            QStringList{brokerUrl(broker, "tls", "mqtts", "op@"),
-                                        QStringLiteral("--mqtt-ca"), good.ca,
-                                        QStringLiteral("--mqtt-password-file"), password}));
+        // Station 2 alone, to the broker with the CA `ca` trusts.
+        const auto start = [&](Watch &watch, const QString &ca) {
+            return watch.start(sim,
+                               args("--address 2 --every 0.2 watch --mqtt") +
+                                   QStringList{brokerUrl(broker, "tls", "mqtts", "op@"),
+                                               QStringLiteral("--mqtt-ca"), ca,
+                                               QStringLiteral("--mqtt-password-file"), password});
+        };
+        QVERIFY(start(watch, good.ca));
         QTRY_COMPARE_WITH_TIMEOUT(broker.retained(QStringLiteral("tls/#"), 2, login).size(), 2,
                                   30000);
         const QStringList held = broker.retained(QStringLiteral("tls/#"), 2, login);
@@ -301,11 +305,7 @@ private slots:
         QVERIFY(!watch.err().contains(QLatin1String("s3cret")));
 
         Watch refused;
-        QVERIFY(refused.start(QStringList{QStringLiteral("--port"), sim.slavePath()} +
-                              args("--address 2 --every 0.2 watch --mqtt") +
-                              QStringList{brokerUrl(broker, "tls", "mqtts", "op@"),
-                                          QStringLiteral("--mqtt-ca"), other.ca,
-                                          QStringLiteral("--mqtt-password-file"), password}));
+        QVERIFY(start(refused, other.ca));
         QTRY_COMPARE_WITH_TIMEOUT(refused.said("TLS failed"), 1, 30000);
         QVERIFY2(refused.err().contains(QLatin1String("certificate verify failed")),
                  qPrintable(refused.err()));
@@ -428,9 +428,8 @@ private slots:
         QVERIFY(sim.start(TwoStations + args("--outage 2:1-2")));
         const QString metrics = exporter.directory() + QStringLiteral("/taven9-line1.prom");
         Watch watch;
-        QVERIFY(watch.start(QStringList{QStringLiteral("--port"), sim.slavePath()} +
-                            args("--address 1,2 --every 0.1 watch --metrics") +
-                            QStringList{metrics}));
+        QVERIFY(watch.start(sim, args("--address 1,2 --every 0.1 watch --metrics") +
+                                     QStringList{metrics}));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(metrics), 20000);
         const QByteArray last =
             "taven9_port_losses_total{port=\"" + sim.slavePath().toUtf8() + "\",station=\"2\"} 0\n";
