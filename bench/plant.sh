@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
+ensure_packages mosquitto mosquitto-clients time iproute2 python3
 use_programs "${1:-}"
 memory_seconds=${2:-180}
 cli=$bin/taven9-cli
