@@ -33,9 +33,9 @@ lintian --fail-on error,warning "$deb"
 dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland || fail "the package does not recommend qt6-wayland"
 
 step "apt-get install $deb"
-[ -n "${TAVEN9_APT_UPDATED:-}" ] || apt-get update -qq
-apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o Dpkg::Use-Pty=0 "$@"; }
-apt_get install "$deb"
+[ -n "${TAVEN9_APT_UPDATED:-}" ] || apt_get update -qq
+apt_quiet() { apt_get -y -qq -o Dpkg::Use-Pty=0 "$@"; }
+apt_quiet install "$deb"
 mapfile -t files < <(dpkg-query -L taven9)
 
 work=$(mktemp -d)
@@ -44,7 +44,7 @@ cleanup() {
     stop_sim
     rm -rf "$work"
     # A check that failed half-way does not leave the package behind.
-    [ "$installed" = 0 ] || apt_get remove taven9 >/dev/null 2>&1 || true
+    [ "$installed" = 0 ] || apt_quiet remove taven9 >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 
@@ -160,7 +160,7 @@ taven9-cli --port "modbus-tcp://$gateway" --address 1 read temps
 stop_sim
 
 step "apt-get remove taven9"
-apt_get remove taven9
+apt_quiet remove taven9
 installed=0
 # Directories may stay only where another package still owns them.
 left=()
