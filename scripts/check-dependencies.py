@@ -49,6 +49,7 @@ BUILTINS = set("""
     printf pushd pwd read readarray readonly return select set shift shopt source suspend test
     then time times trap true type typeset ulimit umask unalias unset until wait while { } !
 """.split())
+REDIRECTIONS = {"<", ">", ">>", "&>", "<&", ">&", "<<<"}
 KEYWORDS_BEFORE_COMMAND = {"then", "do", "else", "elif", "if", "while", "until", "!", "{", "time"}
 # Wrappers run the command that follows their own options: (options that take a value, number of
 # positional words before the command).
@@ -320,7 +321,7 @@ class ShellUse:
                 self.parse(inner, inner_line)
             i += 1
             if kind == "op":
-                if word in ("<", ">", ">>", "&>", "<&", ">&", "<<<"):
+                if word in REDIRECTIONS:
                     i += 1  # the redirection's target
                     if i <= len(tokens):
                         for inner, inner_line in tokens[i - 1][3]:
@@ -335,10 +336,10 @@ class ShellUse:
                 if word == ")" and pattern:
                     pattern = False
                 continue
-            if pattern:
+            if pattern or skip_to_end:
                 continue
-            if skip_to_end:
-                continue
+            if word and word.isdigit() and i < len(tokens) and tokens[i][1] in REDIRECTIONS:
+                continue  # the file descriptor of a redirection: 2>/dev/null
             if at_command and wrapper is None and re.match(
                     r"^[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])?\+?=", shape):
                 continue  # an assignment before the command
@@ -383,6 +384,7 @@ class ShellUse:
             if re.match(r"^[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])?\+?=", word):
                 continue  # an assignment before the command
             if word in ("done", "fi", "}"):
+                at_command = False
                 continue
             if word == "trap":
                 # trap 'commands' SIGNALS...

@@ -24,9 +24,9 @@ BENCH_PACKAGES=(libmodbus-dev pkg-config mbpoll python3-pymodbus python3-serial-
 # scripts/package.sh: dpkg-shlibdeps and Debian's build flags; CPack looks at the binaries with file.
 PACKAGE_PACKAGES=(dpkg-dev file binutils)
 # scripts/check-package.sh: what checks the package, finds and renders its man pages, and tries
-# the installed window and the installed completion.
-CHECK_PACKAGES=(lintian desktop-file-utils appstream xvfb xauth xdotool libglib2.0-bin
-    bash-completion man-db groff-base locales)
+# the installed window (found and named on its virtual screen) and the installed completion.
+CHECK_PACKAGES=(lintian desktop-file-utils appstream xvfb xauth xdotool x11-utils
+    libglib2.0-bin bash-completion man-db groff-base locales)
 # scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # scripts/format.sh: clang-format (version 14 on Debian 12), and git for the list of sources.
