@@ -61,7 +61,7 @@ def named(root, name, role=None):
 
 
 def button(window, frame, caption):
-    """The button captioned `caption` inside the frame titled `frame`."""
+    """The button named `caption` inside the frame titled `frame`."""
     box = named(window, frame)
     return named(box, caption, Atspi.Role.PUSH_BUTTON) if box else None
 
@@ -106,11 +106,11 @@ def main():
 
     # A read that goes out while an earlier request still waits for its reply is pressed again.
     def read():
-        press(window, "自动发送功能", "读取")
+        press(window, "自动发送功能", "读取自动发送状态")
 
     expect("not read", "自动发送：未读取")
-    expect("off", "自动发送：已关闭", lambda: press(window, "通迅口", "打开"), read)
-    expect("on", "自动发送：已打开", lambda: press(window, "自动发送功能", "打开"), read)
+    expect("off", "自动发送：已关闭", lambda: press(window, "通迅口", "打开串口"), read)
+    expect("on", "自动发送：已打开", lambda: press(window, "自动发送功能", "打开自动发送"), read)
     return 1 if failures else 0
 
 
