@@ -196,6 +196,14 @@ step "its own network, pseudo-terminals, /proc, /sys and /dev/shm"
 # it the mirror is reached, nothing of the host's.
 unshare --net sleep infinity &
 holder=$!
+# Only once the holder is in its new namespace: before, its namespace is this one's, which
+# slirp4netns would give an interface of its own.
+for _ in $(seq 100); do
+    [ "$(readlink "/proc/$holder/ns/net")" != "$(readlink /proc/self/ns/net)" ] && break
+    sleep 0.05
+done
+[ "$(readlink "/proc/$holder/ns/net")" != "$(readlink /proc/self/ns/net)" ] ||
+    fail "no network namespace of its own"
 slirp4netns --configure --mtu=65520 --disable-host-loopback "$holder" tap0 \
     >"$root/tmp/slirp4netns.log" 2>&1 &
 slirp=$!
@@ -205,6 +213,7 @@ for _ in $(seq 100); do
     kill -0 "$slirp" 2>/dev/null || fail "slirp4netns did not start: $(cat "$root/tmp/slirp4netns.log")"
     sleep 0.1
 done
+in_net ip -o -4 addr show tap0 | grep -q 10.0.2.100 || fail "the copy's network did not come up"
 echo "nameserver 10.0.2.3" >"$root/etc/resolv.conf"
 printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n::1\tlocalhost ip6-localhost ip6-loopback\n' \
     "$(uname -n)" >"$root/etc/hosts"
