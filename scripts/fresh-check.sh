@@ -8,6 +8,7 @@
 # step with its time; as root.
 #   scripts/fresh-check.sh [COMMIT]   (default HEAD; changes not committed are not in it)
 #   TAVEN9_FRESH_CACHE=DIR            the cache (default ~/.cache/taven9-fresh)
+#   TAVEN9_FRESH_KEEP=1               keeps the copy (in DIR/runs) for a look afterwards
 # The cache is made again when this script, the package lists of the commit or the mirror's
 # release change; the packages that ./test downloads are kept beside it. The copy runs in
 # namespaces of its own: its network (user-mode, through slirp4netns: the host's network, ports
@@ -141,7 +142,11 @@ cleanup() {
         status=1
     else
         # No mount is left in it, and nothing crosses into another file system.
-        [ -z "$root" ] || rm -rf --one-file-system "$root"
+        if [ -n "$root" ] && [ "${TAVEN9_FRESH_KEEP:-0}" = 1 ]; then
+            echo "   the copy is kept: $root"
+        elif [ -n "$root" ]; then
+            rm -rf --one-file-system "$root"
+        fi
         rm -rf --one-file-system "$base.new"
         [ ${#mounts[@]} -eq 0 ] || echo "   every mount undone: none left under $cache"
     fi
