@@ -236,15 +236,15 @@ done
 echo "   $(printf '%s ' "${mounts[@]#"$root"}")"
 took
 
-# in_root COMMAND: a login's environment (no LANG, no display), in the copy and its network.
-in_root() {
-    in_net chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c "$1"
-}
+# "${in_root[@]}" COMMAND: COMMAND in the copy and its network, in a login's environment (no LANG,
+# no display). Each program of it hands on to the next (exec), so a signal to it reaches COMMAND.
+in_root=(nsenter --net="/proc/$holder/ns/net" chroot "$root" /usr/bin/env -i HOME=/root USER=root
+    LOGNAME=root SHELL=/bin/bash PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+    /bin/bash -c)
 
 step "./test"
 status=0
-in_root 'cd /root/taven9 && ./test' || status=$?
+"${in_root[@]}" 'cd /root/taven9 && ./test' || status=$?
 took
 packages_after=$(chroot "$root" dpkg-query -W | wc -l)
 echo "   packages: $packages_before before, $packages_after after ./test"
@@ -277,7 +277,7 @@ done
 took
 
 step "./run demo, its window, SIGTERM"
-in_root 'cd /root/taven9 && exec ./run demo' >"$root/tmp/run-demo.log" 2>&1 &
+"${in_root[@]}" 'cd /root/taven9 && exec ./run demo' >"$root/tmp/run-demo.log" 2>&1 &
 run=$!
 window=""
 for _ in $(seq 3000); do
