@@ -277,6 +277,7 @@ done
 took
 
 step "./run demo, its window, SIGTERM"
+tmp_before=$(ls -A "$root/tmp")
 "${in_root[@]}" 'cd /root/taven9 && exec ./run demo' >"$root/tmp/run-demo.log" 2>&1 &
 run=$!
 window=""
@@ -333,7 +334,7 @@ done
     tr '\0' ' ' <"/proc/$p/cmdline"
     echo
 done)"
-folders=$(cd "$root/tmp" && ls -d taven9-* xvfb-run.* runtime-* 2>/dev/null || true)
+folders=$(comm -13 <(echo "$tmp_before") <(ls -A "$root/tmp") | grep -vx run-demo.log || true)
 [ -z "$folders" ] || fail "./run left in /tmp: $folders"
 echo "   nothing of it left running, no folder of it left in /tmp"
 sed 's/^/   | /' "$root/tmp/run-demo.log" | tail -n 5
