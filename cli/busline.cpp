@@ -4,6 +4,7 @@
 #include "console.h"
 #include "eventwait.h"
 #include "framecodec.h"
+#include "portmap.h"
 #include "session.h"
 #include "terminationsignals.h"
 
@@ -14,49 +15,28 @@ namespace {
 
 bool crcGood(const QByteArray &bytes)
 {
-    return bytes.size() >= 3 && CheckFrame(bytes, qint16(qMin<qsizetype>(bytes.size(), 32767)));
-}
-
-void classify(BusOutcome &outcome, const CommandRow &row, quint8 station)
-{
-    using Verdict = BusOutcome::Verdict;
-    const QByteArray &got = outcome.bytes;
-    if (got.isEmpty()) {
-        outcome.verdict = outcome.echoed ? Verdict::Echo : Verdict::Silent;
-        return;
-    }
-    outcome.verdict = Verdict::BadCrc;
-    // Station 0 is answered under the transmitter's own address.
-    if (!crcGood(got) || (station != 0 && quint8(got[0]) != station))
-        return;
-    if (got.size() == 5 && quint8(got[1]) == (row.function | 0x80)) {
-        outcome.exceptionCode = quint8(got[2]);
-        // A gateway's "path unavailable" or "target failed to respond" is no station.
-        outcome.gateway = outcome.exceptionCode == 0x0A || outcome.exceptionCode == 0x0B;
-        outcome.verdict = outcome.gateway ? Verdict::Silent : Verdict::Exception;
-        return;
-    }
-    if (row.isRead()) {
-        outcome.reading = readReply(row.kind, got);
-        if (outcome.reading)
-            outcome.verdict = Verdict::Answered;
-    }
+    return ReplyView(bytes).crcGood();
 }
 
 } // namespace
 
-QString verdictName(BusOutcome::Verdict verdict)
+QString verdictName(ReplyVerdict verdict)
 {
     switch (verdict) {
-    case BusOutcome::Verdict::Answered:
+    case ReplyVerdict::Answered:
         return QStringLiteral("answered");
-    case BusOutcome::Verdict::Exception:
+    case ReplyVerdict::Exception:
         return QStringLiteral("exception");
-    case BusOutcome::Verdict::BadCrc:
+    case ReplyVerdict::BadCrc:
         return QStringLiteral("bad-crc");
-    case BusOutcome::Verdict::Echo:
+    case ReplyVerdict::Echo:
         return QStringLiteral("echo");
-    case BusOutcome::Verdict::Silent:
+    case ReplyVerdict::OtherStation:
+        return QStringLiteral("other-station");
+    case ReplyVerdict::NotThisRead:
+        return QStringLiteral("not-this-read");
+    case ReplyVerdict::Gateway:
+    case ReplyVerdict::Silent:
         break;
     }
     return QStringLiteral("silent");
@@ -65,6 +45,7 @@ QString verdictName(BusOutcome::Verdict verdict)
 BusLine::BusLine(const CliOptions &options, Console &console, const TerminationSignals &termination)
     : m_options(options), m_termination(termination), m_link(console)
 {
+    m_link.setRepliesTimed(true);
 }
 
 bool BusLine::open(qint32 rate)
@@ -72,12 +53,23 @@ bool BusLine::open(qint32 rate)
     if (m_link.PortOpen())
         m_link.ClosePort();
     openNamedPort(m_link, m_options, m_termination, rate);
-    return m_link.PortOpen();
+    if (!m_link.PortOpen())
+        return false;
+    // A COM port that an entry maps is that entry's device for the rest of the run.
+    m_link.port().keepMapping();
+    return true;
 }
 
 bool BusLine::behindGateway() const
 {
     return SerialLink::lineAddress(m_options.port).kind == NetworkAddress::Kind::ModbusTcp;
+}
+
+bool BusLine::deviceBack() const
+{
+    const QString device = m_link.port().mappedDevice();
+    return looksLikeNetworkAddress(device) || looksLikeNetworkAddress(m_options.port) ||
+           (!device.isEmpty() && devicePresent(device));
 }
 
 BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)
@@ -99,8 +91,30 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)
         got = m_link.RevData().mid(sent.size());
     }
     outcome.elapsedMs = clock.elapsed();
-    outcome.bytes = got;
-    classify(outcome, row, station);
+    outcome.timed = !m_link.replyWasHeld();
+    const ReplyPeer peer = behindGateway() ? ReplyPeer::Gateway : ReplyPeer::Line;
+    const RequestView request(sent);
+    const QByteArray early = m_link.droppedEarly();
+    if (got.isEmpty() && !early.isEmpty()) {
+        // Only a frame too early to answer this request: whoever sent it, it is not the answer.
+        outcome.bytes = early;
+        outcome.verdict =
+            classifyReply(request, ReplyView(early), peer) == ReplyVerdict::OtherStation
+                ? ReplyVerdict::OtherStation
+                : ReplyVerdict::NotThisRead;
+    } else {
+        outcome.bytes = got;
+        outcome.verdict = classifyReply(request, ReplyView(got), peer, outcome.echoed);
+    }
+    const ReplyView reply(outcome.bytes);
+    outcome.shown = m_link.port().receivedOnWire(outcome.bytes);
+    outcome.exceptionCode = reply.exceptionCode();
+    outcome.station = reply.station();
+    if (outcome.verdict == ReplyVerdict::Answered && row.isRead()) {
+        outcome.reading = readReply(row.kind, outcome.bytes);
+        if (!outcome.reading)
+            outcome.verdict = ReplyVerdict::NotThisRead;
+    }
     // The link tells of a device that went away once control is back in the event loop.
     if (!m_link.PortOpen())
         QCoreApplication::processEvents();

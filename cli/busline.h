@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "linetiming.h"
 #include "readings.h"
+#include "replyview.h"
 #include "seriallink.h"
 
 #include <QByteArray>
@@ -42,25 +43,20 @@ inline constexpr qint64 GatewayWindowMs = 5000;
 // What came back from one station to one request.
 struct BusOutcome
 {
-    enum class Verdict
-    {
-        Answered,  // the reply that fits the read, from that station
-        Exception, // the station refused, with `exceptionCode`
-        BadCrc,    // bytes came, but not its reply: damaged, or several stations at once
-        Echo,      // only the request itself came back (a 2-wire adapter hearing itself)
-        Silent,    // nothing at all
-    };
-    Verdict verdict = Verdict::Silent;
-    QByteArray bytes; // what came, the echo taken off
+    ReplyVerdict verdict = ReplyVerdict::Silent;
+    QByteArray bytes; // what came, the echo taken off (a frame that came too early, if only that)
+    QByteArray shown; // the same as it crossed the line (through a gateway, its Modbus TCP frame)
     std::optional<Reading> reading;
-    int exceptionCode = 0; // also for a gateway's answer that nothing is behind it
-    bool gateway = false;  // a gateway answered for the address: no station there
+    int exceptionCode = 0; // of an exception, also of a gateway's answer that nothing is there
+    int station = 0;       // who answered, for a frame from another station
     bool echoed = false;   // the request came back before the reply
+    bool timed = true;     // elapsedMs is the line's time to the reply
     qint64 elapsedMs = 0;  // from the request going out to the end of the wait
 };
 
-// The verdict's name in JSON and CSV.
-QString verdictName(BusOutcome::Verdict verdict);
+// The verdict's name in JSON and CSV: a gateway's answer that no station is there counts as
+// silence.
+QString verdictName(ReplyVerdict verdict);
 
 // The line to several stations: one port, opened once, and one request at a time, each waited
 // for no longer than its window and never repeated. Scans and watches over many stations use it.
@@ -78,6 +74,9 @@ public:
     // The port names a Modbus TCP gateway, directly or through its comN entry.
     bool behindGateway() const;
     SerialLink &link() { return m_link; }
+    // After the port went away: its device is there again (a line over the network is tried at
+    // once). A COM port that an entry mapped waits for that entry, never the default device.
+    bool deviceBack() const;
 
     // Sends the request of `row` to `station` and waits up to `windowMs` for what comes back.
     BusOutcome ask(const CommandRow &row, quint8 station, qint64 windowMs);

@@ -135,19 +135,7 @@ inline QString logRefused(const QString &path, const QString &why)
 {
     return QCoreApplication::translate("BusMessages",
                                        "--csv %1: cannot be written (%2); no request was sent")
-        .arg(path, why);
-}
-
-inline QString logFailed(const QString &path, const QString &why)
-{
-    return QCoreApplication::translate("BusMessages",
-                                       "--csv %1: writing failed (%2); this line was not logged")
-        .arg(path, why);
-}
-
-inline QString logWritingAgain(const QString &path)
-{
-    return QCoreApplication::translate("BusMessages", "--csv %1: can be written again").arg(path);
+        .arg(quotedText(path), why);
 }
 
 inline QString portLostRetrying()

@@ -7,19 +7,25 @@
 #include "console.h"
 #include "csvlog.h"
 #include "eventwait.h"
+#include "filemessages.h"
 #include "output.h"
+#include "portnote.h"
 #include "readings.h"
 #include "settings.h"
 #include "terminationsignals.h"
 
 #include <QElapsedTimer>
+#include <climits>
 
 namespace {
 
-using Verdict = BusOutcome::Verdict;
+using Verdict = ReplyVerdict;
 
 // The longest a silent station waits to be asked again.
 constexpr qint64 LongestBackOffMs = 30000;
+
+// How often a log that keeps failing is said to fail.
+constexpr qint64 LogFailureEveryMs = 60000;
 
 qint64 temperaturesWireMs(qint32 rate)
 {
@@ -48,8 +54,10 @@ qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs)
     return stations * (exchange + BusTiming::frameGapMs(rate));
 }
 
-int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals &termination,
-                CsvLog *log)
+namespace {
+
+ExitStatus watchStations(const CliOptions &o, Console &console,
+                         const TerminationSignals &termination, CsvLog *log)
 {
     using namespace BusMessages;
     const CommandRow &row = commandRow(Request::ReadTemperatures);
@@ -62,21 +70,29 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
         stations << Station{address, 0, 0};
 
     if (!bus.open(o.rate))
-        return 3;
+        return ExitStatus::PortFailed;
     const QString portId = log ? stableDeviceName(o.port) : QString();
-    // A row that could not be written is said at once, and again when writing works again.
+    // A row that could not be written is said at once, then at most once a minute while rows
+    // keep failing, and when writing works again; the readings go on on standard output.
     bool logFailing = false;
+    qint64 unsaid = 0;
+    QElapsedTimer lastSaid;
     const auto checkLog = [&](bool written) {
-        if (!written && !logFailing)
-            writeErr(CliMessages::line(logFailed(o.csvPath, log->failure())));
-        else if (written && logFailing)
-            writeErr(CliMessages::line(logWritingAgain(o.csvPath)));
+        if (!written) {
+            ++unsaid;
+            if (!lastSaid.isValid() || lastSaid.elapsed() >= LogFailureEveryMs) {
+                writeErr(CliMessages::line(FileMessages::logFailing(
+                    o.csvPath, log->failure(), int(qMin<qint64>(unsaid, INT_MAX)))));
+                lastSaid.start();
+                unsaid = 0;
+            }
+        } else if (logFailing) {
+            writeErr(CliMessages::line(FileMessages::logWritingAgain(o.csvPath)));
+        }
         logFailing = !written;
     };
-    if (log) {
+    if (log)
         log->setLine(o.port, portId, o.rate);
-        checkLog(log->start());
-    }
     const auto interrupted = [&termination] { return termination.received() != 0; };
     const auto pause = [&](qint64 ms) {
         if (ms > 0)
@@ -101,18 +117,19 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
     qint64 cycleStart = 0;
     qint64 lastRequestEnd = -BusTiming::frameGapMs(o.rate);
     bool anyAnswer = false;
+    bool notedDefault = false;
     for (qint64 cycle = 0; !o.count || cycle < *o.count; ++cycle) {
         if (cycle > 0) {
             cycleStart = qMax(cycleStart + o.everyMs, clock.elapsed());
             if (!pause(cycleStart - clock.elapsed()))
-                return TerminationSignals::exitStatus(termination.received());
+                return endedBySignal(termination.received());
         }
         for (Station &station : stations) {
             if (interrupted())
-                return TerminationSignals::exitStatus(termination.received());
+                return endedBySignal(termination.received());
             // A reader that went away, or output that cannot be written, ends the watch.
             if (outputError() != 0)
-                return 0;
+                return ExitStatus::Done;
             if (station.failures > 0 && clock.elapsed() < station.nextTry) {
                 say(station.address, QStringLiteral("missing"), QStringLiteral("\"missing\":true"));
                 if (log)
@@ -121,7 +138,7 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
             }
             // One request on the line at a time, and a silence between them that ends each frame.
             if (!pause(lastRequestEnd + BusTiming::frameGapMs(o.rate) - clock.elapsed()))
-                return TerminationSignals::exitStatus(termination.received());
+                return endedBySignal(termination.received());
             const BusOutcome outcome = bus.ask(row, station.address, window);
             lastRequestEnd = clock.elapsed();
             if (!bus.isOpen()) {
@@ -134,9 +151,11 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
                         checkLog(log->gap(s.address, QStringLiteral("port-lost")));
                 }
                 writeErr(CliMessages::line(portLostRetrying()));
-                while (!bus.open(o.rate)) {
+                // A device is tried once it is there again: where it came through an entry of
+                // the port map, only there.
+                while (!bus.deviceBack() || !bus.open(o.rate)) {
                     if (!pause(1000))
-                        return TerminationSignals::exitStatus(termination.received());
+                        return endedBySignal(termination.received());
                 }
                 break;
             }
@@ -165,7 +184,27 @@ int runBusWatch(const CliOptions &o, Console &console, const TerminationSignals 
                                                        ? QStringLiteral("timeout")
                                                        : verdictName(outcome.verdict)));
             writeErr(CliMessages::line(stationMissing(station.address, backOff)));
+            // Nothing at all on a COM port without an entry: said once, as read says it.
+            if (outcome.verdict == Verdict::Silent && !anyAnswer && !notedDefault) {
+                notedDefault = true;
+                if (const QString note = defaultPortNote(o.port); !note.isEmpty())
+                    writeErr(CliMessages::line(note));
+            }
         }
     }
-    return anyAnswer ? 0 : 1;
+    return anyAnswer ? ExitStatus::Done : ExitStatus::NoValidReply;
+}
+
+} // namespace
+
+ExitStatus runBusWatch(const CliOptions &o, Console &console, const TerminationSignals &termination,
+                       CsvLog *log)
+{
+    const ExitStatus status = watchStations(o, console, termination, log);
+    if (log && log->lostRows() > 0) {
+        writeErr(CliMessages::line(
+            FileMessages::logRowsLost(o.csvPath, int(qMin<qint64>(log->lostRows(), INT_MAX)))));
+        fileOutputLost();
+    }
+    return status;
 }

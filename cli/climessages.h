@@ -161,22 +161,59 @@ inline QString exceptionName(int code)
     }
 }
 
-inline QString refused(const QByteArray &reply, int code)
+// Who answers at the far end of a port: the transmitter on a serial line, through a device
+// server's line, or a Modbus TCP gateway, which answers for the stations behind it.
+enum class Peer
+{
+    Line,
+    DeviceServer,
+    Gateway,
+};
+
+inline QString exceptionCodeText(int code)
+{
+    return QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+inline QString refused(const QByteArray &reply, int code, Peer peer)
 {
     // A gateway answers for the transmitter when it cannot reach it.
-    if (code == 0x0A || code == 0x0B)
+    if (peer == Peer::Gateway && (code == 0x0A || code == 0x0B))
         return QCoreApplication::translate("CliMessages",
                                            "the Modbus TCP gateway reports an error (exception "
                                            "reply %1, exception code %2: %3)")
-            .arg(hexBytes(reply))
-            .arg(QString::number(code, 16).rightJustified(2, QLatin1Char('0')).toUpper())
-            .arg(exceptionName(code));
+            .arg(hexBytes(reply), exceptionCodeText(code), exceptionName(code));
     return QCoreApplication::translate(
                "CliMessages",
                "the transmitter refused the request (exception reply %1, exception code %2: %3)")
-        .arg(hexBytes(reply))
-        .arg(code, 2, 10, QLatin1Char('0'))
-        .arg(exceptionName(code));
+        .arg(hexBytes(reply), exceptionCodeText(code), exceptionName(code));
+}
+
+// A whole frame that came before the request could have crossed the line: the answer to an
+// earlier request, perhaps another program's that ended in the middle of its exchange.
+inline QString cameTooEarly(const QByteArray &bytes)
+{
+    return QCoreApplication::translate("CliMessages",
+                                       "only a reply to an earlier request came (before this "
+                                       "request could have crossed the line), and was dropped: %1")
+        .arg(hexBytes(bytes));
+}
+
+inline QString onlyTheEcho(const QByteArray &bytes)
+{
+    return QCoreApplication::translate("CliMessages",
+                                       "only the request itself came back (a 2-wire adapter "
+                                       "without echo suppression? add --echo): %1")
+        .arg(hexBytes(bytes));
+}
+
+inline QString fromAnotherStation(int station, int asked, const QByteArray &bytes)
+{
+    return QCoreApplication::translate("CliMessages",
+                                       "the reply came from station address %1, not %2: %3")
+        .arg(station)
+        .arg(asked)
+        .arg(hexBytes(bytes));
 }
 
 // `what` is the command as typed ("read address"); `attempts` requests went out.

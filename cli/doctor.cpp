@@ -1,6 +1,7 @@
 #include "doctor.h"
 
 #include "adaptermap.h"
+#include "climessages.h"
 #include "clioptions.h"
 #include "commands.h"
 #include "deviceaccess.h"
@@ -12,9 +13,12 @@
 #include "portlisting.h"
 #include "portlock.h"
 #include "portmap.h"
+#include "portnote.h"
 #include "quotedtext.h"
+#include "replyview.h"
 #include "serialadapter.h"
 #include "settings.h"
+#include "ttykind.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,8 +52,11 @@ struct Finding
     QString fix; // empty where it passes
 };
 
-constexpr int UsableExit = 0;
-constexpr int UnusableExit = 3;
+// The port can be used and the transmitter answered; it can be used and nothing answered; it
+// cannot be used.
+constexpr ExitStatus AnsweredExit = ExitStatus::Done;
+constexpr ExitStatus SilentExit = ExitStatus::NoValidReply;
+constexpr ExitStatus UnusableExit = ExitStatus::PortFailed;
 // Round trips timed when a transmitter answers.
 constexpr int TimedReads = 20;
 
@@ -110,8 +117,16 @@ Finding deviceFinding(const QString &device, bool &present)
             .arg(uint(info.st_mode & 07777), 4, 8, QLatin1Char('0'))
             .arg(access.canOpen ? QCoreApplication::translate("Doctor", "can")
                                 : QCoreApplication::translate("Doctor", "cannot"));
+    const TtyKind kind = ttyKind(device);
     if (!S_ISCHR(info.st_mode)) {
         finding.ok = false;
+        finding.fix =
+            QCoreApplication::translate("Doctor", "choose a serial device, such as /dev/ttyUSB0");
+    } else if (!carriesSerialLine(kind)) {
+        // A pty's master side opens and takes a rate, and no transmitter is ever behind it.
+        finding.ok = false;
+        finding.text += QCoreApplication::translate("Doctor", ", but it is %1")
+                            .arg(ttyKindReason(kind, device));
         finding.fix =
             QCoreApplication::translate("Doctor", "choose a serial device, such as /dev/ttyUSB0");
     } else if (!access.canOpen) {
@@ -174,12 +189,26 @@ Finding nameFinding(const QString &device)
             {}};
 }
 
-QString firstLine(const QString &path)
+// The first line of a small file the system describes a device with, or nothing when it cannot
+// be read at once: opened without waiting (a pipe put in its place would block the open and the
+// read), regular files only, at most 64 bytes.
+std::optional<QString> firstLine(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLocal8Bit(file.readLine(64)).trimmed();
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info
+    {
+    };
+    char buffer[64];
+    ssize_t n = -1;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n < 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(buffer, int(n)).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 // The driver, and for an FTDI adapter the time it holds received bytes.
@@ -198,17 +227,32 @@ QList<Finding> driverFindings(const QString &device)
     QList<Finding> findings{{QStringLiteral("driver"), true, shown(driver), {}}};
     if (driver == QLatin1String("ftdi_sio")) {
         const QString timerFile = deviceDir + QStringLiteral("/latency_timer");
-        const QString value = firstLine(timerFile);
+        const std::optional<QString> value = firstLine(timerFile);
         bool number = false;
-        const int ms = value.toInt(&number);
-        if (number && ms > 1)
+        const int ms = value ? value->toInt(&number) : 0;
+        const QString fix = QStringLiteral("echo 1 | sudo tee %1").arg(shown(timerFile));
+        if (!value)
+            findings << Finding{
+                QStringLiteral("latency"), false,
+                QCoreApplication::translate("Doctor", "latency_timer cannot be read (%1)")
+                    .arg(shown(timerFile)),
+                fix};
+        else if (!number || ms < 1 || ms > 255)
+            // The driver takes 1 to 255 ms; anything else is not a timer it runs.
+            findings << Finding{
+                QStringLiteral("latency"), false,
+                QCoreApplication::translate(
+                    "Doctor", "latency_timer reads \"%1\", not a time from 1 to 255 ms")
+                    .arg(quotedText(*value, 16)),
+                fix};
+        else if (ms > 1)
             findings << Finding{
                 QStringLiteral("latency"), false,
                 QCoreApplication::translate(
                     "Doctor", "latency_timer is %1 ms: replies arrive up to that much later")
                     .arg(ms),
-                QStringLiteral("echo 1 | sudo tee %1").arg(shown(timerFile))};
-        else if (number)
+                fix};
+        else
             findings << Finding{
                 QStringLiteral("latency"),
                 true,
@@ -266,15 +310,10 @@ QByteArray exchange(SerialAdapter &port, const QByteArray &request, int timeoutM
 {
     port.discardInput();
     QByteArray got;
+    // A whole frame behind the echo, if any: what the link's reception would take.
     const auto complete = [&got, &request] {
-        QByteArray reply = got;
-        if (reply.startsWith(request))
-            reply.remove(0, request.size());
-        if (reply.size() < 5)
-            return false;
-        if (quint8(reply[1]) & 0x80)
-            return true;
-        return reply.size() >= 3 + quint8(reply[2]) + 2;
+        const QByteArray reply = got.startsWith(request) ? got.mid(request.size()) : got;
+        return ReplyView(reply).crcGood();
     };
     const QMetaObject::Connection take =
         QObject::connect(&port, &SerialAdapter::OnComm, [&port, &got] { got += port.Input(); });
@@ -299,8 +338,61 @@ struct Report
 {
     QString port;
     bool usable = false;
+    bool answered = false; // the transmitter at --address answered at --baud
     QList<Finding> findings;
 };
+
+// Why nothing that counts as the transmitter's answer came, and what to do.
+Finding notAnswering(const CliOptions &o, ReplyVerdict verdict, const ReplyView &reply,
+                     const QByteArray &shownBytes)
+{
+    const auto text = [&o](const QString &why) {
+        return QCoreApplication::translate("Doctor",
+                                           "station address %1 does not answer at %2 baud%3")
+            .arg(o.address)
+            .arg(o.rate)
+            .arg(why);
+    };
+    QString why;
+    QString fix =
+        QCoreApplication::translate("Doctor", "find the baud rate with taven9-cli search; "
+                                              "check the wiring and the station address");
+    switch (verdict) {
+    case ReplyVerdict::Gateway:
+        why = QCoreApplication::translate("Doctor", ": the gateway answers that nothing is there "
+                                                    "(exception %1)")
+                  .arg(CliMessages::exceptionCodeText(reply.exceptionCode()));
+        break;
+    case ReplyVerdict::BadCrc:
+        why = QCoreApplication::translate("Doctor", ": bytes came, but no valid reply (%1)")
+                  .arg(CliMessages::hexBytes(shownBytes));
+        fix = QCoreApplication::translate("Doctor",
+                                          "check the baud rate (taven9-cli search) and the wiring; "
+                                          "on a bus, that no two stations share the address");
+        break;
+    case ReplyVerdict::OtherStation:
+        why = QCoreApplication::translate("Doctor", ": station address %1 answered instead (%2)")
+                  .arg(reply.station())
+                  .arg(CliMessages::hexBytes(shownBytes));
+        fix = QCoreApplication::translate("Doctor", "give the transmitter's own address with "
+                                                    "--address %1")
+                  .arg(reply.station());
+        break;
+    case ReplyVerdict::NotThisRead:
+        why = QCoreApplication::translate("Doctor", ": the reply does not answer the read (%1)")
+                  .arg(CliMessages::hexBytes(shownBytes));
+        break;
+    case ReplyVerdict::Echo:
+    case ReplyVerdict::Silent:
+    case ReplyVerdict::Answered:
+    case ReplyVerdict::Exception:
+        break;
+    }
+    // On a COM port without an entry the system's own device was asked.
+    if (const QString note = defaultPortNote(o.port); !note.isEmpty())
+        fix += QCoreApplication::translate("Doctor", "; ") + note;
+    return {QStringLiteral("reply"), false, text(why), fix};
+}
 
 Report examine(const CliOptions &o)
 {
@@ -375,8 +467,15 @@ Report examine(const CliOptions &o)
 
     QByteArray request = buildRequest(temps, o.address);
     writeCrc(request);
+    const ReplyPeer peer =
+        looksLikeNetworkAddress(port.devicePath()) &&
+                parseNetworkAddress(port.devicePath()).kind == NetworkAddress::Kind::ModbusTcp
+            ? ReplyPeer::Gateway
+            : ReplyPeer::Line;
     QList<double> rounds;
     qsizetype replySize = 0;
+    ReplyVerdict verdict = ReplyVerdict::Silent;
+    QByteArray last;
     for (int read = 0; read < TimedReads; ++read) {
         QElapsedTimer clock;
         clock.start();
@@ -384,19 +483,17 @@ Report examine(const CliOptions &o)
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         if (echoes && reply.startsWith(request))
             reply.remove(0, request.size());
-        if (!CheckFrame(reply, qint16(reply.size())) || reply.size() < 5)
+        verdict = classifyReply(RequestView(request), ReplyView(reply), peer);
+        last = reply;
+        // A refusal is an answer too: the transmitter is there at this address and rate.
+        if (verdict != ReplyVerdict::Answered && verdict != ReplyVerdict::Exception)
             break;
         replySize = reply.size();
         rounds << ms;
     }
+    report.answered = !rounds.isEmpty();
     if (rounds.isEmpty()) {
-        report.findings << Finding{
-            QStringLiteral("reply"), false,
-            QCoreApplication::translate("Doctor", "station address %1 does not answer at %2 baud")
-                .arg(o.address)
-                .arg(o.rate),
-            QCoreApplication::translate("Doctor", "find the baud rate with taven9-cli search; "
-                                                  "check the wiring and the station address")};
+        report.findings << notAnswering(o, verdict, ReplyView(last), port.receivedOnWire(last));
     } else {
         const double wire = double((request.size() + replySize) * 10) * 1000.0 / double(o.rate);
         report.findings << Finding{
@@ -431,12 +528,13 @@ void writeReport(const Report &report, bool json)
                             {QStringLiteral("text"), finding.text},
                             {QStringLiteral("fix"),
                              finding.fix.isEmpty() ? QJsonValue() : QJsonValue(finding.fix)}});
-        writeOut(
-            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("port"), report.port},
-                                                        {QStringLiteral("usable"), report.usable},
-                                                        {QStringLiteral("findings"), findings}})
-                                  .toJson(QJsonDocument::Compact)) +
-            QLatin1Char('\n'));
+        writeOut(QString::fromUtf8(
+                     QJsonDocument(QJsonObject{{QStringLiteral("port"), report.port},
+                                               {QStringLiteral("usable"), report.usable},
+                                               {QStringLiteral("answered"), report.answered},
+                                               {QStringLiteral("findings"), findings}})
+                         .toJson(QJsonDocument::Compact)) +
+                 QLatin1Char('\n'));
         return;
     }
     QString text;
@@ -447,11 +545,16 @@ void writeReport(const Report &report, bool json)
         if (!finding.fix.isEmpty())
             text += QCoreApplication::translate("Doctor", "     fix: %1\n").arg(finding.fix);
     }
-    text +=
-        report.usable
-            ? QCoreApplication::translate("Doctor", "port %1 can be used\n").arg(shown(report.port))
-            : QCoreApplication::translate("Doctor", "port %1 cannot be used\n")
-                  .arg(shown(report.port));
+    if (!report.usable)
+        text += QCoreApplication::translate("Doctor", "port %1 cannot be used\n")
+                    .arg(shown(report.port));
+    else if (report.answered)
+        text +=
+            QCoreApplication::translate("Doctor", "port %1 can be used\n").arg(shown(report.port));
+    else
+        text += QCoreApplication::translate("Doctor",
+                                            "port %1 can be used, but nothing answered on it\n")
+                    .arg(shown(report.port));
     writeOut(text);
 }
 
@@ -497,22 +600,26 @@ QStringList portsToExamine()
 
 } // namespace
 
-// One report a port: exit 0 when every port examined can be used.
-int runDoctor(const CliOptions &options)
+// One report a port; the exit status is the worst of them: 3 when a port cannot be used, else
+// 1 when nothing answered on one, else 0.
+ExitStatus runDoctor(const CliOptions &options)
 {
     // The findings' texts are JSON values: they do not change with the locale.
     const std::optional<Language::ChineseTexts> chinese =
         options.json ? std::optional<Language::ChineseTexts>(std::in_place) : std::nullopt;
     const QStringList ports = options.portGiven ? QStringList{options.port} : portsToExamine();
-    bool allUsable = true;
+    ExitStatus status = AnsweredExit;
     for (qsizetype at = 0; at < ports.size(); ++at) {
         CliOptions one = options;
         one.port = ports[at];
         if (at > 0 && !options.json)
             writeOut(QStringLiteral("\n"));
         const Report report = examine(one);
-        allUsable = allUsable && report.usable;
+        const ExitStatus found = !report.usable    ? UnusableExit
+                                 : report.answered ? AnsweredExit
+                                                   : SilentExit;
+        status = ExitStatus(qMax(int(status), int(found)));
         writeReport(report, options.json);
     }
-    return statusAfterOutput(allUsable ? UsableExit : UnusableExit);
+    return statusAfterOutput(status);
 }

@@ -1,7 +1,7 @@
 #include "adaptermap.h"
 #include "clicommands.h"
 #include "climessages.h"
-#include "clioptions.h"
+#include "commandline.h"
 #include "language.h"
 #include "output.h"
 
@@ -24,18 +24,18 @@ int main(int argc, char *argv[])
     switch (parsed.outcome) {
     case ParsedCommandLine::Outcome::Help:
         writeOut(helpText());
-        return statusAfterOutput(0);
+        return int(statusAfterOutput(ExitStatus::Done));
     case ParsedCommandLine::Outcome::Version:
         writeOut(CliMessages::program() + QLatin1Char(' ') +
                  QCoreApplication::applicationVersion() + QLatin1Char('\n'));
-        return statusAfterOutput(0);
+        return int(statusAfterOutput(ExitStatus::Done));
     case ParsedCommandLine::Outcome::Mistake:
         writeErr(CliMessages::line(parsed.mistake) + CliMessages::seeHelp());
-        return statusAfterOutput(2);
+        return int(statusAfterOutput(ExitStatus::Mistake));
     case ParsedCommandLine::Outcome::Run:
         break;
     }
     // An adapter plugged in for the first time gets a COM number of its own.
     adaptersMappedAtStart();
-    return runCli(parsed.options);
+    return int(runCli(parsed.options));
 }

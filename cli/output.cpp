@@ -15,6 +15,7 @@
 namespace {
 
 int firstError = 0;
+bool fileLost = false;
 
 bool write(FILE *stream, const QString &text)
 {
@@ -54,14 +55,20 @@ int outputError()
     return firstError;
 }
 
-int statusAfterOutput(int status)
+void fileOutputLost()
+{
+    fileLost = true;
+}
+
+ExitStatus statusAfterOutput(ExitStatus status)
 {
     if (firstError == 0)
-        return status;
+        return fileLost ? ExitStatus::OutputFailed : status;
 #ifdef SIGPIPE
-    return firstError == EPIPE ? 128 + SIGPIPE : OutputFailed;
+    return firstError == EPIPE ? endedBySignal(SIGPIPE) : ExitStatus::OutputFailed;
 #else
-    return firstError == EPIPE ? 128 + 13 : OutputFailed; // as SIGPIPE ends a Unix program
+    // as SIGPIPE ends a Unix program
+    return firstError == EPIPE ? endedBySignal(13) : ExitStatus::OutputFailed;
 #endif
 }
 

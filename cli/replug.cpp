@@ -39,7 +39,9 @@ bool waitForReplug(const CliOptions &options, Session &session)
     for (;;) {
         if (!session.pause(LookEveryMs))
             return false;
-        if (!devicePresent(deviceOf(options)))
+        // Where the port came through an entry of the port map, only that entry's device will do.
+        const QString device = session.mappedDevice();
+        if (device.isEmpty() || !devicePresent(device))
             continue;
         const Session::Status status = session.open();
         if (status == Session::Status::Done)

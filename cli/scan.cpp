@@ -6,16 +6,27 @@
 #include "clioptions.h"
 #include "console.h"
 #include "output.h"
+#include "portnote.h"
 #include "readings.h"
 #include "settings.h"
 #include "terminationsignals.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
-using Verdict = BusOutcome::Verdict;
+using Verdict = ReplyVerdict;
+
+// Bytes shown in a verdict line are cut as the command line cuts them in its messages.
+constexpr int ShownBytes = 32;
+
+// Bytes as hexadecimal pairs, the first ShownBytes of them.
+QString hexPairs(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.left(ShownBytes).toHex(' ').toUpper());
+}
 
 // The probe of each address: one register, the station address, which every transmitter has.
 const CommandRow &probeRow()
@@ -43,9 +54,14 @@ public:
              const std::optional<Reading> &temps)
     {
         const QString verdict = verdictName(outcome.verdict);
-        const QString bytes = QString::fromLatin1(outcome.bytes.toHex(' ').toUpper());
-        const bool refused = outcome.verdict == Verdict::Exception || outcome.gateway;
-        const bool damaged = outcome.verdict == Verdict::BadCrc;
+        const bool gateway = outcome.verdict == Verdict::Gateway;
+        const bool refused = outcome.verdict == Verdict::Exception || gateway;
+        const bool other = outcome.verdict == Verdict::OtherStation;
+        // Bytes that came and are no answer: damaged, another station's, not this read's.
+        const bool shownBytes =
+            outcome.verdict == Verdict::BadCrc || other || outcome.verdict == Verdict::NotThisRead;
+        const QByteArray &bytes = outcome.shown;
+        const bool cut = bytes.size() > ShownBytes;
         // The temperatures as `read temps` prints them.
         const ShownValue shown =
             temps ? shownValue(*findSetting(QStringLiteral("temps")), *temps) : ShownValue{};
@@ -54,12 +70,16 @@ public:
                                .arg(address)
                                .arg(rate)
                                .arg(verdict);
+            if (other)
+                line += QStringLiteral(",\"station\":%1").arg(outcome.station);
             if (refused)
                 line += QStringLiteral(",\"exception\":%1").arg(outcome.exceptionCode);
-            if (outcome.gateway)
+            if (gateway)
                 line += QStringLiteral(",\"gateway\":true");
-            if (damaged)
-                line += QStringLiteral(",\"bytes\":\"%1\"").arg(bytes);
+            if (shownBytes)
+                line += QStringLiteral(",\"bytes\":\"%1\"").arg(hexPairs(bytes));
+            if (shownBytes && cut)
+                line += QStringLiteral(",\"bytesInAll\":%1").arg(bytes.size());
             if (outcome.echoed)
                 line += QStringLiteral(",\"echo\":true");
             if (temps)
@@ -71,20 +91,25 @@ public:
                 temps ? shown.json.mid(1, shown.json.size() - 2)
                             .replace(QStringLiteral("null"), QStringLiteral("error"))
                       : QStringLiteral(",,");
+            QString csvBytes = shownBytes ? hexPairs(bytes) : QString();
+            if (shownBytes && cut)
+                csvBytes += QStringLiteral(" … (%1 bytes in all)").arg(bytes.size());
             writeOut(QStringLiteral("%1,%2,%3,%4,%5,%6\n")
                          .arg(address)
                          .arg(rate)
                          .arg(verdict, refused ? QString::number(outcome.exceptionCode) : QString(),
-                              csvTemps, damaged ? bytes : QString()));
+                              csvTemps, csvBytes));
         } else {
             QString line =
                 QStringLiteral("address %1 baud %2 %3").arg(address).arg(rate).arg(verdict);
+            if (other)
+                line += QStringLiteral(" %1").arg(outcome.station);
             if (refused)
                 line += QStringLiteral(" %1 %2")
                             .arg(outcome.exceptionCode, 2, 10, QLatin1Char('0'))
                             .arg(CliMessages::exceptionName(outcome.exceptionCode));
-            if (damaged)
-                line += QLatin1Char(' ') + bytes;
+            if (shownBytes)
+                line += QLatin1Char(' ') + CliMessages::hexBytes(bytes, ShownBytes);
             if (temps)
                 line += QStringLiteral(" temps ") + shown.text;
             writeOut(line + QLatin1Char('\n'));
@@ -107,7 +132,7 @@ qint64 scanFloorMs(int addresses, qint32 rate)
     return addresses * probeWireMs(rate);
 }
 
-int runScan(const CliOptions &o, Console &console, const TerminationSignals &termination)
+ExitStatus runScan(const CliOptions &o, Console &console, const TerminationSignals &termination)
 {
     using namespace BusMessages;
     const QList<qint32> rates = o.allRates                  ? scanRates()
@@ -136,14 +161,15 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
 
     ScanOutput output(o);
     int found = 0;
+    bool heard = false; // any byte at all came back
     // The longest a station has taken beyond the wire time of its request and reply.
     std::optional<qint64> slowest;
     QElapsedTimer clock;
     clock.start();
-    qint64 lastProgress = 0;
     int rateIndex = 0;
     quint8 reached = quint8(o.scanFrom);
     qint32 rate = rates.front();
+    qint64 askedAt = 0; // when the address being asked was asked, on `clock`
     const auto timeLeft = [&] {
         qint64 left = 0;
         for (int r = rateIndex; r < rates.size(); ++r) {
@@ -152,14 +178,18 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
             const int addresses = r == rateIndex ? o.scanTo - reached + 1 : count;
             left += addresses * windowAt(rates[r], margin);
         }
-        return left;
+        // Less what the address being asked has waited already.
+        return qMax<qint64>(left - (clock.elapsed() - askedAt), 0);
     };
-    // Progress at least once a second, also while one long window runs.
+    // Progress once a second, also while one long window runs: one timer says it, and a line
+    // that says nothing new (the same address, the same time left) is not said again.
     QTimer progressTimer;
+    QString lastProgress;
     const auto progress = [&] {
-        writeErr(CliMessages::line(
-            scanProgress(rate, reached, o.scanFrom, o.scanTo, found, timeLeft())));
-        lastProgress = clock.elapsed();
+        const QString text =
+            CliMessages::line(scanProgress(rate, reached, o.scanFrom, o.scanTo, found, timeLeft()));
+        if (text != std::exchange(lastProgress, text))
+            writeErr(text);
     };
     QObject::connect(&progressTimer, &QTimer::timeout, &progressTimer, progress);
     progressTimer.start(1000);
@@ -169,23 +199,23 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
         if (termination.received())
             break;
         if (!bus.open(rate))
-            return 3;
+            return ExitStatus::PortFailed;
         for (int address = o.scanFrom; address <= o.scanTo; ++address) {
             reached = quint8(address);
             // A reader that went away, or output that cannot be written, ends the scan.
             if (termination.received() || outputError() != 0)
                 break;
-            if (clock.elapsed() - lastProgress >= 1000)
-                progress();
             const qint64 margin = slowest ? qMax(BusTiming::MinimumMarginMs, 2 * *slowest)
                                           : BusTiming::DefaultMarginMs;
+            askedAt = clock.elapsed();
             const BusOutcome outcome = bus.ask(probeRow(), quint8(address), windowAt(rate, margin));
             if (!bus.isOpen())
-                return 3;
+                return ExitStatus::PortFailed;
+            heard = heard || outcome.verdict != Verdict::Silent;
             std::optional<Reading> temps;
             if (outcome.verdict == Verdict::Answered) {
                 ++found;
-                if (!outcome.echoed)
+                if (!outcome.echoed && outcome.timed)
                     slowest = qMax(slowest.value_or(0),
                                    qMax<qint64>(outcome.elapsedMs - probeWireMs(rate), 0));
                 if (o.readTemps) {
@@ -197,7 +227,7 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
                                     qMax(BusTiming::MinimumMarginMs, 2 * slowest.value_or(25)));
                     temps = t.reading;
                     if (!temps)
-                        writeErr(CliMessages::line(noTemperatures(quint8(address), t.bytes)));
+                        writeErr(CliMessages::line(noTemperatures(quint8(address), t.shown)));
                 }
             }
             output.add(quint8(address), rate, outcome, temps);
@@ -208,8 +238,12 @@ int runScan(const CliOptions &o, Console &console, const TerminationSignals &ter
     progressTimer.stop();
     if (termination.received()) {
         writeErr(CliMessages::line(scanStopped(rate, reached, found)));
-        return TerminationSignals::exitStatus(termination.received());
+        return endedBySignal(termination.received());
     }
     writeErr(CliMessages::line(scanDone(found, clock.elapsed())));
-    return found > 0 ? 0 : 1;
+    // Nothing answered on a COM port without an entry: the system's own device was scanned.
+    if (found == 0 && !heard)
+        if (const QString note = defaultPortNote(o.port); !note.isEmpty())
+            writeErr(CliMessages::line(note));
+    return found > 0 ? ExitStatus::Done : ExitStatus::NoValidReply;
 }

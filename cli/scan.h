@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exitstatus.h"
+
 #include <QList>
 #include <QtGlobal>
 
@@ -17,4 +19,5 @@ qint64 scanFloorMs(int addresses, qint32 rate);
 // Asks every station address of the options' range, at the chosen rate or at each of
 // scanRates(), and prints a verdict for each. Returns the program's exit status: 0 when some
 // station answered, 1 when none did, 3 when the port failed, 128 + n when signal n ended it.
-int runScan(const CliOptions &options, Console &console, const TerminationSignals &termination);
+ExitStatus runScan(const CliOptions &options, Console &console,
+                   const TerminationSignals &termination);

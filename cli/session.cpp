@@ -8,6 +8,7 @@
 #include "monitorlines.h"
 #include "output.h"
 #include "portnote.h"
+#include "replyview.h"
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
@@ -21,25 +22,29 @@ namespace {
 // The request frame, the probe's included.
 constexpr qint64 ProbeBytes = 8;
 
-bool isException(const QByteArray &reply)
+// Who is at the far end of the port text, as messages name it.
+CliMessages::Peer peerOf(const QString &port)
 {
-    return reply.size() == 5 && (quint8(reply[1]) & 0x80) != 0;
-}
-
-// A write is confirmed by its echo: the same function, register and value. The station is not
-// compared, as for a read: a transmitter may answer station 0 under its own address.
-bool isEcho(const QByteArray &reply, const QByteArray &request)
-{
-    return reply.size() == request.size() && reply.mid(1, 5) == request.mid(1, 5);
+    switch (SerialLink::lineAddress(port).kind) {
+    case NetworkAddress::Kind::ModbusTcp:
+        return CliMessages::Peer::Gateway;
+    case NetworkAddress::Kind::Rfc2217:
+    case NetworkAddress::Kind::Socket:
+        return CliMessages::Peer::DeviceServer;
+    case NetworkAddress::Kind::None:
+        break;
+    }
+    return CliMessages::Peer::Line;
 }
 
 } // namespace
 
 Session::Session(const CliOptions &options, Console &console, const TerminationSignals &termination)
     : m_options(options), m_console(console), m_termination(termination), m_link(console),
-      m_station(options.address), m_rate(options.rate)
+      m_station(options.address), m_rate(options.rate), m_peer(peerOf(options.port))
 {
     m_link.setDropsEcho(options.echo);
+    m_link.setRepliesTimed(true);
     m_searchState.Timer2.setInterval(AutoSearch::TickMs);
     m_lineActive.start();
     connect(&m_link.port(), &SerialAdapter::OnComm, this, [this] { m_lineActive.restart(); });
@@ -87,7 +92,15 @@ Session::Status Session::open()
     openAt(m_rate);
     if (interrupted())
         return Status::Interrupted;
-    return m_link.PortOpen() ? Status::Done : Status::PortFailed;
+    if (!m_link.PortOpen())
+        return Status::PortFailed;
+    // A COM port that an entry maps is that entry's device for the rest of the run.
+    m_link.port().keepMapping();
+    // The program that left the lock ended in the middle of an exchange: its reply may still
+    // come, and is let come and go before the first request.
+    if (m_link.port().lockWasLeftBehind())
+        m_unsettled = true;
+    return Status::Done;
 }
 
 Session::Status Session::reopen(qint32 rate)
@@ -153,6 +166,10 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
 {
     using namespace CliMessages;
     const QByteArray request = buildRequest(row, m_station, value);
+    QByteArray sent = request;
+    writeCrc(sent);
+    const RequestView asked(sent);
+    const ReplyPeer peer = m_peer == Peer::Gateway ? ReplyPeer::Gateway : ReplyPeer::Line;
     if (m_unsettled)
         settle();
 
@@ -169,33 +186,51 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
         if (!m_link.PortOpen())
             return lost();
         const QByteArray got = m_link.RevData();
-        silent = silent && got.isEmpty();
-        // A reply that fits the read, the echo for a write.
+        const QByteArray early = m_link.droppedEarly();
+        silent = silent && got.isEmpty() && early.isEmpty();
+        // What the messages show: the bytes as they crossed the line.
+        const QByteArray shown = m_link.port().receivedOnWire(got);
+        const ReplyView reply(got);
+        const ReplyVerdict verdict = classifyReply(asked, reply, peer);
         std::optional<Reading> values;
-        if (m_link.ReplyReceived() && row.isRead())
+        if (verdict == ReplyVerdict::Answered && row.isRead())
             values = readReply(row.kind, got);
-        const bool answered =
-            m_link.ReplyReceived() && (row.isRead() ? values.has_value() : isEcho(got, request));
+        const bool answered = verdict == ReplyVerdict::Answered && (!row.isRead() || values);
         // A signal ends the wait at once; only a reply that has come counts then.
         if (!answered && interrupted())
             return interruptedAfter(attempt + 1, row, what);
-        if (!m_link.ReplyReceived()) {
-            last = got.isEmpty() ? noReply(timeout()) : failedCheck(got);
-            m_unsettled = true;
-            continue;
-        }
-        if (answered) {
-            if (values && reading)
-                *reading = *values;
-            return Status::Done;
-        }
-        if (isException(got)) {
-            // The transmitter has said no; asking again gets the same answer.
+        switch (verdict) {
+        case ReplyVerdict::Answered:
+            if (answered) {
+                if (values && reading)
+                    *reading = *values;
+                return Status::Done;
+            }
+            last = notForThisRead(shown);
+            break;
+        case ReplyVerdict::Exception:
+        case ReplyVerdict::Gateway:
+            // The transmitter, or the gateway for it, has said no; asking again gets the same.
             if (!what.isEmpty())
-                writeErr(line(failed(what, refused(got, quint8(got[2])))));
+                writeErr(line(failed(what, refused(shown, reply.exceptionCode(), m_peer))));
             return Status::NoValidReply;
+        case ReplyVerdict::Silent:
+            last = early.isEmpty() ? noReply(timeout())
+                                   : cameTooEarly(m_link.port().receivedOnWire(early));
+            break;
+        case ReplyVerdict::BadCrc:
+            last = failedCheck(shown);
+            break;
+        case ReplyVerdict::Echo:
+            last = onlyTheEcho(shown);
+            break;
+        case ReplyVerdict::OtherStation:
+            last = fromAnotherStation(reply.station(), asked.station, shown);
+            break;
+        case ReplyVerdict::NotThisRead:
+            last = row.isRead() ? notForThisRead(shown) : notTheEcho(shown);
+            break;
         }
-        last = row.isRead() ? notForThisRead(got) : notTheEcho(got);
         m_unsettled = true;
     }
     if (!what.isEmpty()) {
@@ -287,6 +322,10 @@ Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &value
         m_console.showMessage(searchNotFoundText());
     if (status == Status::NoValidReply && heardAt)
         writeErr(CliMessages::line(CliMessages::garbledSearch(*heardAt)));
+    // Nothing at all on a COM port without an entry: the system's own device was searched.
+    if (status == Status::NoValidReply && tellNotFound && !heardAt)
+        if (const QString note = defaultPortNote(m_options.port); !note.isEmpty())
+            writeErr(CliMessages::line(note));
     return status;
 }
 

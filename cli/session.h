@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autosearch.h"
+#include "climessages.h"
 #include "clioptions.h"
 #include "commands.h"
 #include "console.h"
@@ -69,6 +70,10 @@ public:
     // was chosen.
     Status reopen(qint32 rate);
 
+    // The device that the port names now, as a replug waits for it: the entry's device for a
+    // COM port that an entry mapped when it opened, never the system's default one.
+    QString mappedDevice() const { return m_link.port().mappedDevice(); }
+
     // Before the program ends: replies that may still come to requests that went unanswered are
     // let come first, so the next program on the line does not take them for its own.
     void finish();
@@ -92,6 +97,7 @@ private:
     SerialLink m_link;
     quint8 m_station;
     qint32 m_rate;
+    CliMessages::Peer m_peer;
     // An earlier request went unanswered: its reply may still come.
     bool m_unsettled = false;
     // Since the last byte heard or the last request's end.

@@ -1,6 +1,7 @@
 #include "adaptermap.h"
 
 #include "portmap.h"
+#include "ttykind.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -29,15 +32,21 @@ QString fromEnvironment(const char *name, const QString &fallback)
 }
 
 #ifdef Q_OS_UNIX
-// Each device that the links of `directory` end at, with the first of its names there.
-QMap<QString, QString> namesIn(const QString &directory)
+// Each serial line that the names in `directory` end at, with the first of its names there; the
+// other names go to `notUsed` with the reason.
+QMap<QString, QString> namesIn(const QString &directory, QList<NotAnAdapter> &notUsed)
 {
     QMap<QString, QString> names;
     const QDir dir(directory);
     for (const QFileInfo &entry :
          dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const TtyKind kind = ttyKind(entry.filePath());
         const QString device = entry.canonicalFilePath();
-        if (!device.isEmpty() && !names.contains(device))
+        if (!carriesSerialLine(kind) || device.isEmpty()) {
+            notUsed << NotAnAdapter{entry.filePath(), ttyKindReason(kind, entry.filePath())};
+            continue;
+        }
+        if (!names.contains(device))
             names.insert(device, entry.filePath());
     }
     return names;
@@ -46,6 +55,69 @@ QMap<QString, QString> namesIn(const QString &directory)
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// An exclusive lock on a directory while it stands; the system drops it if the program dies.
+class DirectoryLock
+{
+public:
+    explicit DirectoryLock(const QString &directory)
+        : m_fd(::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            m_error = errno;
+        else
+            while (::flock(m_fd, LOCK_EX) != 0)
+                if (errno != EINTR) {
+                    m_error = errno;
+                    break;
+                }
+    }
+    ~DirectoryLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // and the lock with it
+    }
+    DirectoryLock(const DirectoryLock &) = delete;
+    DirectoryLock &operator=(const DirectoryLock &) = delete;
+
+    // 0 when held, else the system's error number.
+    int error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+// The adapters that no entry of the ports directory maps to, and the numbers whose entry exists.
+QList<SerialAdapterName> unmappedAdapters(const QList<SerialAdapterName> &adapters,
+                                          QSet<int> &taken)
+{
+    const QString directory = portsDirectory();
+    static const QRegularExpression portName(
+        QRegularExpression::anchoredPattern(QStringLiteral("com([1-9][0-9]{0,4})")));
+    QSet<QString> mappedDevices;
+    QSet<QString> mappedNames;
+    taken.clear();
+    const QStringList entries = QDir(directory).entryList(QDir::AllEntries | QDir::System |
+                                                          QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const QRegularExpressionMatch match = portName.match(entry);
+        const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
+        if (number < 1 || number > HighestPort)
+            continue;
+        taken.insert(number);
+        mappedDevices.insert(devicePathForPort(number));
+        const QString target = linkText(portEntryPath(number));
+        if (!target.isEmpty())
+            mappedNames.insert(QDir::cleanPath(QDir(directory).absoluteFilePath(target)));
+    }
+    QList<SerialAdapterName> unmapped;
+    for (const SerialAdapterName &adapter : adapters)
+        if (!mappedDevices.contains(adapter.device) &&
+            !mappedNames.contains(QDir::cleanPath(adapter.name)))
+            unmapped << adapter;
+    return unmapped;
 }
 #endif
 
@@ -61,20 +133,27 @@ QString sysDirectory()
     return fromEnvironment("TAVEN9_SYS_DIR", QStringLiteral("/sys"));
 }
 
-QList<SerialAdapterName> serialAdapterNames()
+SerialDirectoryListing listSerialDirectory()
 {
-#ifdef Q_OS_WIN
-    return {}; // the system gives each adapter its COM number
-#else
-    const QMap<QString, QString> byId = namesIn(serialDirectory() + QStringLiteral("/by-id"));
-    const QMap<QString, QString> byPath = namesIn(serialDirectory() + QStringLiteral("/by-path"));
+    SerialDirectoryListing listing;
+#ifndef Q_OS_WIN // the system gives each adapter its COM number
+    const QMap<QString, QString> byId =
+        namesIn(serialDirectory() + QStringLiteral("/by-id"), listing.notUsed);
+    const QMap<QString, QString> byPath =
+        namesIn(serialDirectory() + QStringLiteral("/by-path"), listing.notUsed);
     QMap<QString, SerialAdapterName> adapters;
     for (auto at = byPath.cbegin(); at != byPath.cend(); ++at)
         adapters.insert(at.key(), SerialAdapterName{at.key(), at.value(), false});
     for (auto at = byId.cbegin(); at != byId.cend(); ++at)
         adapters.insert(at.key(), SerialAdapterName{at.key(), at.value(), true});
-    return adapters.values();
+    listing.adapters = adapters.values();
 #endif
+    return listing;
+}
+
+QList<SerialAdapterName> serialAdapterNames()
+{
+    return listSerialDirectory().adapters;
 }
 
 AdapterMapping mapNewAdapters()
@@ -84,43 +163,28 @@ AdapterMapping mapNewAdapters()
     const QList<SerialAdapterName> adapters = serialAdapterNames();
     if (adapters.isEmpty())
         return mapping;
-
-    const QString directory = portsDirectory();
-    static const QRegularExpression portName(
-        QRegularExpression::anchoredPattern(QStringLiteral("com([1-9][0-9]{0,4})")));
+    // Most starts find every adapter mapped: they need neither the directory nor its lock.
     QSet<int> taken;
-    QSet<QString> mappedDevices;
-    QSet<QString> mappedNames;
-    const QStringList entries = QDir(directory).entryList(QDir::AllEntries | QDir::System |
-                                                          QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        const QRegularExpressionMatch match = portName.match(entry);
-        const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
-        if (number < 1 || number > HighestPort)
-            continue;
-        taken.insert(number);
-        mappedDevices.insert(devicePathForPort(number));
-        const QString target = linkText(portEntryPath(number));
-        if (!target.isEmpty())
-            mappedNames.insert(QDir::cleanPath(QDir(directory).absoluteFilePath(target)));
-    }
-
-    QList<SerialAdapterName> unmapped;
-    for (const SerialAdapterName &adapter : adapters)
-        if (!mappedDevices.contains(adapter.device) &&
-            !mappedNames.contains(QDir::cleanPath(adapter.name)))
-            unmapped << adapter;
-    if (unmapped.isEmpty())
+    if (unmappedAdapters(adapters, taken).isEmpty())
         return mapping;
 
+    const QString directory = portsDirectory();
     if (!QDir().mkpath(directory)) {
         mapping.refusal = QStringLiteral("the ports directory %1 cannot be made (%2)")
                               .arg(directory, systemText(errno));
         return mapping;
     }
+    // Another program starting at the same moment waits here, then finds these entries.
+    const DirectoryLock lock(directory);
+    if (lock.error() != 0) {
+        mapping.refusal = QStringLiteral("the ports directory %1 cannot be locked (%2)")
+                              .arg(directory, systemText(lock.error()));
+        return mapping;
+    }
+    const QList<SerialAdapterName> unmapped = unmappedAdapters(adapters, taken);
     int number = FirstMappedPort - 1;
     for (const SerialAdapterName &adapter : unmapped) {
-        // Another program starting at the same moment may take a number first: the link is made
+        // A program that does not take the lock may still take a number first: the link is made
         // only where none stands, so each number goes to one adapter.
         for (;;) {
             do

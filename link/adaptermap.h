@@ -18,7 +18,24 @@ struct SerialAdapterName
     bool byId = false;
 };
 
-// Every adapter the serial directory names now, one each, in the order of their device nodes.
+// A name under the serial directory that is given no COM number, and why (a regular file, a
+// loop of links): only character devices that are terminals carry a serial line.
+struct NotAnAdapter
+{
+    QString name;
+    QString reason;
+};
+
+struct SerialDirectoryListing
+{
+    // One each, in the order of their device nodes.
+    QList<SerialAdapterName> adapters;
+    // Each name once, by-id names first, in the order of their names.
+    QList<NotAnAdapter> notUsed;
+};
+SerialDirectoryListing listSerialDirectory();
+
+// Every adapter the serial directory names now: listSerialDirectory().adapters.
 QList<SerialAdapterName> serialAdapterNames();
 
 // What mapping the adapters did at this start.
@@ -38,8 +55,10 @@ struct AdapterMapping
 // lowest N from 3 that has none, linked to its by-id name (else its by-path name), so that it keeps
 // its COM number when it is plugged again. An entry maps an adapter when its chain of links ends at
 // the adapter's device or when it links to the adapter's name itself. Numbers whose entry exists
-// are never given again, whether or not their device is there. A ports directory that cannot be
-// made or written leaves everything as it is, and the refusal says why.
+// are never given again, whether or not their device is there. The entries are read and made
+// under a lock on the ports directory, so that two programs starting at once give an adapter one
+// number between them. A ports directory that cannot be made or written leaves everything as it
+// is, and the refusal says why.
 AdapterMapping mapNewAdapters();
 
 // The same, done once in this process (at its start); later calls give the first result.

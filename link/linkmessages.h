@@ -139,6 +139,14 @@ inline QString linkLoop()
         "the links with ls -l)");
 }
 
+// A COM port whose entry in the port map is away (its adapter unplugged, its link removed): it is
+// waited for there, not replaced by the system's device of that number.
+inline QString entryAway()
+{
+    return QCoreApplication::translate(
+        "LinkMessages", "the port map's entry for this port is not there (the adapter unplugged?)");
+}
+
 inline QString noSuchDevice()
 {
     return QCoreApplication::translate("LinkMessages", "no such serial device");

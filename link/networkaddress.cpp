@@ -2,6 +2,7 @@
 
 #include "networkmessages.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace {
@@ -45,13 +46,18 @@ NetworkAddress parseNetworkAddress(const QString &text)
         address.error = NetworkMessages::unknownScheme();
         return address;
     }
-    // A name or IPv4 address, or an IPv6 address in brackets; then the port. Options after a
-    // slash or a question mark, as other tools write them, are not taken.
+    // A name or IPv4 address, or an IPv6 address in brackets; then the port, and nothing
+    // behind it, not even a line end ($ would let one through). Options after a slash or a
+    // question mark, as other tools write them, are not taken.
     static const QRegularExpression form(
-        QStringLiteral("^(?:\\[([0-9A-Fa-f:.]+)\\]|([A-Za-z0-9._-]+)):([0-9]{1,5})$"));
+        QStringLiteral("\\A(?:\\[([0-9A-Fa-f:.]+)\\]|([A-Za-z0-9._-]+)):([0-9]{1,5})\\z"));
     const QRegularExpressionMatch match = form.match(rest);
     const uint port = match.hasMatch() ? match.captured(3).toUInt() : 0;
-    if (!match.hasMatch() || port < 1 || port > 65535) {
+    // Brackets stand round an IPv6 address only.
+    const bool bracketsOk =
+        !match.hasMatch() || match.captured(1).isEmpty() ||
+        QHostAddress(match.captured(1)).protocol() == QAbstractSocket::IPv6Protocol;
+    if (!match.hasMatch() || !bracketsOk || port < 1 || port > 65535) {
         address.error = NetworkMessages::badAddress();
         return address;
     }

@@ -118,7 +118,7 @@ bool NetworkLine::open(qint32 rate, QString &failure)
 bool NetworkLine::settingsTaken(qint32 rate, QString &failure) const
 {
     const TelnetCodec::Acknowledged &acked = m_telnet.acknowledged();
-    if (*acked.rate != rate) {
+    if (rate <= 0 || *acked.rate != quint32(rate)) {
         failure = NetworkMessages::rateNotTaken(rate, *acked.rate);
         return false;
     }
@@ -279,11 +279,14 @@ QByteArray NetworkLine::takeModbusTcp(const QByteArray &received)
     QByteArray data;
     m_frames.append(received);
     for (;;) {
-        bool bad = false;
-        int badLength = 0;
-        const QByteArray frame = m_frames.next(bad, badLength);
-        if (bad) {
-            drop(NetworkMessages::badModbusTcpHeader(badLength));
+        ModbusTcp::HeaderFault fault;
+        const QByteArray frame = m_frames.next(fault);
+        if (fault.kind == ModbusTcp::HeaderFault::Kind::Protocol) {
+            drop(NetworkMessages::notModbusProtocol(fault.value));
+            return {};
+        }
+        if (fault.isFault()) {
+            drop(NetworkMessages::badModbusTcpHeader(fault.value));
             return {};
         }
         if (frame.isEmpty())

@@ -76,7 +76,7 @@ inline QString settingsNotConfirmed(int seconds)
         .arg(seconds);
 }
 
-inline QString rateNotTaken(qint32 asked, qint32 set)
+inline QString rateNotTaken(qint32 asked, quint32 set)
 {
     return QCoreApplication::translate("NetworkMessages",
                                        "the port server did not take baud rate %1 but set %2")
@@ -116,6 +116,14 @@ inline QString badModbusTcpHeader(int length)
                                        "the gateway sent a Modbus TCP frame of length %1 (it "
                                        "should be 2 to 254): disconnected")
         .arg(length);
+}
+
+inline QString notModbusProtocol(int protocol)
+{
+    return QCoreApplication::translate("NetworkMessages",
+                                       "the gateway sent a frame of protocol %1, not Modbus "
+                                       "(protocol 0): disconnected")
+        .arg(protocol);
 }
 
 // socket:// carries bytes only: the device server sets the line's rate.

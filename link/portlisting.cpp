@@ -116,6 +116,7 @@ struct Listing
     QList<PortLine> ports;
     QStringList unused; // entries that are not named comN
     QList<Unmapped> unmapped;
+    QList<NotAnAdapter> notAdapters; // names in the serial directory that carry no serial line
 };
 
 Listing makeListing(const QList<SerialDevice> &devices)
@@ -151,6 +152,7 @@ Listing makeListing(const QList<SerialDevice> &devices)
         listing.ports << line;
     }
 
+    listing.notAdapters = listSerialDirectory().notUsed;
     QSet<QString> systemDevices;
     QList<SerialDevice> unmapped;
     for (const SerialDevice &device : devices) {
@@ -375,6 +377,11 @@ QString portListing(const QList<SerialDevice> &devices, const AdapterMapping &ma
                     .arg(listed(name))
                     .arg(HighestPort);
 
+    for (const NotAnAdapter &name : listing.notAdapters)
+        text += QCoreApplication::translate("PortListing",
+                                            "Not used: %1 (%2: only serial devices get a COM "
+                                            "number)\n")
+                    .arg(listed(name.name), name.reason);
     for (const AdapterMapping::Made &made : mapping.made)
         text += QCoreApplication::translate("PortListing", "Mapped at this start: COM%1 -> %2\n")
                     .arg(made.number)
@@ -431,6 +438,10 @@ QString portListingJson(const QList<SerialDevice> &devices, const AdapterMapping
             {QStringLiteral("mapAs"), device.entry},
             {QStringLiteral("linkTo"), device.target},
         });
+    QJsonArray notAdapters;
+    for (const NotAnAdapter &name : listing.notAdapters)
+        notAdapters.append(QJsonObject{{QStringLiteral("name"), name.name},
+                                       {QStringLiteral("reason"), name.reason}});
     QJsonArray made;
     for (const AdapterMapping::Made &entry : mapping.made)
         made.append(QJsonObject{{QStringLiteral("port"), QStringLiteral("COM%1").arg(entry.number)},
@@ -442,6 +453,7 @@ QString portListingJson(const QList<SerialDevice> &devices, const AdapterMapping
         {QStringLiteral("directoryExists"), listing.directoryExists},
         {QStringLiteral("ports"), ports},
         {QStringLiteral("unused"), QJsonArray::fromStringList(listing.unused)},
+        {QStringLiteral("notAdapters"), notAdapters},
         {QStringLiteral("unmapped"), unmapped},
     };
     return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');

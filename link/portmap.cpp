@@ -39,6 +39,12 @@ QString portsDirectory()
     return config + QStringLiteral("/taven9/ports");
 }
 
+QString systemDeviceDirectory()
+{
+    const QString explicitDir = qEnvironmentVariable("TAVEN9_DEV_DIR");
+    return explicitDir.isEmpty() ? QStringLiteral("/dev") : explicitDir;
+}
+
 QString portEntryPath(int number)
 {
     if (number < 1)
@@ -58,6 +64,10 @@ QString resolvedDevicePath(const QString &path)
             // Links in the directories on the way (/dev/serial/by-id/..) resolve too, so the
             // path is the device's own name, the one its lock is taken on.
             return info.exists() ? info.canonicalFilePath() : at;
+        // Read before it is made absolute, which would spoil an address.
+        const QString text = linkText(at);
+        if (looksLikeNetworkAddress(text))
+            return text;
         // A dangling link is followed as far as it goes: the failure then names the missing
         // device rather than the entry that pointed at it.
         const QString target = info.symLinkTarget();
@@ -68,23 +78,26 @@ QString resolvedDevicePath(const QString &path)
     return path;
 }
 
-QString devicePathForPort(int number)
+PortResolution resolvePort(int number)
 {
     if (number < 1)
         return {};
 #ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(number);
+    return {QStringLiteral("COM%1").arg(number), false};
 #else
     const QString entry = portEntryPath(number);
     const QFileInfo info(entry);
-    // An entry may name a line over the network: a symbolic link whose target is its address.
-    const QString target = info.isSymLink() ? linkText(entry) : QString();
-    if (looksLikeNetworkAddress(target))
-        return target;
+    // An entry may name a line over the network: a symbolic link whose target is its address,
+    // or a link to another entry that holds one.
     if (info.exists() || info.isSymLink())
-        return resolvedDevicePath(entry);
-    return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+        return {resolvedDevicePath(entry), true};
+    return {systemDeviceDirectory() + QStringLiteral("/ttyS%1").arg(number - 1), false};
 #endif
+}
+
+QString devicePathForPort(int number)
+{
+    return resolvePort(number).device;
 }
 
 bool devicePresent(const QString &device)

@@ -5,12 +5,22 @@
 // COMn names a port number. On Windows it is the native COMn. Elsewhere the ports directory
 // ($TAVEN9_PORTS_DIR, else $XDG_CONFIG_HOME/taven9/ports, else ~/.config/taven9/ports) may hold
 // an entry "comn", normally a symbolic link to the device, and the device is where that
-// entry's whole chain of links ends; without an entry COMn is /dev/ttyS(n-1).
-// Numbers below 1 map to nothing: the result is empty.
+// entry's whole chain of links ends; without an entry COMn is the system's ttyS(n-1) in
+// systemDeviceDirectory(). Numbers below 1 map to nothing: the result is empty.
 QString portsDirectory();
-// An entry may also be a symbolic link whose target is a network line's address
-// (rfc2217://127.0.0.1:4001); then that address is the result.
+// Where the system's own serial ports are: $TAVEN9_DEV_DIR, else /dev.
+QString systemDeviceDirectory();
+// An entry, or any link on its chain, may also be a symbolic link whose target is a network
+// line's address (rfc2217://127.0.0.1:4001); then that address is the result.
 QString devicePathForPort(int number);
+
+// Where COMn goes and how it got there.
+struct PortResolution
+{
+    QString device;            // as devicePathForPort gives it
+    bool throughEntry = false; // an entry of the ports directory named it, not the default
+};
+PortResolution resolvePort(int number);
 
 // The target of the symbolic link `path` exactly as it is stored; empty when it is none.
 QString linkText(const QString &path);
@@ -19,7 +29,8 @@ QString linkText(const QString &path);
 QString portEntryPath(int number);
 
 // `path` with every symbolic link on the way resolved. A dangling chain ends at the first
-// missing name; a loop leaves `path` as it is.
+// missing name; a loop leaves `path` as it is; a link whose target is a network line's address
+// ends the chain at that address.
 QString resolvedDevicePath(const QString &path);
 
 // Whether the device that devicePathForPort or resolvedDevicePath named is there now, looked at

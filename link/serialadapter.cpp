@@ -5,6 +5,7 @@
 #include "networkmessages.h"
 #include "portlock.h"
 #include "portmap.h"
+#include "ttykind.h"
 
 #include <QFile>
 #include <QStringList>
@@ -107,8 +108,8 @@ bool SerialAdapter::setCommPort(int number, QString &failure)
                                                          : LinkMessages::portNumberWhileOpen());
         return false;
     }
-    const QString path = devicePathForPort(number);
-    if (path.isEmpty()) {
+    const PortResolution port = resolvePort(number);
+    if (port.device.isEmpty()) {
         m_number = number;
         m_path.clear();
         m_network.reset();
@@ -116,7 +117,15 @@ bool SerialAdapter::setCommPort(int number, QString &failure)
         return false;
     }
     m_number = number;
-    m_path = path;
+    m_throughEntry = port.throughEntry;
+    if (number == m_keptEntry && !port.throughEntry) {
+        // The entry it was opened through is away, as its adapter is.
+        m_path = portEntryPath(number);
+        m_network.reset();
+        failure = describe(LinkMessages::entryAway());
+        return false;
+    }
+    m_path = port.device;
     return chooseLine(failure);
 }
 
@@ -129,8 +138,29 @@ bool SerialAdapter::setDevicePath(const QString &path, QString &failure)
         return false;
     }
     m_number = 0;
+    m_throughEntry = false;
+    m_givenPath = path;
     m_path = looksLikeNetworkAddress(path) ? path : resolvedDevicePath(path);
     return chooseLine(failure);
+}
+
+QString SerialAdapter::mappedDevice() const
+{
+    if (m_network)
+        return m_path;
+    // A by-id name finds the adapter under its new node.
+    if (m_number == 0)
+        return looksLikeNetworkAddress(m_givenPath) ? m_givenPath : resolvedDevicePath(m_givenPath);
+    const PortResolution port = resolvePort(m_number);
+    return m_number == m_keptEntry && !port.throughEntry ? QString() : port.device;
+}
+
+SerialAdapter::Timing SerialAdapter::timing() const
+{
+    if (m_network)
+        return m_network->address().kind == NetworkAddress::Kind::Rfc2217 ? Timing::Virtual
+                                                                          : Timing::Unknown;
+    return m_serialTiming;
 }
 
 bool SerialAdapter::busy() const
@@ -208,6 +238,8 @@ bool SerialAdapter::applySettings(QString &failure)
 
 bool SerialAdapter::setPortOpen(bool open, QString &failure)
 {
+    if (open)
+        m_lockLeftBehind = false;
     if (m_network) {
         if (!open) {
             m_network->close();
@@ -246,6 +278,7 @@ bool SerialAdapter::setPortOpen(bool open, QString &failure)
                            LinkMessages::heldByProcess(holder.pid, holder.program));
         return false;
     }
+    m_lockLeftBehind = holder.pid > 0;
     m_serial.setPortName(m_path);
 #ifdef Q_OS_WIN
     if (!m_serial.open()) {
@@ -265,6 +298,9 @@ bool SerialAdapter::setPortOpen(bool open, QString &failure)
         return false;
     }
     requestLowLatency();
+#ifndef Q_OS_WIN
+    m_serialTiming = ttyKind(m_path) == TtyKind::SerialPort ? Timing::Wire : Timing::Virtual;
+#endif
     m_event = 0;
     return true;
 }

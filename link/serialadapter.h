@@ -45,6 +45,28 @@ public:
     void discardInput();
 
     QString devicePath() const { return m_path; }
+
+    // From now on a port number that this adapter's port resolved through an entry of the ports
+    // directory opens through that entry only: while the entry or its device is away, the port
+    // is not there, rather than the system's default device of that number.
+    void keepMapping() { m_keptEntry = m_throughEntry ? m_number : 0; }
+    // The device that the port text given last names now, with the kept mapping: empty where a
+    // kept entry is away.
+    QString mappedDevice() const;
+    // The port's lock was left by a program that no longer runs when this open took it over: a
+    // reply to that program's last request may still be on its way.
+    bool lockWasLeftBehind() const { return m_lockLeftBehind; }
+
+    // How the line's timing shows in what comes back, as far as the program can know.
+    enum class Timing
+    {
+        Unknown, // socket:// (the rate is the device server's), Modbus TCP (replies are matched
+                 // by transaction)
+        Wire,    // a serial port: bytes cross the wire at the rate set
+        Virtual, // a pseudo-terminal, an RFC 2217 line or a Windows port: the rate set holds,
+                 // but the far end may be a program that answers at once
+    };
+    Timing timing() const;
     // The line over the network that the port text names, if it names one.
     const NetworkLine *networkLine() const { return m_network.get(); }
     // The bytes that went on the wire for `frame` and came for `reply`: themselves on a serial
@@ -81,6 +103,12 @@ private:
     std::unique_ptr<NetworkLine> m_network;
     int m_number = 1;
     QString m_path;
+    QString m_givenPath;         // a device path as it was given, links unresolved
+    bool m_throughEntry = false; // m_number resolved through its entry
+    int m_keptEntry = 0;         // the port number whose entry is kept; 0 for none
+    bool m_lockLeftBehind = false;
+    // A COM port may be a pair of virtual ports, or one that Wine lays over a pseudo-terminal.
+    Timing m_serialTiming = Timing::Virtual;
     QString m_settings = QStringLiteral("9600,n,8,1");
     qint32 m_rate = 9600;
     int m_event = 0;

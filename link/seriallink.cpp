@@ -16,10 +16,23 @@
 #include <QThread>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
 int nestedWaits = 0;
+
+// The time `bytes` take on the line at `rate`, 10 bits a byte.
+qint64 wireNs(qint64 bytes, qint32 rate)
+{
+    return rate > 0 ? bytes * 10 * 1000000000LL / rate : 0;
+}
+
+// A UART may run a few percent faster than its nominal rate.
+constexpr qint64 fastestShare(qint64 ns)
+{
+    return ns / 100 * 97;
+}
 
 // One wait on the stack. The one that reaches the deepest allowed level drops the operator's new
 // presses on the controls that start a transmission while it runs; typing, choosing and the
@@ -96,6 +109,7 @@ void SerialLink::finishOpen(const QString &portText, qint32 rate, bool chosen, Q
     if (opened) {
         m_allowMonitor = true;
         m_openPortText = portText;
+        m_requestsSinceOpen = 0;
         m_view.SetButtonState();
         return;
     }
@@ -146,6 +160,22 @@ void SerialLink::SendFrame(QByteArray &frame, qint16 count, qint16 timeout)
     m_collected.clear();
     m_replyReceived = false;
     m_echoLeft = m_dropsEcho ? frame : QByteArray();
+    m_earlyRule = EarlyRule::Off;
+    if (m_repliesTimed) {
+        const SerialAdapter::Timing timing = m_port.timing();
+        if (timing == SerialAdapter::Timing::Wire)
+            m_earlyRule = EarlyRule::Drop;
+        else if (timing == SerialAdapter::Timing::Virtual && m_requestsSinceOpen == 0)
+            m_earlyRule = EarlyRule::Hold;
+    }
+    ++m_requestsSinceOpen;
+    m_request = frame;
+    m_held.clear();
+    m_droppedEarly.clear();
+    m_replyWasHeld = false;
+    m_wireRate = m_port.rate();
+    m_requestWireNs = wireNs(frame.size(), m_wireRate);
+    m_sentClock.start();
     if (!m_port.Output(frame))
         return; // the device has gone; deviceLost tells the operator
     // Through a gateway the monitor shows the Modbus TCP frame, header and all.
@@ -155,6 +185,15 @@ void SerialLink::SendFrame(QByteArray &frame, qint16 count, qint16 timeout)
     if (m_allowMonitor)
         m_view.appendMonitorLine(line);
     WaitReply(timeout);
+    // Nothing came that could answer this request: the frame held back was the answer of a far
+    // end that answers at once. Not after a signal, which leaves only what has come to count.
+    if (m_earlyRule == EarlyRule::Hold && !m_replyReceived && !m_held.isEmpty() &&
+        m_collected.isEmpty() && m_port.PortOpen() && TerminationSignals::receivedByAny() == 0) {
+        const QByteArray held = std::exchange(m_held, QByteArray());
+        m_collected.append(held);
+        m_replyWasHeld = true;
+        accept(held);
+    }
 }
 
 void SerialLink::WaitReply(qint32 timeout)
@@ -193,12 +232,37 @@ void SerialLink::receive()
             m_echoLeft.clear();
         }
     }
+    if (m_earlyRule != EarlyRule::Off && m_collected.isEmpty() && !bytes.isEmpty())
+        m_firstByteNs = m_sentClock.nsecsElapsed();
     m_collected.append(bytes);
     if (m_collected.isEmpty() || !m_collected.passes())
         return;
-    m_replyReceived = true;
+    if (m_earlyRule != EarlyRule::Off && collectedTooEarly()) {
+        // Not this request's answer: the reply to an earlier one, on its way before this went.
+        if (m_earlyRule == EarlyRule::Hold)
+            m_droppedEarly += std::exchange(m_held, m_collected.data());
+        else
+            m_droppedEarly += m_collected.data();
+        m_collected.clear();
+        return;
+    }
+    m_droppedEarly += std::exchange(m_held, QByteArray());
     // A copy: a decoder may start something that empties the collection.
-    const QByteArray reply = m_collected.data();
+    accept(QByteArray(m_collected.data()));
+}
+
+bool SerialLink::collectedTooEarly() const
+{
+    if (m_collected.data() == m_request)
+        return false; // the line's echo comes while the request goes out
+    const qint64 now = m_sentClock.nsecsElapsed();
+    return m_firstByteNs < fastestShare(m_requestWireNs) ||
+           now < fastestShare(m_requestWireNs + wireNs(m_collected.data().size(), m_wireRate));
+}
+
+void SerialLink::accept(const QByteArray &reply)
+{
+    m_replyReceived = true;
     // a late reply still counts: the kind in force now decides
     if (const Decoder &decoder = m_decoders[m_requestKind])
         decoder(reply);

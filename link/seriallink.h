@@ -6,6 +6,7 @@
 #include "tickcounter.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -26,6 +27,7 @@ public:
     explicit SerialLink(LinkView &view, QObject *parent = nullptr);
 
     SerialAdapter &port() { return m_port; }
+    const SerialAdapter &port() const { return m_port; }
     bool PortOpen() const { return m_port.PortOpen(); }
 
     // Port number from the fourth character of `portText` on; failures are shown in a box.
@@ -78,7 +80,34 @@ public:
     // byte that differs ends the dropping and everything counts as received.
     void setDropsEcho(bool drops) { m_dropsEcho = drops; }
 
+    // Replies that cannot be this request's are not taken for it: a reply can begin to come only
+    // once the request has crossed the line (its bytes' time on the wire at the rate in force,
+    // counted from when it went to the driver), and be whole only once its own bytes have
+    // crossed it too. What passes the check earlier answered an earlier request, another
+    // program's perhaps. On a serial port it is dropped. Where the far end may be a program that
+    // answers at once (a pseudo-terminal, a device server), such a frame is held back on the
+    // first request after the port opened, the one that another program's late reply can reach,
+    // and taken only when nothing else has come by the end of the wait; later requests take
+    // what comes, as the window does. The request's own echo is never too early. Off by
+    // default: the window takes whatever passes the check.
+    void setRepliesTimed(bool timed) { m_repliesTimed = timed; }
+    // What came too early in the last exchange and was not taken, frame after frame.
+    const QByteArray &droppedEarly() const { return m_droppedEarly; }
+    // The last reply was one held back and taken at the end of the wait: its time says nothing
+    // of the line's.
+    bool replyWasHeld() const { return m_replyWasHeld; }
+
 private:
+    enum class EarlyRule
+    {
+        Off,
+        Drop,
+        Hold,
+    };
+    void accept(const QByteArray &reply);
+    // The collection that has just passed the check came before it could answer this request.
+    bool collectedTooEarly() const;
+
     // Opens the port that the adapter has been given, or shows why not.
     void finishOpen(const QString &portText, qint32 rate, bool chosen, QString failure);
     void receive();
@@ -96,4 +125,16 @@ private:
     bool m_replyReceived = false;
     bool m_dropsEcho = false;
     QByteArray m_echoLeft; // what is still to come of the request's echo
+
+    bool m_repliesTimed = false;
+    EarlyRule m_earlyRule = EarlyRule::Off;
+    int m_requestsSinceOpen = 0;
+    QElapsedTimer m_sentClock; // started as the request goes to the driver
+    qint64 m_requestWireNs = 0;
+    qint32 m_wireRate = 0;
+    qint64 m_firstByteNs = 0; // when the collection's first byte came, on m_sentClock
+    QByteArray m_request;
+    QByteArray m_held;
+    QByteArray m_droppedEarly;
+    bool m_replyWasHeld = false;
 };

@@ -207,9 +207,8 @@ void TelnetCodec::subNegotiation()
     switch (command) {
     case ServerOffset + SetBaudRate:
         if (value.size() == 4)
-            m_acked.rate =
-                qint32((quint32(quint8(value[0])) << 24) | (quint32(quint8(value[1])) << 16) |
-                       (quint32(quint8(value[2])) << 8) | quint32(quint8(value[3])));
+            m_acked.rate = (quint32(quint8(value[0])) << 24) | (quint32(quint8(value[1])) << 16) |
+                           (quint32(quint8(value[2])) << 8) | quint32(quint8(value[3]));
         break;
     case ServerOffset + SetDataSize:
         m_acked.dataSize = quint8(value[0]);

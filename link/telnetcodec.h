@@ -35,7 +35,7 @@ public:
 
     struct Acknowledged
     {
-        std::optional<qint32> rate;
+        std::optional<quint32> rate; // the four bytes as the server sent them, unsigned
         std::optional<quint8> dataSize, parity, stopSize;
         bool complete() const { return rate && dataSize && parity && stopSize; }
     };

@@ -46,15 +46,18 @@ quint8 unit(const QByteArray &frame)
     return quint8(frame[HeaderSize - 1]);
 }
 
-QByteArray Splitter::next(bool &bad, int &badLength)
+QByteArray Splitter::next(HeaderFault &fault)
 {
-    bad = false;
+    fault = {};
     if (m_data.size() < HeaderSize)
         return {};
+    const int protocol = word(m_data, 2);
     const int length = word(m_data, 4);
-    if (word(m_data, 2) != 0 || length < ShortestLength || length > LongestLength) {
-        bad = true;
-        badLength = length;
+    if (protocol != 0)
+        fault = {HeaderFault::Kind::Protocol, protocol};
+    else if (length < ShortestLength || length > LongestLength)
+        fault = {HeaderFault::Kind::Length, length};
+    if (fault.isFault()) {
         m_data.clear();
         return {};
     }

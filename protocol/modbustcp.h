@@ -23,15 +23,29 @@ QByteArray toRtu(const QByteArray &frame);
 quint16 transaction(const QByteArray &frame);
 quint8 unit(const QByteArray &frame);
 
+// A header that cannot start a Modbus frame: after it, the stream cannot be read any further.
+struct HeaderFault
+{
+    enum class Kind
+    {
+        None,
+        Protocol, // a protocol id other than 0, Modbus's
+        Length,   // a length outside what a frame can have
+    };
+    Kind kind = Kind::None;
+    int value = 0; // the protocol id or the length, as the header gives it
+
+    bool isFault() const { return kind != Kind::None; }
+};
+
 // Takes whole frames from the front of a received stream, one at a time.
 class Splitter
 {
 public:
     void append(const QByteArray &bytes) { m_data.append(bytes); }
-    // The next whole frame, or an empty array when it has not all come. A header that cannot
-    // start a frame (protocol not 0, a length outside what a frame can have) sets `badLength`
-    // to its length field, and the stream cannot be read any further.
-    QByteArray next(bool &bad, int &badLength);
+    // The next whole frame, or an empty array when it has not all come or the header is one
+    // that `fault` then names.
+    QByteArray next(HeaderFault &fault);
     void clear() { m_data.clear(); }
 
 private:

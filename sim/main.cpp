@@ -144,8 +144,16 @@ int main(int argc, char **argv)
     };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2})
-        sigaction(number, &action, nullptr);
+    // A signal ignored at start stays ignored: a script's background job runs with SIGINT
+    // ignored, so that Ctrl-C at the terminal ends the script but not the simulator it started;
+    // nohup ignores SIGHUP.
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2}) {
+        struct sigaction before
+        {
+        };
+        if (sigaction(number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            sigaction(number, &action, nullptr);
+    }
     std::signal(SIGPIPE, SIG_IGN);
 
     PtyLine line;

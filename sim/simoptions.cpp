@@ -1,87 +1,18 @@
 #include "simoptions.h"
 
+#include "helplayout.h"
+
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <set>
-
-std::string simUsage()
-{
-    return QCoreApplication::translate("SimOptions", R"(Usage: taven9-sim [options]
-
-A virtual TAVEN9 temperature transmitter: a Modbus RTU slave (functions 03 and 06) on a
-pseudo-terminal. The first line on standard output is the terminal's path; open it as the
-serial port. It answers only while the line runs at its own rate, 8 data bits, no parity.
-
-Transmitter:
-  --address N          station address, 1 to 247 (default 1); it also answers address 0
-  --stations LIST      several transmitters on the one line, e.g. 1,2,7: each has its own
-                       registers, settings and temperatures and answers its own address; a
-                       request to address 0 is answered by all of them at once, and their
-                       replies collide on the line as damaged bytes. Instead of --address.
-  --baud RATE          its own line rate (default 9600): 300, 600, 1200, 2400, 4800, 9600,
-                       19200, 38400, 43000, 56000, 57600 or 115200
-  --temps T0,T1,T2,T3  fixed temperatures in degrees, at most one decimal: T0 is register
-                       0x0000, T1 to T3 are 0x0028 to 0x002A; -204.8 is the error value.
-                       Without it they drift slowly around room values.
-  --auto-send S        start with automatic send on, every S seconds (1 to 255); writing
-                       registers 0x0004 and 0x0005 switches it as on the transmitter. The frame
-                       is its address, 03, 06 and the three live temperatures, with CRC.
-
-Line:
-  --link PATH          make PATH a symbolic link to the terminal (removed on exit); a PATH
-                       that exists is refused, unless it is a link that an earlier run left
-                       to a terminal that is gone
-  --echo               copy every byte the master sends back to it at once, before any
-                       reply, as a 2-wire adapter without echo suppression does
-  --line-timing        hold each reply until its request and its reply would have crossed the
-                       line, 10 bits a byte at the line rate
-  --mismatch MODE      at a line rate not its own: "silent" (default) sends nothing, "noise"
-                       sends the garbage a receiver would make of it
-
-Network (one client at a time each; the terminal stays open as well):
-  --listen HOST:PORT   serve the line as raw RTU bytes over TCP, as a serial device server's
-                       raw port does (port 0: one the system picks)
-  --listen-modbus-tcp HOST:PORT
-                       serve it as a Modbus TCP gateway in front of the line: requests with
-                       the TCP header, exception 0B when the transmitter does not answer
-  --any-address        allow addresses other than loopback (127.0.0.0/8, ::1) above
-  Each listening address is printed on a line of its own after the terminal's path. A client
-  has the line open as a program on the terminal does (so --exit-when-unused counts it).
-
-Faults, for testing the tool (--temps, --delay, --bad-crc and --error-channel take a station
-prefix, e.g. --bad-crc 7:1, to apply to that station alone):
-  --delay MS           answer MS milliseconds late (on top of --line-timing)
-  --bad-crc N          damage the CRC of every Nth reply
-  --error-channel N    report the error value -204.8 on channel N (0 to 3); may be repeated
-  --noise MS           send a burst of 1 to 4 random bytes every MS milliseconds
-  --silent             hear nothing and answer nothing, as a transmitter without power
-  --outage N:FROM-TO   station N hears nothing from FROM to TO seconds after start
-  --seed N             seed for noise and garbage bytes (default 1)
-  --ignore-writes      echo every write but keep the old value
-  --silent-after-write take the first write, then hear nothing, as a transmitter that lost
-                       power or the line after it
-
-Running:
-  --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1;
-                       FILE is made or replaced only as a regular file; with several
-                       stations each one's counters follow, as station_N_requests=...
-  SIGUSR2              the operator swaps the unit: the first takes it off the line (silent),
-                       the next puts a fresh one on it at the settings it started with
-  --exit-when-unused S exit once no program but this one has had the terminal open for S
-                       seconds (counted from start and from each last close); without it, it
-                       runs until SIGINT or SIGTERM
-  --verbose            log every frame received and sent to standard error
-  -h, --help           show this text
-  -v, --version        show the version
-)")
-        .toStdString();
-}
 
 std::string simText(const QString &form, std::initializer_list<std::string> args)
 {
@@ -192,271 +123,593 @@ std::optional<std::int16_t> parseTenths(const std::string &text)
     return std::int16_t(tenths);
 }
 
-std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, std::string &error)
+namespace {
+
+// What reading the command line carries from one option to the next.
+struct SimParse
 {
     SimOptions options;
-    // --help asks for nothing else: it wins over every other argument, mistakes included.
-    for (const std::string &arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return options;
-        }
-    }
-    std::vector<std::uint8_t> addresses;
+    std::vector<std::uint8_t> addresses; // --stations
     bool addressGiven = false;
     // What an option with a station prefix sets, applied once the stations are known.
     std::vector<std::pair<std::uint8_t, std::function<void(StationSetup &)>>> perStation;
+    std::string name; // the option being read
+    // The station that the value's prefix names; none for every station.
+    std::optional<std::uint8_t> only;
+    std::string error;
+
+    bool fail(const std::string &message)
+    {
+        error = message;
+        return false;
+    }
+    bool number(const std::string &text, unsigned long min, unsigned long max, unsigned long &out)
+    {
+        const auto parsed = parseUnsigned(text, max);
+        if (!parsed || *parsed < min)
+            return fail(
+                simText(QCoreApplication::translate(
+                            "SimOptions", "%1 takes a whole number from %2 to %3, not \"%4\""),
+                        {name, std::to_string(min), std::to_string(max), text}));
+        out = *parsed;
+        return true;
+    }
+    // `apply` for the station that the prefix named, or `forEvery` for all of them.
+    void set(std::function<void(StationSetup &)> apply, const std::function<void()> &forEvery)
+    {
+        if (only)
+            perStation.emplace_back(*only, std::move(apply));
+        else
+            forEvery();
+    }
+};
+
+enum class Section
+{
+    Transmitter,
+    Line,
+    Network,
+    Faults,
+    Running,
+};
+
+// One option: its name and value in the help, the part of the help it stands in, its help line
+// and where its value is kept. A row without `take` is a line of the help alone (a signal).
+struct SimOption
+{
+    const char *name;
+    const char *shortName;
+    const char *value; // none: a switch
+    Section section;
+    QString (*help)();
+    bool (*take)(SimParse &parse, const std::string &value);
+    bool prefixed = false; // the value may start with a station, "7:1"
+    bool says = false;     // --help and --version: the program says it and ends
+
+    QString term() const
+    {
+        QString shown = QString::fromLatin1(name);
+        if (shortName)
+            shown = QString::fromLatin1(shortName) + QStringLiteral(", ") + shown;
+        if (value)
+            shown += QLatin1Char(' ') + QString::fromLatin1(value);
+        return shown;
+    }
+};
+
+// A switch: given, it sets `Member`.
+template <auto Member> bool setSwitch(SimParse &p, const std::string &)
+{
+    p.options.*Member = true;
+    return true;
+}
+
+// A whole number from Min to Max, kept in `Member`.
+template <auto Member, unsigned long Min, unsigned long Max>
+bool keepNumber(SimParse &p, const std::string &value)
+{
+    unsigned long n = 0;
+    if (!p.number(value, Min, Max, n))
+        return false;
+    p.options.*Member = unsigned(n);
+    return true;
+}
+
+// A file or an address: anything but an empty one, which names `what` it needs.
+bool keepText(SimParse &p, std::string &kept, const std::string &value, const QString &needs)
+{
+    kept = value;
+    if (value.empty())
+        return p.fail(simText(needs, {p.name}));
+    return true;
+}
+
+const std::vector<SimOption> &simOptions()
+{
+    static const std::vector<SimOption> table = {
+        {"--address", nullptr, "N", Section::Transmitter,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions", "station address, 1 to 247 (default 1); it also answers address 0");
+         },
+         [](SimParse &p, const std::string &value) {
+             unsigned long n = 0;
+             if (!p.number(value, 1, 247, n))
+                 return false;
+             p.options.transmitter.address = std::uint8_t(n);
+             p.addressGiven = true;
+             return true;
+         }},
+        {"--stations", nullptr, "LIST", Section::Transmitter,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "several transmitters on the one line, e.g. 1,2,7: each has its own "
+                 "registers, settings and temperatures and answers its own address; a "
+                 "request to address 0 is answered by all of them at once, and their "
+                 "replies collide on the line as damaged bytes. Instead of --address.");
+         },
+         [](SimParse &p, const std::string &value) {
+             p.addresses.clear();
+             std::set<unsigned long> seen;
+             for (const std::string &part : split(value, ',')) {
+                 const auto address = parseUnsigned(part, 247);
+                 if (!address || *address < 1 || !seen.insert(*address).second)
+                     return p.fail(simText(QCoreApplication::translate(
+                                               "SimOptions",
+                                               "--stations takes a list of different station "
+                                               "addresses from 1 to 247, e.g. 1,2,7, not \"%1\""),
+                                           {value}));
+                 p.addresses.push_back(std::uint8_t(*address));
+             }
+             return true;
+         }},
+        {"--baud", nullptr, "RATE", Section::Transmitter,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "its own line rate (default 9600): 300, 600, 1200, 2400, 4800, 9600, "
+                 "19200, 38400, 43000, 56000, 57600 or 115200");
+         },
+         [](SimParse &p, const std::string &value) {
+             const auto rate = parseUnsigned(value, 1000000);
+             if (!rate || Transmitter::codeOfRate(std::uint32_t(*rate)) < 0)
+                 return p.fail(
+                     simText(QCoreApplication::translate(
+                                 "SimOptions",
+                                 "--baud takes one of 300, 600, 1200, 2400, 4800, 9600, 19200, "
+                                 "38400, 43000, 56000, 57600, 115200, not \"%1\""),
+                             {value}));
+             p.options.transmitter.rate = std::uint32_t(*rate);
+             return true;
+         }},
+        {"--temps", nullptr, "T0,T1,T2,T3", Section::Transmitter,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions", "fixed temperatures in degrees, at most one decimal: T0 is register "
+                               "0x0000, T1 to T3 are 0x0028 to 0x002A; -204.8 is the error value. "
+                               "Without it they drift slowly around room values.");
+         },
+         [](SimParse &p, const std::string &value) {
+             const auto parts = split(value, ',');
+             bool good = parts.size() == 4;
+             std::array<std::optional<std::int16_t>, 4> temperatures;
+             for (std::size_t c = 0; good && c < 4; ++c) {
+                 temperatures[c] = parseTenths(parts[c]);
+                 good = temperatures[c].has_value();
+             }
+             if (!good)
+                 return p.fail(simText(
+                     QCoreApplication::translate(
+                         "SimOptions",
+                         "--temps takes four temperatures T0,T1,T2,T3 in degrees with at most "
+                         "one decimal, from -3276.8 to 3276.7 (e.g. 25.0,25.1,-0.5,-204.8), not "
+                         "\"%1\""),
+                     {value}));
+             p.set([temperatures](StationSetup &s) { s.transmitter.temperatures = temperatures; },
+                   [&] { p.options.transmitter.temperatures = temperatures; });
+             return true;
+         },
+         true},
+        {"--auto-send", nullptr, "S", Section::Transmitter,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "start with automatic send on, every S seconds (1 to 255); writing "
+                 "registers 0x0004 and 0x0005 switches it as on the transmitter. The frame "
+                 "is its address, 03, 06 and the three live temperatures, with CRC.");
+         },
+         [](SimParse &p, const std::string &value) {
+             unsigned long n = 0;
+             if (!p.number(value, 1, 255, n))
+                 return false;
+             p.options.transmitter.autoSend = true;
+             p.options.transmitter.autoInterval = std::uint16_t(n);
+             return true;
+         }},
+
+        {"--link", nullptr, "PATH", Section::Line,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "make PATH a symbolic link to the terminal (removed on exit); a PATH that "
+                 "exists is refused, unless it is a link that an earlier run left to a "
+                 "terminal that is gone");
+         },
+         [](SimParse &p, const std::string &value) {
+             return keepText(p, p.options.linkPath, value,
+                             QCoreApplication::translate("SimOptions", "--link needs a path"));
+         }},
+        {"--echo", nullptr, nullptr, Section::Line,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "copy every byte the master sends back to it at once, before any reply, "
+                 "as a 2-wire adapter without echo suppression does");
+         },
+         setSwitch<&SimOptions::echo>},
+        {"--line-timing", nullptr, nullptr, Section::Line,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "hold each reply until its request and its reply would have crossed the "
+                 "line, 10 bits a byte at the line rate");
+         },
+         setSwitch<&SimOptions::lineTiming>},
+        {"--mismatch", nullptr, "MODE", Section::Line,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "at a line rate not its own: \"silent\" (default) sends nothing, \"noise\" "
+                 "sends the garbage a receiver would make of it");
+         },
+         [](SimParse &p, const std::string &value) {
+             if (value != "silent" && value != "noise")
+                 return p.fail(simText(
+                     QCoreApplication::translate(
+                         "SimOptions", "--mismatch takes \"silent\" or \"noise\", not \"%1\""),
+                     {value}));
+             p.options.mismatchNoise = value == "noise";
+             return true;
+         }},
+
+        {"--listen", nullptr, "HOST:PORT", Section::Network,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "serve the line as raw RTU bytes over TCP, as a serial device server's raw "
+                 "port does (port 0: one the system picks)");
+         },
+         [](SimParse &p, const std::string &value) {
+             return keepText(p, p.options.listen, value,
+                             QCoreApplication::translate("SimOptions", "%1 needs HOST:PORT"));
+         }},
+        {"--listen-modbus-tcp", nullptr, "HOST:PORT", Section::Network,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "serve it as a Modbus TCP gateway in front of the line: requests with the "
+                 "TCP header, exception 0B when the transmitter does not answer");
+         },
+         [](SimParse &p, const std::string &value) {
+             return keepText(p, p.options.listenModbusTcp, value,
+                             QCoreApplication::translate("SimOptions", "%1 needs HOST:PORT"));
+         }},
+        {"--any-address", nullptr, nullptr, Section::Network,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions", "allow addresses other than loopback (127.0.0.0/8, ::1) above");
+         },
+         setSwitch<&SimOptions::anyAddress>},
+
+        {"--delay", nullptr, "MS", Section::Faults,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions", "answer MS milliseconds late (on top of --line-timing)");
+         },
+         [](SimParse &p, const std::string &value) {
+             unsigned long n = 0;
+             if (!p.number(value, 0, 600000, n))
+                 return false;
+             p.set([n](StationSetup &s) { s.delayMs = unsigned(n); },
+                   [&] { p.options.delayMs = unsigned(n); });
+             return true;
+         },
+         true},
+        {"--bad-crc", nullptr, "N", Section::Faults,
+         [] {
+             return QCoreApplication::translate("SimOptions", "damage the CRC of every Nth reply");
+         },
+         [](SimParse &p, const std::string &value) {
+             unsigned long n = 0;
+             if (!p.number(value, 1, 1000000000, n))
+                 return false;
+             p.set([n](StationSetup &s) { s.badCrcEvery = unsigned(n); },
+                   [&] { p.options.badCrcEvery = unsigned(n); });
+             return true;
+         },
+         true},
+        {"--error-channel", nullptr, "N", Section::Faults,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "report the error value -204.8 on channel N (0 to 3); may be repeated");
+         },
+         [](SimParse &p, const std::string &value) {
+             unsigned long n = 0;
+             if (!p.number(value, 0, 3, n))
+                 return false;
+             p.set([n](StationSetup &s) { s.transmitter.errorChannel[n] = true; },
+                   [&] { p.options.transmitter.errorChannel[n] = true; });
+             return true;
+         },
+         true},
+        {"--noise", nullptr, "MS", Section::Faults,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions", "send a burst of 1 to 4 random bytes every MS milliseconds");
+         },
+         keepNumber<&SimOptions::noiseEveryMs, 1, 3600000>},
+        {"--silent", nullptr, nullptr, Section::Faults,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions", "hear nothing and answer nothing, as a transmitter without power");
+         },
+         setSwitch<&SimOptions::silent>},
+        {"--outage", nullptr, "N:FROM-TO", Section::Faults,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions", "station N hears nothing from FROM to TO seconds after start");
+         },
+         [](SimParse &p, const std::string &value) {
+             std::string text = value;
+             const auto n = stationPrefix(text);
+             const auto dash = text.find('-');
+             const auto from = parseSeconds(text.substr(0, dash));
+             std::optional<double> to;
+             if (dash != std::string::npos)
+                 to = parseSeconds(text.substr(dash + 1));
+             if (!n || *n == 0 || !from || !to || *to <= *from)
+                 return p.fail(simText(QCoreApplication::translate(
+                                           "SimOptions",
+                                           "--outage takes a station and a time span in seconds, "
+                                           "N:FROM-TO (e.g. 2:3-6.5), not \"%1\""),
+                                       {value}));
+             const std::pair<double, double> span{*from, *to};
+             p.perStation.emplace_back(std::uint8_t(*n),
+                                       [span](StationSetup &s) { s.outage = span; });
+             return true;
+         }},
+        {"--seed", nullptr, "N", Section::Faults,
+         [] {
+             return QCoreApplication::translate("SimOptions",
+                                                "seed for noise and garbage bytes (default 1)");
+         },
+         keepNumber<&SimOptions::seed, 0, 4294967295UL>},
+        {"--ignore-writes", nullptr, nullptr, Section::Faults,
+         [] {
+             return QCoreApplication::translate("SimOptions",
+                                                "echo every write but keep the old value");
+         },
+         setSwitch<&SimOptions::ignoreWrites>},
+        {"--silent-after-write", nullptr, nullptr, Section::Faults,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "take the first write, then hear nothing, as a transmitter that lost "
+                 "power or the line after it");
+         },
+         setSwitch<&SimOptions::silentAfterWrite>},
+
+        {"--stats", nullptr, "FILE", Section::Running,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "write counters (key=value lines) to FILE on exit and on SIGUSR1; FILE is "
+                 "made or replaced only as a regular file; with several stations each "
+                 "one's counters follow, as station_N_requests=...");
+         },
+         [](SimParse &p, const std::string &value) {
+             return keepText(
+                 p, p.options.statsPath, value,
+                 QCoreApplication::translate("SimOptions", "--stats needs a file name"));
+         }},
+        {"SIGUSR2", nullptr, nullptr, Section::Running,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "the operator swaps the unit: the first takes it off the line (silent), "
+                 "the next puts a fresh one on it at the settings it started with");
+         },
+         nullptr},
+        {"--exit-when-unused", nullptr, "S", Section::Running,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions",
+                 "exit once no program but this one has had the terminal open for S "
+                 "seconds (counted from start and from each last close); without it, it "
+                 "runs until SIGINT or SIGTERM");
+         },
+         keepNumber<&SimOptions::exitWhenUnusedSeconds, 1, 86400>},
+        {"--verbose", nullptr, nullptr, Section::Running,
+         [] {
+             return QCoreApplication::translate(
+                 "SimOptions", "log every frame received and sent to standard error");
+         },
+         setSwitch<&SimOptions::verbose>},
+        {"--help", "-h", nullptr, Section::Running,
+         [] { return QCoreApplication::translate("SimOptions", "show this text"); },
+         [](SimParse &p, const std::string &) { return p.options.help = true; }, false, true},
+        {"--version", "-v", nullptr, Section::Running,
+         [] { return QCoreApplication::translate("SimOptions", "show the version"); },
+         [](SimParse &p, const std::string &) { return p.options.version = true; }, false, true},
+    };
+    return table;
+}
+
+const SimOption *findSimOption(const std::string &name)
+{
+    for (const SimOption &option : simOptions())
+        if (option.take && (name == option.name || (option.shortName && name == option.shortName)))
+            return &option;
+    return nullptr;
+}
+
+// "a, b and c" in the locale's language.
+QString listed(const QStringList &words)
+{
+    if (words.size() < 2)
+        return words.join(QString());
+    return QCoreApplication::translate("SimOptions", "%1 and %2")
+        .arg(words.mid(0, words.size() - 1).join(QCoreApplication::translate("SimOptions", ", ")),
+             words.last());
+}
+
+QString sectionTitle(Section section)
+{
+    switch (section) {
+    case Section::Transmitter:
+        return QCoreApplication::translate("SimOptions", "Transmitter:");
+    case Section::Line:
+        return QCoreApplication::translate("SimOptions", "Line:");
+    case Section::Network:
+        return QCoreApplication::translate(
+            "SimOptions", "Network (one client at a time each; the terminal stays open as well):");
+    case Section::Faults: {
+        QStringList prefixed;
+        for (const SimOption &option : simOptions())
+            if (option.prefixed)
+                prefixed << QString::fromLatin1(option.name);
+        return QCoreApplication::translate(
+                   "SimOptions",
+                   "Faults, for testing the tool (%1 take a station prefix, e.g. --bad-crc 7:1, to "
+                   "apply to that station alone):")
+            .arg(listed(prefixed));
+    }
+    case Section::Running:
+        return QCoreApplication::translate("SimOptions", "Running:");
+    }
+    return {};
+}
+
+// What a part of the help says after its options.
+QString sectionNote(Section section)
+{
+    if (section == Section::Network)
+        return QCoreApplication::translate(
+            "SimOptions",
+            "Each listening address is printed on a line of its own after the terminal's "
+            "path. A client has the line open as a program on the terminal does (so "
+            "--exit-when-unused counts it).");
+    return {};
+}
+
+} // namespace
+
+std::string simUsage()
+{
+    // Where the texts of the options start.
+    constexpr int TextColumn = 23;
+    QString help =
+        QCoreApplication::translate("SimOptions", "Usage: taven9-sim [options]") +
+        QStringLiteral("\n\n") +
+        HelpLayout::paragraph(
+            QCoreApplication::translate(
+                "SimOptions",
+                "A virtual TAVEN9 temperature transmitter: a Modbus RTU slave (functions 03 and "
+                "06) "
+                "on a pseudo-terminal. The first line on standard output is the terminal's path; "
+                "open it as the serial port. It answers only while the line runs at its own rate, "
+                "8 data bits, no parity."),
+            0);
+    for (Section section : {Section::Transmitter, Section::Line, Section::Network, Section::Faults,
+                            Section::Running}) {
+        help += QLatin1Char('\n') + HelpLayout::paragraph(sectionTitle(section), 0);
+        for (const SimOption &option : simOptions())
+            if (option.section == section)
+                help += HelpLayout::entry(option.term(), option.help(), 2, TextColumn);
+        const QString note = sectionNote(section);
+        if (!note.isEmpty())
+            help += HelpLayout::paragraph(note, 2);
+    }
+    return help.toStdString();
+}
+
+std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, std::string &error)
+{
+    SimParse p;
+    // --help asks for nothing else: it wins over every other argument, mistakes included.
+    for (const std::string &arg : args) {
+        const SimOption *option = findSimOption(arg);
+        if (option && option->says && std::string(option->name) == "--help") {
+            p.options.help = true;
+            return p.options;
+        }
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         // --name=value as well as --name value, as taven9-cli takes them.
-        std::string name = args[i];
+        p.name = args[i];
         std::optional<std::string> given;
-        const auto equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            given = name.substr(equals + 1);
-            name.resize(equals);
+        const auto equals = p.name.find('=');
+        if (p.name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            given = p.name.substr(equals + 1);
+            p.name.resize(equals);
         }
-        bool valueTaken = false;
-        auto value = [&](std::string &out) {
-            valueTaken = true;
+        const SimOption *option = findSimOption(p.name);
+        if (!option) {
+            error = simText(
+                QCoreApplication::translate("SimOptions", "unknown option \"%1\" (see --help)"),
+                {p.name});
+            return std::nullopt;
+        }
+        std::string value;
+        if (option->value) {
             if (given) {
-                out = *given;
-                return true;
+                value = *given;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                error = simText(QCoreApplication::translate("SimOptions", "%1 needs a value"),
+                                {p.name});
+                return std::nullopt;
             }
-            if (i + 1 >= args.size()) {
-                error =
-                    simText(QCoreApplication::translate("SimOptions", "%1 needs a value"), {name});
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        // Takes the value's station prefix off; false for one that names no station.
-        auto station = [&](std::string &text, std::optional<std::uint8_t> &out) {
-            const std::string given = text;
-            const auto n = stationPrefix(text);
-            if (n && *n == 0) {
+        }
+        p.only.reset();
+        if (option->prefixed) {
+            const std::string whole = value;
+            const auto station = stationPrefix(value);
+            if (station && *station == 0) {
                 error = simText(
                     QCoreApplication::translate(
                         "SimOptions", "%1 takes a station prefix from 1 to 247, not \"%2\""),
-                    {name, given});
-                return false;
-            }
-            if (n)
-                out = std::uint8_t(*n);
-            return true;
-        };
-        std::optional<std::uint8_t> only;
-        auto number = [&](unsigned long min, unsigned long max, unsigned long &out,
-                          bool prefixed = false) {
-            std::string text;
-            if (!value(text))
-                return false;
-            if (prefixed && !station(text, only))
-                return false;
-            const auto parsed = parseUnsigned(text, max);
-            if (!parsed || *parsed < min) {
-                error =
-                    simText(QCoreApplication::translate(
-                                "SimOptions", "%1 takes a whole number from %2 to %3, not \"%4\""),
-                            {name, std::to_string(min), std::to_string(max), text});
-                return false;
-            }
-            out = *parsed;
-            return true;
-        };
-        unsigned long n = 0;
-        std::string text;
-        if (name == "--link") {
-            if (!value(options.linkPath))
-                return std::nullopt;
-            if (options.linkPath.empty()) {
-                error = simText(QCoreApplication::translate("SimOptions", "--link needs a path"));
+                    {p.name, whole});
                 return std::nullopt;
             }
-        } else if (name == "--listen" || name == "--listen-modbus-tcp") {
-            std::string &target = name == "--listen" ? options.listen : options.listenModbusTcp;
-            if (!value(target))
-                return std::nullopt;
-            if (target.empty()) {
-                error = simText(QCoreApplication::translate("SimOptions", "%1 needs HOST:PORT"),
-                                {name});
-                return std::nullopt;
-            }
-        } else if (name == "--any-address") {
-            options.anyAddress = true;
-        } else if (name == "--address") {
-            if (!number(1, 247, n))
-                return std::nullopt;
-            options.transmitter.address = std::uint8_t(n);
-            addressGiven = true;
-        } else if (name == "--stations") {
-            if (!value(text))
-                return std::nullopt;
-            addresses.clear();
-            std::set<unsigned long> seen;
-            for (const std::string &part : split(text, ',')) {
-                const auto address = parseUnsigned(part, 247);
-                if (!address || *address < 1 || !seen.insert(*address).second) {
-                    error = simText(QCoreApplication::translate(
-                                        "SimOptions",
-                                        "--stations takes a list of different station addresses "
-                                        "from 1 to 247, e.g. 1,2,7, not \"%1\""),
-                                    {text});
-                    return std::nullopt;
-                }
-                addresses.push_back(std::uint8_t(*address));
-            }
-        } else if (name == "--baud") {
-            if (!value(text))
-                return std::nullopt;
-            const auto rate = parseUnsigned(text, 1000000);
-            if (!rate || Transmitter::codeOfRate(std::uint32_t(*rate)) < 0) {
-                error = simText(QCoreApplication::translate(
-                                    "SimOptions",
-                                    "--baud takes one of 300, 600, 1200, 2400, 4800, 9600, "
-                                    "19200, 38400, 43000, 56000, 57600, 115200, not \"%1\""),
-                                {text});
-                return std::nullopt;
-            }
-            options.transmitter.rate = std::uint32_t(*rate);
-        } else if (name == "--temps") {
-            if (!value(text) || !station(text, only))
-                return std::nullopt;
-            const auto parts = split(text, ',');
-            bool good = parts.size() == 4;
-            std::array<std::optional<std::int16_t>, 4> temperatures;
-            for (std::size_t c = 0; good && c < 4; ++c) {
-                temperatures[c] = parseTenths(parts[c]);
-                good = temperatures[c].has_value();
-            }
-            if (good && only)
-                perStation.emplace_back(*only, [temperatures](StationSetup &s) {
-                    s.transmitter.temperatures = temperatures;
-                });
-            else if (good)
-                options.transmitter.temperatures = temperatures;
-            if (!good) {
-                error = simText(
-                    QCoreApplication::translate(
-                        "SimOptions",
-                        "--temps takes four temperatures T0,T1,T2,T3 in degrees with at most one "
-                        "decimal, from -3276.8 to 3276.7 (e.g. 25.0,25.1,-0.5,-204.8), not \"%1\""),
-                    {text});
-                return std::nullopt;
-            }
-        } else if (name == "--auto-send") {
-            if (!number(1, 255, n))
-                return std::nullopt;
-            options.transmitter.autoSend = true;
-            options.transmitter.autoInterval = std::uint16_t(n);
-        } else if (name == "--echo") {
-            options.echo = true;
-        } else if (name == "--line-timing") {
-            options.lineTiming = true;
-        } else if (name == "--mismatch") {
-            if (!value(text))
-                return std::nullopt;
-            if (text != "silent" && text != "noise") {
-                error = simText(
-                    QCoreApplication::translate(
-                        "SimOptions", "--mismatch takes \"silent\" or \"noise\", not \"%1\""),
-                    {text});
-                return std::nullopt;
-            }
-            options.mismatchNoise = text == "noise";
-        } else if (name == "--delay") {
-            if (!number(0, 600000, n, true))
-                return std::nullopt;
-            if (only)
-                perStation.emplace_back(*only, [n](StationSetup &s) { s.delayMs = unsigned(n); });
-            else
-                options.delayMs = unsigned(n);
-        } else if (name == "--bad-crc") {
-            if (!number(1, 1000000000, n, true))
-                return std::nullopt;
-            if (only)
-                perStation.emplace_back(*only,
-                                        [n](StationSetup &s) { s.badCrcEvery = unsigned(n); });
-            else
-                options.badCrcEvery = unsigned(n);
-        } else if (name == "--error-channel") {
-            if (!number(0, 3, n, true))
-                return std::nullopt;
-            if (only)
-                perStation.emplace_back(
-                    *only, [n](StationSetup &s) { s.transmitter.errorChannel[n] = true; });
-            else
-                options.transmitter.errorChannel[n] = true;
-        } else if (name == "--outage") {
-            if (!value(text))
-                return std::nullopt;
-            const std::string given = text;
-            const auto n = stationPrefix(text);
-            const auto dash = text.find('-');
-            const auto from = parseSeconds(text.substr(0, dash));
-            std::optional<double> to;
-            if (dash != std::string::npos)
-                to = parseSeconds(text.substr(dash + 1));
-            if (!n || *n == 0 || !from || !to || *to <= *from) {
-                error = simText(QCoreApplication::translate(
-                                    "SimOptions", "--outage takes a station and a time span in "
-                                                  "seconds, N:FROM-TO (e.g. 2:3-6.5), not \"%1\""),
-                                {given});
-                return std::nullopt;
-            }
-            const std::pair<double, double> span{*from, *to};
-            perStation.emplace_back(std::uint8_t(*n), [span](StationSetup &s) { s.outage = span; });
-        } else if (name == "--noise") {
-            if (!number(1, 3600000, n))
-                return std::nullopt;
-            options.noiseEveryMs = unsigned(n);
-        } else if (name == "--silent") {
-            options.silent = true;
-        } else if (name == "--ignore-writes") {
-            options.ignoreWrites = true;
-        } else if (name == "--silent-after-write") {
-            options.silentAfterWrite = true;
-        } else if (name == "--seed") {
-            if (!number(0, 4294967295UL, n))
-                return std::nullopt;
-            options.seed = std::uint32_t(n);
-        } else if (name == "--stats") {
-            if (!value(options.statsPath))
-                return std::nullopt;
-            if (options.statsPath.empty()) {
-                error =
-                    simText(QCoreApplication::translate("SimOptions", "--stats needs a file name"));
-                return std::nullopt;
-            }
-        } else if (name == "--exit-when-unused") {
-            if (!number(1, 86400, n))
-                return std::nullopt;
-            options.exitWhenUnusedSeconds = unsigned(n);
-        } else if (name == "--version" || name == "-v") {
-            options.version = true;
-            return options;
-        } else if (name == "--verbose") {
-            options.verbose = true;
-        } else {
-            error = simText(
-                QCoreApplication::translate("SimOptions", "unknown option \"%1\" (see --help)"),
-                {name});
+            if (station)
+                p.only = std::uint8_t(*station);
+        }
+        if (!option->take(p, value)) {
+            error = p.error;
             return std::nullopt;
         }
-        if (given && !valueTaken) {
-            error = simText(QCoreApplication::translate("SimOptions", "%1 takes no value"), {name});
+        if (option->says)
+            return p.options;
+        if (given && !option->value) {
+            error =
+                simText(QCoreApplication::translate("SimOptions", "%1 takes no value"), {p.name});
             return std::nullopt;
         }
     }
-    if (addressGiven && !addresses.empty()) {
+    SimOptions &options = p.options;
+    if (p.addressGiven && !p.addresses.empty()) {
         error = simText(QCoreApplication::translate(
-            "SimOptions",
-            "--address and --stations exclude each other: give the one station in --stations"));
+            "SimOptions", "--address and --stations exclude each other: give the one station in "
+                          "--stations"));
         return std::nullopt;
     }
-    if (addresses.empty())
-        addresses.push_back(options.transmitter.address);
-    for (std::uint8_t address : addresses) {
+    if (p.addresses.empty())
+        p.addresses.push_back(options.transmitter.address);
+    for (std::uint8_t address : p.addresses) {
         StationSetup station;
         station.transmitter = options.transmitter;
         station.transmitter.address = address;
@@ -464,15 +717,16 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string> &args, 
         station.badCrcEvery = options.badCrcEvery;
         options.stations.push_back(station);
     }
-    for (auto &[address, apply] : perStation) {
+    for (auto &[address, apply] : p.perStation) {
         const auto it = std::find_if(
             options.stations.begin(), options.stations.end(),
             [a = address](const StationSetup &s) { return s.transmitter.address == a; });
         if (it == options.stations.end()) {
-            error = simText(QCoreApplication::translate("SimOptions",
-                                                        "station %1 is named in an option but is "
-                                                        "not on the line (--address, --stations)"),
-                            {std::to_string(address)});
+            error =
+                simText(QCoreApplication::translate(
+                            "SimOptions", "station %1 is named in an option but is not on the line "
+                                          "(--address, --stations)"),
+                        {std::to_string(address)});
             return std::nullopt;
         }
         apply(*it);

@@ -28,6 +28,24 @@ constexpr auto ReplyWait = std::chrono::milliseconds(2000);
 constexpr std::uint8_t TargetFailedToRespond = 0x0B;
 // The MBAP header: transaction, protocol, length, unit.
 constexpr std::size_t HeaderSize = 7;
+// Requests a client may have waiting beyond the one on the line; past them the bridge stops
+// reading from it until it has answered, and the client's own sends wait (back-pressure).
+constexpr std::size_t MostPendingRequests = 16;
+
+// How many whole requests stand at the front of `stream`, counting up to `most`.
+std::size_t wholeRequests(const Bytes &stream, std::size_t most)
+{
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (count < most && stream.size() - at >= HeaderSize) {
+        const std::size_t length = std::size_t(stream[at + 4]) << 8 | stream[at + 5];
+        if (length < 2 || stream.size() - at < HeaderSize - 1 + length)
+            break;
+        at += HeaderSize - 1 + length;
+        ++count;
+    }
+    return count;
+}
 
 bool isLoopback(const sockaddr *address)
 {
@@ -220,9 +238,17 @@ void TcpBridge::run()
     };
 
     for (;;) {
+        // A client that sends faster than the line answers is not read from until it has been
+        // answered: what it sends waits in its own socket, not in this program's memory.
+        const bool clientWaits =
+            client >= 0 && m_mode == Mode::ModbusTcp &&
+            wholeRequests(fromClient, MostPendingRequests) >= MostPendingRequests;
         pollfd fds[3] = {{m_stop[0], POLLIN, 0},
                          {m_slave, POLLIN, 0},
-                         {client >= 0 ? client : m_listen, POLLIN, 0}};
+                         {clientWaits   ? -1
+                          : client >= 0 ? client
+                                        : m_listen,
+                          POLLIN, 0}};
         int timeout = -1;
         if (!header.empty()) {
             const auto left =

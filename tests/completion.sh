@@ -5,7 +5,7 @@
 #   tests/completion.sh CLI COMPLETION
 set -uo pipefail
 cli=$1
-# shellcheck source=../packaging/completion/taven9-cli
+# shellcheck source=../packaging/completion/taven9-cli.in
 . "$2"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/taven9-completion.XXXXXX")
@@ -115,6 +115,18 @@ if [ -n "$unknown" ]; then
     failures=$((failures + 1))
 fi
 echo "options in the help: $helped"
+
+# Each command's options: the ones every command takes and its own, as the program itself takes
+# them (it refuses another command's option by name), with --help and --version.
+# shellcheck source=tests/cli-options.sh
+. "$(dirname "$0")/cli-options.sh"
+table=$(cli_option_table)
+for command in $(cli_commands); do
+    check "taven9-cli $command -" "$({
+        sed -n -e 's/^\* //p' -e "s/^$command //p" <<<"$table"
+        printf '%s\n' -h --help -v --version
+    } | words)"
+done
 
 [ "$failures" = 0 ] && echo "all cases completed as expected"
 exit $((failures > 0))

@@ -1,6 +1,7 @@
 #include "adaptermap.h"
 #include "anotheruser.h"
 #include "portlisting.h"
+#include "portlock.h"
 #include "programrun.h"
 #include "pty.h"
 #include "simprocess.h"
@@ -17,7 +18,9 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,8 @@ struct FakeAdapters
     QTemporaryDir dir;
     QString serial() const { return dir.path() + QStringLiteral("/serial"); }
     QString ports() const { return dir.path() + QStringLiteral("/ports"); }
+    // The system's own serial ports, ttyS0 and on: none unless a test makes them.
+    QString devices() const { return dir.path() + QStringLiteral("/dev"); }
 
     FakeAdapters()
     {
@@ -37,6 +42,7 @@ struct FakeAdapters
                                               QFile::ReadOther | QFile::ExeOther);
         QDir().mkpath(serial() + QStringLiteral("/by-id"));
         QDir().mkpath(serial() + QStringLiteral("/by-path"));
+        QDir().mkpath(devices());
     }
     // Names `device` as the system names a plugged adapter; an empty `byId` gives it a by-path
     // name only, as an adapter without a serial number has.
@@ -65,6 +71,13 @@ struct FakeAdapters
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TAVEN9_SERIAL_DIR"), serial());
         environment.insert(QStringLiteral("TAVEN9_PORTS_DIR"), ports());
+        return environment;
+    }
+    // The same, with the system's own serial ports (COMn without an entry) the test's own.
+    QProcessEnvironment withDevices() const
+    {
+        QProcessEnvironment environment = this->environment();
+        environment.insert(QStringLiteral("TAVEN9_DEV_DIR"), devices());
         return environment;
     }
     // One start of the command line's port listing.
@@ -221,42 +234,184 @@ private slots:
     }
 
     // Nothing answers: on a COM port without an entry the message adds that the system's own
-    // /dev/ttyS device was used; on a mapped port it does not.
+    // ttyS device was used, in every command that opens one; on a mapped port it does not. The
+    // system's ttyS0 here is a silent terminal of the test's own.
     void noReplyOnADefaultPortSaysSo_data()
     {
         QTest::addColumn<QString>("port");
+        QTest::addColumn<QStringList>("command");
         QTest::addColumn<bool>("noted");
-        QTest::newRow("COM1, no entry") << QStringLiteral("COM1") << true;
-        QTest::newRow("COM3, mapped") << QStringLiteral("COM3") << false;
+        const QStringList read{QStringLiteral("read"), QStringLiteral("address")};
+        const QStringList scan{QStringLiteral("scan"), QStringLiteral("--to"), QStringLiteral("2"),
+                               QStringLiteral("--window"), QStringLiteral("20")};
+        QTest::newRow("read, COM1, no entry") << QStringLiteral("COM1") << read << true;
+        QTest::newRow("read, COM3, mapped") << QStringLiteral("COM3") << read << false;
+        QTest::newRow("scan, COM1, no entry") << QStringLiteral("COM1") << scan << true;
+        QTest::newRow("scan, COM3, mapped") << QStringLiteral("COM3") << scan << false;
+        QTest::newRow("watch, COM1, no entry")
+            << QStringLiteral("COM1")
+            << QStringList{QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("watch")}
+            << true;
+        QTest::newRow("watch with a log, COM1, no entry")
+            << QStringLiteral("COM1")
+            << QStringList{QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("watch"),
+                           QStringLiteral("--csv"), QStringLiteral("@/log.csv")}
+            << true;
     }
     void noReplyOnADefaultPortSaysSo()
     {
         QFETCH(QString, port);
+        QFETCH(QStringList, command);
         QFETCH(bool, noted);
-        if (noted && ::access("/dev/ttyS0", R_OK | W_OK) != 0)
-            QSKIP("this machine's /dev/ttyS0 cannot be opened here");
         FakeAdapters fake;
+        PtyPeer system;
         PtyPeer silent;
+        QVERIFY(QFile::link(system.slavePath(), fake.devices() + QStringLiteral("/ttyS0")));
         QVERIFY(QDir().mkpath(fake.ports()));
         QVERIFY(QFile::link(silent.slavePath(), fake.ports() + QStringLiteral("/com3")));
-        const ProgramRun run =
-            runProgram(qEnvironmentVariable("TAVEN9_CLI"),
-                       {QStringLiteral("--port"), port, QStringLiteral("--retries"),
-                        QStringLiteral("0"), QStringLiteral("--timeout"), QStringLiteral("20"),
-                        QStringLiteral("read"), QStringLiteral("address")},
-                       fake.environment());
-        // Another program (another test run) may hold the machine's /dev/ttyS0 just now.
-        if (noted && run.status == 3 && run.err.contains(QStringLiteral("占用")))
-            QSKIP("/dev/ttyS0 is held by another program just now");
+        command.replaceInStrings(QStringLiteral("@"), fake.dir.path());
+        const ProgramRun run = runProgram(
+            qEnvironmentVariable("TAVEN9_CLI"),
+            QStringList{QStringLiteral("--port"), port, QStringLiteral("--retries"),
+                        QStringLiteral("0"), QStringLiteral("--timeout"), QStringLiteral("20")} +
+                command,
+            fake.withDevices());
         QVERIFY2(run.status == 1, qPrintable(run.err));
-        const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY2(lines.value(0).contains(QStringLiteral("无有效应答")), qPrintable(run.err));
-        if (noted)
-            QCOMPARE(lines.value(1),
-                     QStringLiteral("taven9-cli: COM1 没有映射项，用的是系统默认的 /dev/ttyS0；"
-                                    "USB 串口适配器的串口号请用 taven9 --ports 查看"));
-        else
-            QCOMPARE(lines.size(), 1);
+        const QString note =
+            QStringLiteral("taven9-cli: COM1 没有映射项，用的是系统默认的 %1/ttyS0；"
+                           "USB 串口适配器的串口号请用 taven9 --ports 查看\n")
+                .arg(fake.devices());
+        QCOMPARE(run.err.count(note), noted ? 1 : 0);
+        // The requests went to the device that the port names.
+        QCOMPARE(system.readAvailable().isEmpty(), !noted);
+        QCOMPARE(silent.readAvailable().isEmpty(), noted);
+    }
+
+    // A COM port that an entry maps keeps waiting for that entry while it is away (the
+    // simulator's link goes when it stops, as a udev link goes with its adapter): the program
+    // never turns to the system's own device of that number, and goes on once the entry is back.
+    void comPortWaitsForItsEntry_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("away"); // what the program says when the port went
+        QTest::newRow("watch") << QStringList{QStringLiteral("watch")}
+                               << QStringLiteral("等待设备 COM1 重新接上");
+        QTest::newRow("watch with a log")
+            << QStringList{QStringLiteral("watch"), QStringLiteral("--csv"),
+                           QStringLiteral("@/log.csv")}
+            << QStringLiteral("port-lost");
+    }
+    void comPortWaitsForItsEntry()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QString, away);
+        FakeAdapters fake;
+        PtyPeer system;
+        QVERIFY(QFile::link(system.slavePath(), fake.devices() + QStringLiteral("/ttyS0")));
+        QVERIFY(QDir().mkpath(fake.ports()));
+        const QStringList simSetup{QStringLiteral("--link"), fake.ports() + QStringLiteral("/com1"),
+                                   QStringLiteral("--temps"),
+                                   QStringLiteral("21.5,25.1,-0.5,-204.8")};
+        auto sim = std::make_unique<SimProcess>();
+        QVERIFY(sim->start(simSetup));
+        command.replaceInStrings(QStringLiteral("@"), fake.dir.path());
+        QProcess watch;
+        watch.setProcessEnvironment(fake.withDevices());
+        watch.start(qEnvironmentVariable("TAVEN9_CLI"),
+                    QStringList{QStringLiteral("--port"), QStringLiteral("COM1"),
+                                QStringLiteral("--every"), QStringLiteral("0.2")} +
+                        command);
+        QString out;
+        QString err;
+        const auto collect = [&] {
+            out += QString::fromUtf8(watch.readAllStandardOutput());
+            err += QString::fromUtf8(watch.readAllStandardError());
+            return out + err;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(collect().contains(QStringLiteral("temps 25.1")), 20000);
+        sim.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(collect().contains(away), 20000);
+        QTest::qWait(1500); // several looks for the device, none of them at the system's ttyS0
+        QVERIFY(!QFile::exists(serialLockFilePath(system.slavePath())));
+        const qsizetype before = out.size();
+        SimProcess again;
+        QVERIFY(again.start(simSetup));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (collect(), out.mid(before).contains(QStringLiteral("temps 25.1"))), 20000);
+        watch.terminate();
+        QVERIFY(watch.waitForFinished(20000));
+        QCOMPARE(system.readAvailable(), QByteArray());
+        QVERIFY2(!err.contains(fake.devices()), qPrintable(err));
+    }
+
+    // Two programs start at once and find the same five new adapters: each adapter gets one
+    // number between them, whichever program made its entry.
+    void twoProgramsStartingAtOnceGiveOneNumberEach()
+    {
+        for (int trial = 0; trial < 5; ++trial) {
+            FakeAdapters fake;
+            std::vector<std::unique_ptr<PtyPeer>> adapters;
+            for (int n = 0; n < 5; ++n) {
+                adapters.push_back(std::make_unique<PtyPeer>());
+                fake.plug(adapters.back()->slavePath(), QStringLiteral("usb-Maker_A%1-if00").arg(n),
+                          {});
+            }
+            QProcess first;
+            QProcess second;
+            for (QProcess *program : {&first, &second}) {
+                program->setProcessEnvironment(fake.environment());
+                program->start(qEnvironmentVariable("TAVEN9_CLI"), {QStringLiteral("ports")});
+            }
+            QVERIFY(first.waitForFinished(20000) && second.waitForFinished(20000));
+            QStringList targets;
+            for (const QString &entry : fake.entries())
+                targets << entry.section(QStringLiteral(" -> "), 1);
+            QCOMPARE(targets.size(), 5);
+            targets.removeDuplicates();
+            QCOMPARE(targets.size(), 5);
+        }
+    }
+
+    // Only character devices that are terminals get a COM number; the other names under the
+    // serial directory (a link to a file that is no device, a directory, a named pipe, a
+    // regular file, a loop of links, the master side of a pseudo-terminal) are listed once each,
+    // with the reason, and mapped to nothing.
+    void onlySerialDevicesGetNumbers()
+    {
+        FakeAdapters fake;
+        PtyPeer adapter;
+        fake.plug(adapter.slavePath(), QStringLiteral("usb-Maker_A1-if00"), {});
+        const QString byId = fake.serial() + QStringLiteral("/by-id/");
+        QVERIFY(QFile::link(QStringLiteral("/etc/passwd"), byId + QStringLiteral("usb-file-link")));
+        QVERIFY(QDir().mkpath(byId + QStringLiteral("usb-folder")));
+        QVERIFY(::mkfifo(QFile::encodeName(byId + QStringLiteral("usb-fifo")).constData(), 0600) ==
+                0);
+        QFile file(byId + QStringLiteral("usb-plain"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(
+            QFile::link(byId + QStringLiteral("usb-loop-b"), byId + QStringLiteral("usb-loop-a")));
+        QVERIFY(
+            QFile::link(byId + QStringLiteral("usb-loop-a"), byId + QStringLiteral("usb-loop-b")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/ptmx"), byId + QStringLiteral("usb-ptmx")));
+
+        const QJsonObject listing = fake.start();
+        QCOMPARE(mappedNow(listing), QStringList{QStringLiteral("COM3")});
+        QCOMPARE(fake.entries(), QStringList{QStringLiteral("com3 -> ") + byId +
+                                             QStringLiteral("usb-Maker_A1-if00")});
+        QStringList notUsed;
+        for (const QJsonValue &name : listing.value(QStringLiteral("notAdapters")).toArray())
+            notUsed << QStringLiteral("%1: %2").arg(
+                name[QStringLiteral("name")].toString().mid(byId.size()),
+                name[QStringLiteral("reason")].toString());
+        QCOMPARE(
+            notUsed,
+            (QStringList{
+                QStringLiteral("usb-fifo: 命名管道"), QStringLiteral("usb-file-link: 普通文件"),
+                QStringLiteral("usb-folder: 目录"), QStringLiteral("usb-loop-a: 符号链接成环"),
+                QStringLiteral("usb-loop-b: 符号链接成环"), QStringLiteral("usb-plain: 普通文件"),
+                QStringLiteral("usb-ptmx: 伪终端的主设备端：后面没有串口线路")}));
+        QCOMPARE(listing.value(QStringLiteral("unmapped")).toArray().size(), 0);
     }
 
     // The listing tells which devices this user may not open, and the fix.

@@ -4,6 +4,7 @@
 #include "programrun.h"
 #include "pseudoterminal.h"
 #include "pty.h"
+#include "scratchnodes.h"
 #include "simprocess.h"
 
 #include <QDateTime>
@@ -12,11 +13,14 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +104,19 @@ class TestBus : public QObject
 {
     Q_OBJECT
 
+private:
+    // `sim` as a Modbus TCP gateway in front of `stations`, and taven9-cli through it.
+    static ProgramRun scanThroughAGateway(SimProcess &sim, const char *stations,
+                                          const char *command)
+    {
+        if (!sim.start(args("--line-timing --listen-modbus-tcp 127.0.0.1:0 --stations") +
+                       args(stations)))
+            return {};
+        return runProgram(cliPath(), QStringList{QStringLiteral("--port"),
+                                                 QStringLiteral("modbus-tcp://") + sim.nextLine()} +
+                                         args(command));
+    }
+
 private slots:
     void initTestCase() { QVERIFY(QFileInfo(qEnvironmentVariable("TAVEN9_SIM")).isExecutable()); }
 
@@ -176,15 +193,50 @@ private slots:
     }
 
     // The scan against a scripted line that gives each verdict: a reply, a refusal, the echo
-    // alone, damaged bytes, nothing, the echo followed by the reply (a 2-wire adapter), and a
-    // gateway's answer that nothing is behind the address, which is no station.
+    // alone, damaged bytes, nothing, the echo followed by the reply (a 2-wire adapter), a
+    // gateway's exception on a plain serial line (a refusal like any other there), a whole reply
+    // from another station, one from the station asked that does not answer the read, a reply
+    // under station 0, and a flood of bytes, cut as messages cut them.
+    void scanGivesEachVerdict_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("json") << "--json"
+                              << QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
+{"address":2,"baud":9600,"verdict":"exception","exception":2}
+{"address":3,"baud":9600,"verdict":"echo","echo":true}
+{"address":4,"baud":9600,"verdict":"bad-crc","bytes":"04 03 02 00 04 FF FF"}
+{"address":5,"baud":9600,"verdict":"silent"}
+{"address":6,"baud":9600,"verdict":"answered","echo":true}
+{"address":7,"baud":9600,"verdict":"exception","exception":11}
+{"address":8,"baud":9600,"verdict":"other-station","station":9,"bytes":"09 03 02 00 09 99 83"}
+{"address":9,"baud":9600,"verdict":"not-this-read","bytes":"09 03 04 00 09 00 00 A3 F1"}
+{"address":10,"baud":9600,"verdict":"other-station","station":0,"bytes":"00 03 02 00 0A 05 83"}
+{"address":11,"baud":9600,"verdict":"bad-crc","bytes":"AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA","bytesInAll":100}
+)");
+        QTest::newRow("text") << "" << QStringLiteral(R"(address 1 baud 9600 answered
+address 2 baud 9600 exception 02 非法数据地址
+address 3 baud 9600 echo
+address 4 baud 9600 bad-crc 04 03 02 00 04 FF FF
+address 5 baud 9600 silent
+address 6 baud 9600 answered
+address 7 baud 9600 exception 11 网关：变送器没有应答
+address 8 baud 9600 other-station 9 09 03 02 00 09 99 83
+address 9 baud 9600 not-this-read 09 03 04 00 09 00 00 A3 F1
+address 10 baud 9600 other-station 0 00 03 02 00 0A 05 83
+address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA …（共 100 字节）
+)");
+    }
     void scanGivesEachVerdict()
     {
+        QFETCH(QString, form);
+        QFETCH(QString, expected);
         PtyPeer peer;
         QVERIFY(peer.isValid());
         QProcess cli;
         cli.start(cliPath(), QStringList{QStringLiteral("--port"), peer.slavePath()} +
-                                 args("--json scan --from 1 --to 7 --window 150"));
+                                 args("scan --from 1 --to 11 --window 150") +
+                                 QStringList(form).filter(QStringLiteral("-")));
         QVERIFY(cli.waitForStarted());
         QByteArray heard;
         QList<quint8> asked;
@@ -215,6 +267,18 @@ private slots:
                 case 7:
                     peer.write(withCrc(hex("07830B")));
                     break;
+                case 8:
+                    peer.write(withCrc(hex("0903020009")));
+                    break;
+                case 9:
+                    peer.write(withCrc(hex("09030400090000")));
+                    break;
+                case 10:
+                    peer.write(withCrc(hex("000302000A")));
+                    break;
+                case 11:
+                    peer.write(QByteArray(100, '\xAA'));
+                    break;
                 default:
                     break;
                 }
@@ -223,15 +287,8 @@ private slots:
         const ProgramRun run = ended(cli);
         COMPARE_STATUS(run, 0);
         // Each address once: nothing is asked again.
-        QCOMPARE(asked, (QList<quint8>{1, 2, 3, 4, 5, 6, 7}));
-        QCOMPARE(run.out, QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
-{"address":2,"baud":9600,"verdict":"exception","exception":2}
-{"address":3,"baud":9600,"verdict":"echo","echo":true}
-{"address":4,"baud":9600,"verdict":"bad-crc","bytes":"04 03 02 00 04 FF FF"}
-{"address":5,"baud":9600,"verdict":"silent"}
-{"address":6,"baud":9600,"verdict":"answered","echo":true}
-{"address":7,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
-)"));
+        QCOMPARE(asked, (QList<quint8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+        QCOMPARE(run.out, expected);
     }
 
     // The bus of the README: stations 1, 2, 7 and 247 on the wire's own timing, station 7 with a
@@ -271,19 +328,26 @@ private slots:
     void scanBehindAGateway()
     {
         SimProcess sim;
-        QVERIFY(sim.start(args("--stations 1,3 --line-timing --listen-modbus-tcp 127.0.0.1:0")));
-        const QString address = sim.nextLine();
-        QVERIFY(!address.isEmpty());
-        const ProgramRun run =
-            runProgram(cliPath(), QStringList{QStringLiteral("--port"),
-                                              QStringLiteral("modbus-tcp://") + address} +
-                                      args("--json scan --to 4"));
+        const ProgramRun run = scanThroughAGateway(sim, "1,3", "--json scan --to 4");
         COMPARE_STATUS(run, 0);
         QCOMPARE(run.out, QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
 {"address":2,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
 {"address":3,"baud":9600,"verdict":"answered"}
 {"address":4,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
 )"));
+    }
+
+    // Through a gateway each address waits seconds: progress comes once a second, and no line of
+    // it twice.
+    void scanProgressComesOnce()
+    {
+        SimProcess sim;
+        const ProgramRun run = scanThroughAGateway(sim, "1", "scan --from 2 --to 3");
+        QCOMPARE(run.status, 1);
+        const QStringList progress =
+            run.err.split(QLatin1Char('\n')).filter(QStringLiteral("扫描中："));
+        QVERIFY2(progress.size() >= 2, qPrintable(run.err));
+        QCOMPARE(QSet<QString>(progress.begin(), progress.end()).size(), progress.size());
     }
 
     // A forgotten rate: every rate of the transmitter, the sweep's floor first; none found is 1.
@@ -453,16 +517,85 @@ private slots:
             QCOMPARE(statuses().count(QStringLiteral("status")), 1);
     }
 
-    // A log that stops taking rows is said so at once; the readings go on.
-    void logThatCannotBeWrittenIsReported()
+    // A log that takes nothing is refused before the port is opened: a scratch node of
+    // /dev/full, a FIFO, a link that another user planted in a shared folder.
+    void logThatTakesNothingIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a scratch node of /dev/full") << "full" << QStringLiteral("是字符设备");
+        QTest::newRow("a FIFO") << "fifo" << QStringLiteral("是命名管道");
+        QTest::newRow("a link planted in a sticky folder")
+            << "planted"
+            << QStringLiteral("是用户 nobody 在人人可写的粘滞文件夹中的符号链接；不跟随这样的链接");
+    }
+    void logThatTakesNothingIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        const ScratchName scratch(kind);
+        const QString &path = scratch.path;
+        if (path.isEmpty())
+            QSKIP("only root makes device nodes and links of another user");
+        const Entry before = entryAt(path);
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2")));
+        const ProgramRun run =
+            cliOn(sim.slavePath(), args("--address 1,2 --count 2 watch --csv") << path);
+        QCOMPARE(run.err, QStringLiteral("taven9-cli: --csv %1：无法写入（%2），未发送任何请求\n")
+                              .arg(path, said));
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(sim.stat("requests"), 0);
+        QVERIFY(entryAt(path) == before);
+        QVERIFY(scratch.targetKept());
+    }
+
+    // A log on a disk that fills up: a row that does not go whole is taken back out, so that
+    // every line of the file stays whole (one whose last row had no line end gets one first);
+    // the watch goes on with its readings on standard output, says so once (not more than once
+    // a minute), and ends with status 6 and how many rows were lost.
+    void logThatFillsUpKeepsWholeRows()
     {
         SimProcess sim;
         QVERIFY(sim.start(args("--stations 1,2")));
-        const ProgramRun run = cliOn(
-            sim.slavePath(), args("--address 1,2 --every 0.2 --count 2 watch --csv /dev/full"));
-        COMPARE_STATUS(run, 0);
-        QCOMPARE(run.out.count(QLatin1Char('\n')), 4);
-        QCOMPARE(run.err.count(QStringLiteral("写入失败")), 1);
+        const QString log = sim.dirPath() + QStringLiteral("/log.csv");
+        const QByteArray header =
+            "utc,monotonic_s,station,port,port_id,baud,temp1_°C,temp2_°C,temp3_°C,status\n";
+        const QByteArray unfinished = "2026-12-31T16:57:57.070Z,3876.863,1,COM1,,9600,24.7,";
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(header + unfinished);
+        file.close();
+        // Room for the line end and a few rows more.
+        const rlim_t room = rlim_t(header.size() + unfinished.size() + 1 + 200);
+        const ProgramRun run =
+            runProgram(cliPath(),
+                       QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                               args("--address 1,2 --every 0.2 --count 5 watch --csv")
+                           << log,
+                       QProcessEnvironment::systemEnvironment(), [room] {
+                           std::signal(SIGXFSZ, SIG_IGN);
+                           const rlimit limit{room, RLIM_INFINITY};
+                           ::setrlimit(RLIMIT_FSIZE, &limit);
+                       });
+        COMPARE_STATUS(run, 6);
+        QCOMPARE(run.out.count(QStringLiteral(" temps ")), 10);
+        QCOMPARE(run.err.count(QStringLiteral("监视继续进行")), 1);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray written = file.readAll();
+        QVERIFY(written.startsWith(header + unfinished + '\n'));
+        QVERIFY(written.endsWith('\n'));
+        const QList<QByteArray> rows =
+            written.mid(header.size() + unfinished.size() + 1).split('\n');
+        for (const QByteArray &row : rows)
+            QVERIFY2(row.isEmpty() || row.count(',') == 9, row.constData());
+        const qsizetype logged = rows.size() - 1;
+        QVERIFY(logged > 0 && logged < 10);
+        QVERIFY2(run.err.endsWith(QStringLiteral("taven9-cli: --csv %1：有 %2 行未能写入日志\n")
+                                      .arg(log)
+                                      .arg(10 - logged)),
+                 qPrintable(run.err));
     }
 
     void watchRefusals_data()

@@ -183,8 +183,26 @@ private slots:
             "57600 或 115200");
         row("--baud 12345 read temps", "--baud 取 300、600、1200、2400、4800、9600、19200、"
                                        "38400、43000、56000、57600 或 115200，不是“12345”");
-        row("--address 256 read temps", "--address 取 0 到 255 之间的整数，不是“256”");
-        row("--address 2.5 read temps", "--address 取 0 到 255 之间的整数，不是“2.5”");
+        // A station is 1 to 247; 0 reaches every transmitter, 248 to 255 a unit set there.
+        const char *station = "--address 取 1 到 247 之间的站地址（0 同时发给每一台变送器；248 到 "
+                              "255 为保留地址，但仍能访问设在那里的变送器），不是";
+        const auto stationRow = [station, tag](const char *line, const char *shown) {
+            QTest::newRow(tag(line).constData())
+                << args(line)
+                << QString::fromUtf8(station) +
+                       QStringLiteral("“%1”").arg(QString::fromUtf8(shown));
+        };
+        stationRow("--address 256 read temps", "256");
+        stationRow("--address 2.5 read temps", "2.5");
+        stationRow("--address -0 read temps", "-0");
+        // Several stations are for watch alone, each named once, station 0 never among them.
+        row("--address 1,2 read temps", "--address 的多个站地址 只用于 watch");
+        row("--address 1,2,1 watch", "--address 两次给出站地址 1：“1,2,1”");
+        row("--address 7,0 watch",
+            "--address：站地址 0 同时发给每一台变送器，不能与其他站地址一起使用：“7,0”");
+        row("--address 1,300 watch",
+            "--address 取 以逗号分隔的 1 到 247 之间的站地址，如 1,2,7（248 到 255 为保留地址，但仍"
+            "能访问设在那里的变送器；0 同时发给每一台变送器，只能单独使用），不是“1,300”");
         const char *port = "--port 取 COMn（n 为 1 到 32767，如 COM3）、以 / 开头的设备路径，或 "
                            "rfc2217://主机:端口、socket://主机:端口、modbus-tcp://主机:端口，不是";
         const auto portRow = [port, tag](const char *line, const char *shown) {
@@ -205,13 +223,12 @@ private slots:
         portRow("--port COM1\n read temps", "COM1\\n");
         portRow("--port COM\x1b[2J\a read temps", "COM\\e[2J\\a");
         row("watch --every 1\n", "--every 取 0 到 86400 之间的秒数（最多三位小数），不是“1\\n”");
-        row("set address -0", "set address 取 0 到 65535 之间的整数，不是“-0”");
-        row("--address -0 read temps", "--address 取 0 到 255 之间的整数，不是“-0”");
+        row("set address -0", "set address 取 1 到 247 之间的整数，不是“-0”");
         QTest::newRow("a value of 131,000 characters")
             << QStringList{QStringLiteral("--address"), QString(131000, QLatin1Char('9')),
                            QStringLiteral("read"), QStringLiteral("temps")}
-            << QStringLiteral("--address 取 0 到 255 之间的整数，不是“%1…（共 131000 个字符）”")
-                   .arg(QString(64, QLatin1Char('9')));
+            << QString::fromUtf8(station) +
+                   QStringLiteral("“%1…（共 131000 个字符）”").arg(QString(64, QLatin1Char('9')));
         row("--frob\u202e read temps", "未知选项“--frob\\u{202e}”");
         row("--timeout 0 read temps", "--timeout 取 1 到 32767 之间的毫秒数，不是“0”");
         row("--retries=-1 read temps", "--retries 取 0 到 100 之间的整数，不是“-1”");
@@ -220,10 +237,17 @@ private slots:
         row("read temps speed", "read 的参数名 取 temps、address、interval、baud、autosend、"
                                 "protocol、send-interval 或 all，不是“speed”");
         row("set", "set 缺少参数名：address、interval、baud、autosend、protocol 或 send-interval");
-        row("set address", "set address 缺少值：取 0 到 65535 之间的整数");
+        row("set address", "set address 缺少值：取 1 到 247 之间的整数");
         row("set temps 25", "set 的参数名 取 address、interval、baud、autosend、protocol 或 "
                             "send-interval，不是“temps”");
-        row("set address 65536", "set address 取 0 到 65535 之间的整数，不是“65536”");
+        row("set address 65536", "set address 取 1 到 247 之间的整数，不是“65536”");
+        // A unit's station address is 1 to 247: the others are refused with the reason.
+        row("set address 0", "set address 取 1 到 247 之间的整数，不是“0”（0 是广播地址，线路上的"
+                             "每一台变送器都会接受）");
+        row("set address 248", "set address 取 1 到 247 之间的整数，不是“248”（248 到 255 为保留"
+                               "地址：标准主站访问不到设在这里的变送器）");
+        row("set address 300", "set address 取 1 到 247 之间的整数，不是“300”（请求中的站地址只占"
+                               "一个字节：设为 300 的变送器，任何请求都访问不到）");
         row("set interval -5", "set interval 取 0 到 65535 之间的整数，不是“-5”");
         row("set send-interval 256", "set send-interval 取 0 到 255 之间的整数，不是“256”");
         row("set baud 43000", "set baud 取 300、600、1200、2400、4800、9600、19200、38400、"
@@ -249,7 +273,7 @@ private slots:
         QTest::newRow("--rates with a sign")
             << args("search --rates +9600")
             << QString::fromUtf8(rates) + QStringLiteral("不是“+9600”");
-        row("--rates 9600 read temps", "--rates 只用于 search 和 scan");
+        row("--rates 9600 read temps", "--rates 只用于 search 或 scan");
     }
     void usageErrors()
     {
@@ -693,6 +717,49 @@ private slots:
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), 128 + signal);
         QVERIFY(!QFile::exists(lock));
+    }
+
+    // A program ended in the middle of an exchange on a slow line: its reply is still on the wire
+    // when the next program asks, and every one-register read looks alike. The next program takes
+    // no reply for its own that came before its request could have crossed the line; where the
+    // lock was left behind (the program was killed), it also lets the line go quiet first.
+    void replyOfAnEndedProgramIsNotTaken_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("delayMs"); // the transmitter's own time to answer
+        QTest::newRow("SIGTERM, 300 baud") << int(SIGTERM) << 300 << 0;
+        QTest::newRow("SIGKILL, 300 baud") << int(SIGKILL) << 300 << 0;
+        QTest::newRow("SIGKILL, 9600 baud, a slow transmitter") << int(SIGKILL) << 9600 << 300;
+    }
+    void replyOfAnEndedProgramIsNotTaken()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, rate);
+        QFETCH(int, delayMs);
+        SimProcess sim;
+        const QString baud = QString::number(rate);
+        QVERIFY(sim.start(QStringList{QStringLiteral("--line-timing"), QStringLiteral("--baud"),
+                                      baud, QStringLiteral("--delay"), QString::number(delayMs)}));
+        const QString lock = serialLockFilePath(sim.slavePath());
+        // A time-out that the transmitter's answer fits in.
+        QStringList line{QStringLiteral("--port"), sim.slavePath(), QStringLiteral("--baud"), baud};
+        if (delayMs > 0)
+            line << QStringLiteral("--timeout") << QString::number(delayMs + 500);
+        for (int trial = 0; trial < 2; ++trial) {
+            QProcess first;
+            first.start(cliPath(), line + args("read interval"));
+            // The request is with the transmitter; its reply is on its way.
+            QTRY_COMPARE_WITH_TIMEOUT(sim.stat("requests"), qint64(2 * trial + 1), 20000);
+            QCOMPARE(first.state(), QProcess::Running);
+            ::kill(pid_t(first.processId()), signal);
+            QVERIFY(first.waitForFinished(20000));
+            QCOMPARE(QFile::exists(lock), signal == SIGKILL);
+            const Run next = runCli(line + args("read address"));
+            QCOMPARE(next.err, QString());
+            QCOMPARE(next.out, QStringLiteral("address 1\n"));
+            QCOMPARE(next.status, 0);
+        }
     }
 
     // A signal ignored when the program starts (nohup, a shell's background job) stays ignored:

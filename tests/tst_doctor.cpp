@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -107,6 +108,7 @@ private slots:
                     QStringLiteral("7"), QStringLiteral("--json")});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.report.value(QStringLiteral("usable")).toBool(), true);
+        QCOMPARE(run.report.value(QStringLiteral("answered")).toBool(), true);
         QCOMPARE(run.report.value(QStringLiteral("port")).toString(), sim.slavePath());
         QVERIFY(finding(run.report, QStringLiteral("device")).startsWith(QStringLiteral("ok|")));
         QCOMPARE(finding(run.report, QStringLiteral("lock")), QStringLiteral("ok|没有程序占用|"));
@@ -164,12 +166,73 @@ private slots:
         QCOMPARE(missing.status, 3);
         QVERIFY(missing.out.startsWith(
             QStringLiteral("FAIL device: /nonexistent/ttyUSB9：不存在\n     修正：")));
+
+        // The master side of a pseudo-terminal opens and takes a rate, and nothing can ever be
+        // behind it.
+        const DoctorRun master = doctor(
+            {QStringLiteral("--port"), QStringLiteral("/dev/ptmx"), QStringLiteral("--json")});
+        QCOMPARE(master.status, 3);
+        QCOMPARE(master.report.value(QStringLiteral("usable")).toBool(), false);
+        QCOMPARE(master.report.value(QStringLiteral("answered")).toBool(), false);
+        const QString node = finding(master.report, QStringLiteral("device"));
+        QVERIFY2(node.startsWith(QStringLiteral("fail|/dev/ptmx：字符设备")), qPrintable(node));
+        QVERIFY2(node.contains(QStringLiteral("，但它是伪终端的主设备端：后面没有串口线路|")),
+                 qPrintable(node));
+    }
+
+    // A port that can be used and nothing answering on it: 1, not 0, so that a script can tell
+    // it from a transmitter that answered; the last line says so too.
+    void nothingAnswers()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--address"), QStringLiteral("7")}));
+        const QStringList line{QStringLiteral("--port"), sim.slavePath(),
+                               QStringLiteral("--address"), QStringLiteral("7")};
+        const DoctorRun wrongRate =
+            doctor(line + QStringList{QStringLiteral("--baud"), QStringLiteral("19200")});
+        QCOMPARE(wrongRate.status, 1);
+        QVERIFY2(wrongRate.out.contains(
+                     QStringLiteral("FAIL reply: 站地址 7 在 19200 波特时没有应答\n")),
+                 qPrintable(wrongRate.out));
+        QVERIFY2(wrongRate.out.endsWith(
+                     QStringLiteral("串口 %1 可以使用，但上面没有应答\n").arg(sim.slavePath())),
+                 qPrintable(wrongRate.out));
+        // Another station's answer is no answer from this one, and says which answered.
+        const DoctorRun otherStation =
+            doctor({QStringLiteral("--port"), sim.slavePath(), QStringLiteral("--address"),
+                    QStringLiteral("0"), QStringLiteral("--json")});
+        QCOMPARE(otherStation.status, 0); // station 0 is answered under the unit's own address
+        const DoctorRun wrongAddress =
+            doctor({QStringLiteral("--port"), sim.slavePath(), QStringLiteral("--address"),
+                    QStringLiteral("8"), QStringLiteral("--json")});
+        QCOMPARE(wrongAddress.status, 1);
+        QCOMPARE(wrongAddress.report.value(QStringLiteral("usable")).toBool(), true);
+        QCOMPARE(wrongAddress.report.value(QStringLiteral("answered")).toBool(), false);
     }
 
     // The driver as the system describes it (a faked one here): an FTDI adapter's latency timer
-    // above 1 ms is a finding with its fix.
+    // above 1 ms is a finding with its fix, and so is one that is no time the driver runs (0,
+    // -5, words) or cannot be read at once (a pipe in its place is not waited on).
+    void ftdiLatencyTimer_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "fifo" and "dir" put those in its place
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("16 ms") << QByteArray("16\n")
+                               << "fail|latency_timer 为 16 毫秒：应答最多晚到这么久|@";
+        QTest::newRow("1 ms") << QByteArray("1\n") << "ok|latency_timer 为 1 毫秒|";
+        QTest::newRow("0") << QByteArray("0\n")
+                           << "fail|latency_timer 读出“0”，不是 1 到 255 毫秒之间的时间|@";
+        QTest::newRow("-5") << QByteArray("-5\n")
+                            << "fail|latency_timer 读出“-5”，不是 1 到 255 毫秒之间的时间|@";
+        QTest::newRow("256") << QByteArray("256\n")
+                             << "fail|latency_timer 读出“256”，不是 1 到 255 毫秒之间的时间|@";
+        QTest::newRow("a pipe") << QByteArray("fifo") << "fail|无法读取 latency_timer（%）|@";
+        QTest::newRow("a directory") << QByteArray("dir") << "fail|无法读取 latency_timer（%）|@";
+    }
     void ftdiLatencyTimer()
     {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
         PtyPeer pty;
         QTemporaryDir sys;
         const QString node = QFileInfo(pty.slavePath()).fileName();
@@ -179,21 +242,27 @@ private slots:
         QVERIFY(QDir().mkpath(sys.path() + QStringLiteral("/bus/usb-serial/drivers/ftdi_sio")));
         QVERIFY(QFile::link(sys.path() + QStringLiteral("/bus/usb-serial/drivers/ftdi_sio"),
                             device + QStringLiteral("/driver")));
-        QFile timer(device + QStringLiteral("/latency_timer"));
-        QVERIFY(timer.open(QIODevice::WriteOnly));
-        timer.write("16\n");
-        timer.close();
+        const QString timerFile = device + QStringLiteral("/latency_timer");
+        if (content == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(timerFile).constData(), 0600) == 0);
+        } else if (content == "dir") {
+            QVERIFY(QDir().mkpath(timerFile));
+        } else {
+            QFile timer(timerFile);
+            QVERIFY(timer.open(QIODevice::WriteOnly));
+            timer.write(content);
+        }
         qputenv("TAVEN9_SYS_DIR", QFile::encodeName(sys.path()));
         const DoctorRun run =
             doctor({QStringLiteral("--port"), pty.slavePath(), QStringLiteral("--timeout"),
                     QStringLiteral("20"), QStringLiteral("--json")});
         qunsetenv("TAVEN9_SYS_DIR");
-        QCOMPARE(run.status, 0); // the port can be used, if slowly
+        QCOMPARE(run.status, 1); // the port can be used, if slowly, and nothing answers on it
+        QCOMPARE(run.report.value(QStringLiteral("answered")).toBool(), false);
         QCOMPARE(finding(run.report, QStringLiteral("driver")), QStringLiteral("ok|ftdi_sio|"));
-        QCOMPARE(finding(run.report, QStringLiteral("latency")),
-                 QStringLiteral("fail|latency_timer 为 16 毫秒：应答最多晚到这么久|echo 1 | sudo "
-                                "tee %1/latency_timer")
-                     .arg(device));
+        expected.replace(QLatin1Char('@'), QStringLiteral("echo 1 | sudo tee ") + timerFile)
+            .replace(QLatin1Char('%'), timerFile);
+        QCOMPARE(finding(run.report, QStringLiteral("latency")), expected);
     }
 
     // Without --port: one report a line for every mapped port; 0 only when all can be used.

@@ -3,6 +3,7 @@
 #include "framecodec.h"
 #include "framecollector.h"
 #include "monitorlines.h"
+#include "replyview.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -140,6 +141,79 @@ private slots:
             QVERIFY(collector.passes());
             QCOMPARE(collector.data().constData(), storage);
         }
+    }
+
+    // The one verdict on what came back, for reads and writes, to a station and to station 0, on
+    // a plain line and through a gateway.
+    void classifyReplies_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("gateway");
+        QTest::addColumn<int>("verdict");
+        using V = ReplyVerdict;
+        const QByteArray read7 = withCrc(hex("070300010001"));
+        const QByteArray readAll = withCrc(hex("000300010001"));
+        const QByteArray write7 = withCrc(hex("07060002000A"));
+        const auto row = [](const char *name, const QByteArray &request, const QByteArray &reply,
+                            bool gateway, V verdict) {
+            QTest::newRow(name) << request << reply << gateway << int(verdict);
+        };
+        row("read answered", read7, withCrc(hex("0703020007")), false, V::Answered);
+        row("nothing", read7, {}, false, V::Silent);
+        row("the request itself", read7, read7, false, V::Echo);
+        row("damaged", read7, hex("0703020007FFFF"), false, V::BadCrc);
+        row("two bytes", read7, hex("0703"), false, V::BadCrc);
+        row("another station", read7, withCrc(hex("0903020009")), false, V::OtherStation);
+        row("station 0 answering station 7", read7, withCrc(hex("0003020007")), false,
+            V::OtherStation);
+        row("station 0 asked, 7 answers", readAll, withCrc(hex("0703020007")), false, V::Answered);
+        row("a read of two registers", read7, withCrc(hex("070304000700FF")), false,
+            V::NotThisRead);
+        row("a write's echo to a read", read7, write7, false, V::NotThisRead);
+        row("exception", read7, withCrc(hex("078302")), false, V::Exception);
+        row("exception of another function", read7, withCrc(hex("078602")), false, V::NotThisRead);
+        row("0B on a plain line", read7, withCrc(hex("07830B")), false, V::Exception);
+        row("0B through a gateway", read7, withCrc(hex("07830B")), true, V::Gateway);
+        row("0A through a gateway", read7, withCrc(hex("07830A")), true, V::Gateway);
+        row("02 through a gateway", read7, withCrc(hex("078302")), true, V::Exception);
+        row("write echoed", write7, write7, false, V::Answered);
+        row("write echoed with another value", write7, withCrc(hex("07060002000B")), false,
+            V::NotThisRead);
+        row("write refused", write7, withCrc(hex("078603")), false, V::Exception);
+    }
+    void classifyReplies()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, gateway);
+        QFETCH(int, verdict);
+        QCOMPARE(int(classifyReply(RequestView(request), ReplyView(reply),
+                                   gateway ? ReplyPeer::Gateway : ReplyPeer::Line)),
+                 verdict);
+    }
+
+    void replyFields()
+    {
+        const ReplyView temps(withCrc(hex("01030600FBFFFBF800")));
+        QVERIFY(temps.crcGood());
+        QCOMPARE(temps.station(), quint8(1));
+        QCOMPARE(temps.byteCount(), 6);
+        QCOMPARE(temps.registerValue(1), quint16(0xFFFB));
+        QVERIFY(!temps.isException());
+        const ReplyView refusal(withCrc(hex("09830B")));
+        QVERIFY(refusal.isException());
+        QCOMPARE(refusal.exceptionCode(), quint8(0x0B));
+        // Fields the frame is too short for read as 0, never past its end.
+        const ReplyView cut(hex("09"));
+        QCOMPARE(cut.function(), quint8(0));
+        QCOMPARE(cut.registerValue(3), quint16(0));
+        QVERIFY(!cut.crcGood());
+        const RequestView request(withCrc(hex("07060002000A")));
+        QCOMPARE(request.station, quint8(7));
+        QCOMPARE(request.reg, quint16(2));
+        QCOMPARE(request.value, quint16(10));
+        QVERIFY(!request.isRead());
     }
 
     void lines()

@@ -134,6 +134,60 @@ private slots:
         QVERIFY(line.peer.readAvailable().isEmpty());
     }
 
+    // With replies timed, as the command line has them: at 300 baud the request needs 267 ms to
+    // cross the line and a 7-byte reply 233 ms more, so a frame at once is the answer to an
+    // earlier request. On a pseudo-terminal it is held back on the first request after the port
+    // opened: the reply that comes in its time is taken, and the early frame only when nothing
+    // else comes. Later requests, and the window's, take what passes as it comes.
+    void repliesTooEarlyForTheRequest_data()
+    {
+        QTest::addColumn<bool>("timed");
+        QTest::addColumn<bool>("genuineComes");
+        QTest::newRow("timed, the reply comes in its time") << true << true;
+        QTest::newRow("timed, nothing else comes") << true << false;
+        QTest::newRow("the window's reception") << false << true;
+    }
+    void repliesTooEarlyForTheRequest()
+    {
+        QFETCH(bool, timed);
+        QFETCH(bool, genuineComes);
+        Line line;
+        line.link.setRepliesTimed(timed);
+        line.link.OpenPort(QStringLiteral("COM3"), 300);
+        QVERIFY(line.link.PortOpen());
+        const QByteArray stale = withCrc(hex("0103020001"));
+        line.answer({stale}, 0);
+        if (genuineComes)
+            line.answer({IntervalReply}, 700);
+        QElapsedTimer clock;
+        clock.start();
+        line.send(IntervalRequest, 3, 1500);
+        if (!timed) {
+            QCOMPARE(line.decoded[3], QList<QByteArray>{stale});
+            return;
+        }
+        if (genuineComes) {
+            QCOMPARE(line.decoded[3], QList<QByteArray>{IntervalReply});
+            QCOMPARE(line.link.droppedEarly(), stale);
+            QVERIFY(!line.link.replyWasHeld());
+        } else {
+            QVERIFY(clock.elapsed() >= 1500); // taken only once the wait was over
+            QCOMPARE(line.decoded[3], QList<QByteArray>{stale});
+            QVERIFY(line.link.droppedEarly().isEmpty());
+            QVERIFY(line.link.replyWasHeld());
+        }
+        QVERIFY(line.link.ReplyReceived());
+        QCOMPARE(line.view.monitor.count(QStringLiteral("接收:")), 1);
+
+        // The next request follows one that was answered: what passes counts at once.
+        line.decoded.clear();
+        line.answer({IntervalReply}, 0);
+        clock.restart();
+        line.send(IntervalRequest, 3, 1500);
+        QCOMPARE(line.decoded[3], QList<QByteArray>{IntervalReply});
+        QVERIFY(clock.elapsed() < 1500);
+    }
+
     void requestWithoutAnswerLeavesTheSendLine()
     {
         Line line;
@@ -296,6 +350,13 @@ private slots:
         QTest::newRow("dangling chain")
             << QStringList{"com3", "@/step", "step", "@/gone"} << 3 << "@/gone";
         QTest::newRow("loop") << QStringList{"com3", "@/a", "a", "@/com3"} << 3 << "%/com3";
+        QTest::newRow("an address")
+            << QStringList{"com4", "socket://127.0.0.1:7201"} << 4 << "socket://127.0.0.1:7201";
+        QTest::newRow("through an entry that holds an address")
+            << QStringList{"com5", "com4", "com4", "socket://127.0.0.1:7201"} << 5
+            << "socket://127.0.0.1:7201";
+        QTest::newRow("no entry, the device folder given")
+            << QStringList{"ttyS6", "@/dev"} << 7 << "&/ttyS6";
         QTest::newRow("COM0") << QStringList{} << 0 << "";
         QTest::newRow("COM-1") << QStringList{} << -1 << "";
     }
@@ -315,7 +376,15 @@ private slots:
             QVERIFY(QFile::link(target, dir + QLatin1Char('/') + links[i]));
         }
         device.replace(QLatin1Char('@'), dir).replace(QLatin1Char('%'), ports.path());
-        QCOMPARE(devicePathForPort(number), device);
+        // The system's own devices, where a test gives their folder.
+        const bool devicesGiven = device.startsWith(QLatin1Char('&'));
+        if (devicesGiven) {
+            qputenv("TAVEN9_DEV_DIR", QFile::encodeName(ports.path()));
+            device.replace(QLatin1Char('&'), ports.path());
+        }
+        const QString found = devicePathForPort(number);
+        qunsetenv("TAVEN9_DEV_DIR");
+        QCOMPARE(found, device);
     }
 
     void waitLastsItsTimeoutWhenTheCounterWraps()

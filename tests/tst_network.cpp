@@ -141,6 +141,12 @@ private slots:
             << "rfc2217://127.0.0.1:4001?logging=debug" << int(K::Rfc2217) << "" << 0 << false;
         QTest::newRow("unknown scheme")
             << "telnet://127.0.0.1:23" << int(K::Socket) << "" << 0 << false;
+        QTest::newRow("a line end behind") << "socket://127.0.0.1:7201\n"
+                                           << int(K::Socket) << "" << 0 << false;
+        QTest::newRow("IPv4 in brackets")
+            << "socket://[127.0.0.1]:7201" << int(K::Socket) << "" << 0 << false;
+        QTest::newRow("no address in brackets")
+            << "socket://[:]:7201" << int(K::Socket) << "" << 0 << false;
         QTest::newRow("COM number") << "COM3" << int(K::None) << "" << 0 << false;
         QTest::newRow("device path") << "/dev/ttyUSB0" << int(K::None) << "" << 0 << false;
     }
@@ -198,7 +204,7 @@ private slots:
         QCOMPARE(data, hex("01 03 FF 02 04"));
         QVERIFY(codec.comPortAccepted());
         QVERIFY(codec.acknowledged().complete());
-        QCOMPARE(*codec.acknowledged().rate, 43000);
+        QCOMPARE(*codec.acknowledged().rate, 43000u);
         QCOMPARE(*codec.acknowledged().dataSize, quint8(8));
         // only ECHO is turned down; the rest had been asked for by the client
         QCOMPARE(codec.takeReplies(), hex("FF FE 01"));
@@ -220,7 +226,7 @@ private slots:
         longSub += QByteArray(1 << 20, '\x01');
         longSub += hex("FF F0 FF FA 2C 65 00 00 25 80 FF F0 07");
         QCOMPARE(codec.receive(longSub), hex("07"));
-        QCOMPARE(*codec.acknowledged().rate, 9600); // the long one was dropped whole
+        QCOMPARE(*codec.acknowledged().rate, 9600u); // the long one was dropped whole
 
         codec.receive(hex("FF FE 2C"));
         QVERIFY(codec.comPortRefused());
@@ -234,19 +240,24 @@ private slots:
         QCOMPARE(ModbusTcp::toRtu(reply), TemperaturesReply);
 
         ModbusTcp::Splitter splitter;
-        bool bad = false;
-        int length = 0;
+        ModbusTcp::HeaderFault fault;
         splitter.append(reply.left(5));
-        QCOMPARE(splitter.next(bad, length), QByteArray());
+        QCOMPARE(splitter.next(fault), QByteArray());
         splitter.append(reply.mid(5) + reply.left(3));
-        QCOMPARE(splitter.next(bad, length), reply);
-        QCOMPARE(splitter.next(bad, length), QByteArray());
-        QVERIFY(!bad);
+        QCOMPARE(splitter.next(fault), reply);
+        QCOMPARE(splitter.next(fault), QByteArray());
+        QVERIFY(!fault.isFault());
         splitter.clear();
         splitter.append(hex("00 07 00 00 FF FF 01 03"));
-        QCOMPARE(splitter.next(bad, length), QByteArray());
-        QVERIFY(bad);
-        QCOMPARE(length, 0xFFFF);
+        QCOMPARE(splitter.next(fault), QByteArray());
+        QCOMPARE(fault.kind, ModbusTcp::HeaderFault::Kind::Length);
+        QCOMPARE(fault.value, 0xFFFF);
+        // Another protocol is told as such, whatever its length field says.
+        splitter.clear();
+        splitter.append(hex("00 07 00 07 00 09 01 03"));
+        QCOMPARE(splitter.next(fault), QByteArray());
+        QCOMPARE(fault.kind, ModbusTcp::HeaderFault::Kind::Protocol);
+        QCOMPARE(fault.value, 7);
     }
 
     // What the operator is told when a line cannot be opened: each time in the open-failure
@@ -267,6 +278,10 @@ private slots:
         QTest::newRow("rfc2217, sets another rate")
             << "rfc2217"
             << "other-rate" << NetworkMessages::rateNotTaken(19200, 9600);
+        // The rate comes as four bytes, unsigned: FF FF FF FF is no negative rate.
+        QTest::newRow("rfc2217, sets the highest rate there is")
+            << "rfc2217"
+            << "top-rate" << NetworkMessages::rateNotTaken(9600, 0xFFFFFFFFu);
         QTest::newRow("rfc2217, endless IAC")
             << "rfc2217"
             << "iac-flood"
@@ -299,6 +314,9 @@ private slots:
                 else if (server == "other-rate")
                     socket.write(hex("FF FD 2C FF FA 2C 65 00 00 25 80 FF F0 FF FA 2C 66 08 FF "
                                      "F0 FF FA 2C 67 01 FF F0 FF FA 2C 68 01 FF F0"));
+                else if (server == "top-rate") // each FF of the value doubled, as Telnet has it
+                    socket.write(hex("FF FD 2C FF FA 2C 65 FF FF FF FF FF FF FF FF FF F0 FF FA 2C "
+                                     "66 08 FF F0 FF FA 2C 67 01 FF F0 FF FA 2C 68 01 FF F0"));
             },
             [&](QTcpSocket &socket, const QByteArray &) {
                 if (server == "close") {
@@ -434,13 +452,14 @@ private slots:
 
     // Through a gateway: the header instead of the CRC, the reply matched by transaction and
     // unit (a stale one and another unit's are passed over), the monitor showing the TCP bytes;
-    // a length field no frame can have closes the line with its own text.
+    // a length field no frame can have closes the line with its own text, and so does a frame of
+    // another protocol.
     void modbusTcpGateway()
     {
-        bool hostile = false;
+        QByteArray hostile;
         ScriptedServer gateway([&hostile](QTcpSocket &socket, const QByteArray &received) {
-            if (hostile) {
-                socket.write(hex("00 02 00 00 FF FF 01 03"));
+            if (!hostile.isEmpty()) {
+                socket.write(hostile);
                 return;
             }
             const QByteArray reply = hex("00 00 00 09 01 03 06 00 FB FF FB F8 00");
@@ -463,11 +482,19 @@ private slots:
                  QStringLiteral("发送:\t00\t01\t00\t00\t00\t06\t01\t03\t00\t28\t00\t03\t\r\n"
                                 "接收: 00 01 00 00 00 09 01 03 06 00 FB FF FB F8 00 \r\n"));
 
-        hostile = true;
+        hostile = hex("00 02 00 00 FF FF 01 03");
         link.SendFrame(request, 8, 100);
         QTRY_VERIFY(!link.PortOpen());
         QTRY_COMPARE(view.messages.size(), 1);
         QVERIFY(view.messages[0].endsWith(NetworkMessages::badModbusTcpHeader(0xFFFF)));
+
+        hostile = hex("00 02 00 07 00 09 01 03");
+        link.OpenPort(url, 9600);
+        QVERIFY(link.PortOpen());
+        link.SendFrame(request, 8, 100);
+        QTRY_VERIFY(!link.PortOpen());
+        QTRY_COMPARE(view.messages.size(), 2);
+        QVERIFY(view.messages[1].endsWith(NetworkMessages::notModbusProtocol(7)));
     }
 
     // A raw port or a gateway that takes the connection and never answers: the line is open, the

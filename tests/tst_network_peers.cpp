@@ -1,3 +1,4 @@
+#include "bytes.h"
 #include "expected.h"
 #include "programrun.h"
 #include "simprocess.h"
@@ -391,6 +392,34 @@ private slots:
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(QStringLiteral("异常码 0B：网关：变送器没有应答")),
                  qPrintable(run.err));
+        // The exception as it crossed the network: the TCP frame, no CRC that never was.
+        QVERIFY2(run.err.contains(QStringLiteral("Modbus TCP 网关报告错误（异常应答 00 01 00 00 "
+                                                 "00 03 07 83 0B，")),
+                 qPrintable(run.err));
+    }
+
+    // Over a device server's raw port the far end is the serial line: an exception 0B that comes
+    // back through it is a refusal of whatever answered there, not a Modbus TCP gateway's.
+    void exceptionThroughADeviceServer()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write(withCrc(hex("07830B")));
+            });
+        });
+        QProcess cli;
+        cli.start(cliPath(),
+                  args("--port socket://127.0.0.1:" + QString::number(server.serverPort()) +
+                       " --address 7 --retries 0 read temps"));
+        QTRY_VERIFY_WITH_TIMEOUT(cli.state() == QProcess::NotRunning, 20000);
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QCOMPARE(cli.exitCode(), 1);
+        QCOMPARE(err, QStringLiteral("taven9-cli: read temps：变送器拒绝了请求（异常应答 07 83 0B "
+                                     "E0 F6，异常码 0B：网关：变送器没有应答）\n"));
     }
 
     // A client has the line open as a program on the terminal does: the simulator that is to end

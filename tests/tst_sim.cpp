@@ -14,9 +14,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -379,6 +384,29 @@ private slots:
         QCOMPARE(sim.writtenStat("requests"), 1);
     }
 
+    // A script's background job starts with SIGINT ignored, nohup with SIGHUP: Ctrl-C at the
+    // terminal or the terminal closing does not end the simulator it started; SIGTERM does.
+    void keepsSignalsIgnoredAtStartIgnored()
+    {
+        SimRun sim;
+        sim.process().setChildProcessModifier([] {
+            ::signal(SIGINT, SIG_IGN);
+            ::signal(SIGHUP, SIG_IGN);
+        });
+        QVERIFY(sim.start({}));
+        QVERIFY(sim.openLine(9600));
+        ::kill(pid_t(sim.process().processId()), SIGINT);
+        ::kill(pid_t(sim.process().processId()), SIGHUP);
+        // The counters' signal comes after the two: once they are written, both have been seen.
+        QCOMPARE(sim.stat("requests"), 0);
+        sim.send(hex("0003000000058418"));
+        QVERIFY(crcGood(sim.read(15)));
+        QCOMPARE(sim.process().state(), QProcess::Running);
+        ::kill(pid_t(sim.process().processId()), SIGTERM);
+        QVERIFY(sim.process().waitForFinished(10000));
+        QCOMPARE(sim.process().exitCode(), 0);
+    }
+
     void refusesToReplaceAFile()
     {
         SimRun sim;
@@ -444,14 +472,15 @@ private slots:
         QCOMPARE(sim.process().exitCode(), 0);
     }
 
-    // The counters' file is only ever a regular file: a name that stands for a pipe, a device
-    // node or a link is refused at start and left as it was.
+    // The counters' file is only ever a regular file: a name that stands for a pipe or a device
+    // node, or a link that another user planted in a shared folder, is refused at start and left
+    // as it was.
     void statsRefusesWhatIsNoRegularFile_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("a named pipe") << "fifo";
         QTest::newRow("a device node") << "device";
-        QTest::newRow("a symbolic link") << "link";
+        QTest::newRow("another user's link in a sticky folder") << "link";
     }
     void statsRefusesWhatIsNoRegularFile()
     {
@@ -471,6 +500,11 @@ private slots:
             file.write("kept\n");
             file.close();
             QVERIFY(QFile::link(target, QFile::decodeName(path)));
+            // Planted by the user nobody in a folder anyone may write to, as /tmp.
+            const passwd *nobody = ::getpwnam("nobody");
+            if (!nobody || ::lchown(path.constData(), nobody->pw_uid, gid_t(-1)) != 0)
+                QSKIP("only root makes a link of another user");
+            QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
         }
         struct stat before
         {
@@ -537,6 +571,65 @@ private slots:
     }
 
     // --name=value as the command line takes it; --help wins over everything else.
+    // A Modbus TCP client that sends requests without end and reads no answer: the gateway takes
+    // a few of them at a time and leaves the rest in the client's socket, so its own memory stays
+    // where it was and the client's sends come to a stop.
+    void gatewayPushesBackOnAClientThatNeverReads()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(QStringList{QStringLiteral("--line-timing"),
+                                      QStringLiteral("--listen-modbus-tcp"),
+                                      QStringLiteral("127.0.0.1:0")}));
+        const QString address = sim.nextLine();
+        const int port = address.section(QLatin1Char(':'), -1).toInt();
+        QVERIFY(port > 0);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0)
+            QCOMPARE(errno, EINPROGRESS);
+        const auto residentKb = [&sim] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(sim.process().processId()));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:"))
+                    return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            return qint64(-1);
+        };
+        const qint64 before = residentKb();
+        // One request after another, each a read of the temperatures of station 1.
+        QByteArray requests;
+        for (quint16 transaction = 0; requests.size() < 64 * 1024; ++transaction)
+            requests += QByteArray(1, char(transaction >> 8)) + char(transaction) +
+                        hex("0000 0006 01 03 0028 0003");
+        constexpr qint64 Most = 64LL * 1024 * 1024;
+        qint64 sent = 0;
+        while (sent < Most) {
+            const ssize_t n =
+                ::send(fd, requests.constData(), size_t(requests.size()), MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += n;
+                continue;
+            }
+            QVERIFY(n < 0 && errno == EAGAIN);
+            // Stopped: the gateway reads nothing more until it has answered.
+            pollfd wait{fd, POLLOUT, 0};
+            if (::poll(&wait, 1, 2000) == 0)
+                break;
+        }
+        const qint64 after = residentKb();
+        ::close(fd);
+        qInfo("sent %lld bytes before the client's sends stopped; gateway %lld kB -> %lld kB", sent,
+              before, after);
+        QVERIFY2(sent < Most, qPrintable(QString::number(sent)));
+        QVERIFY(before > 0 && after > 0);
+        QVERIFY2(after - before < 4 * 1024, qPrintable(QString::number(after - before)));
+    }
+
     void takesOptionsAsTheCommandLineDoes()
     {
         SimRun sim;

@@ -71,14 +71,6 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>--csv %1：无法写入（%2），未发送任何请求</translation>
     </message>
     <message>
-        <source>--csv %1: writing failed (%2); this line was not logged</source>
-        <translation>--csv %1：写入失败（%2），这一行未记下</translation>
-    </message>
-    <message>
-        <source>--csv %1: can be written again</source>
-        <translation>--csv %1：又可以写入了</translation>
-    </message>
-    <message>
         <source>the port went away: a gap is recorded, and it is opened again every second</source>
         <translation>串口断开，记下缺口，每秒重试打开</translation>
     </message>
@@ -86,12 +78,64 @@ Check that the hardware is connected properly<byte value="xd"/>
 <context>
     <name>CliCommands</name>
     <message>
-        <source>%1: %2</source>
-        <translation>%1：%2</translation>
-    </message>
-    <message>
         <source>%1: station addresses %2-%3 have all been used</source>
         <translation>%1：站地址 %2-%3 都已用过</translation>
+    </message>
+    <message>
+        <source>all of the above, in this order</source>
+        <translation>以上全部，依此顺序</translation>
+    </message>
+    <message>
+        <source>reads settings; NAME is one of:</source>
+        <translation>读取参数，NAME 取：</translation>
+    </message>
+    <message>
+        <source>sets a setting:</source>
+        <translation>设置参数：</translation>
+    </message>
+    <message>
+        <source>A new station address and baud rate take effect after the echo; then use the new values with --address and --baud. After the echo the setting is read back where the transmitter now answers (the new station address, the new baud rate, the old ones for the other settings), and status gives: applied, not applied (still answers with the old settings or reads back another value, exit status 4) or applied, not answering (no reply with either the new or the old settings, exit status 5). Without --address the request goes to station address 0, every transmitter on the line is changed, and standard error gives a warning.</source>
+        <translation>新的站地址和波特率在回显之后才生效，之后请用 --address、--baud 新值。回显之后在变送器现在应答的地方读回该参数（新站地址、新波特率，其余参数照旧），输出 status：applied（已生效）、not applied（仍以原设置应答或读回他值，退出状态 4）或 applied, not answering（新旧设置都无应答，退出状态 5）。不给 --address 时发往站地址 0，线路上每一台变送器都会被修改，标准错误输出会给出警告。</translation>
+    </message>
+    <message>
+        <source>reads the live temperatures again and again, one line each time:</source>
+        <translation>反复读取实时温度，每次一行：</translation>
+    </message>
+    <message>
+        <source>Where --address gives several stations, they are read one after the other on the same line, one request at a time; a station that does not answer is logged as missing and tried again at growing intervals, without slowing the others; a period shorter than the line can carry (stations × the time of a station&apos;s request and reply) is refused, with the lowest one given</source>
+        <translation>--address 给出多个站时，依次在同一线路上读取，每次只有一个请求；无应答的站记为缺失，以逐渐加长的间隔重试，不拖慢其他站；周期短于线路所能承担的（站数 × 每站请求和应答的时间）时拒绝并给出下限</translation>
+    </message>
+    <message>
+        <source>finds the baud rate: sends the window&apos;s probe to station address 0 at each of the 11 rates of the window&apos;s automatic search (300 to 115200) in turn, each rate waiting the time the probe and its reply take on the line plus %1 ms (plus the milliseconds --timeout gives, where given); gives the baud rate, station address and temperatures found. Only one transmitter may be on the line; --baud, --address and --retries are not used. The rate of socket:// and modbus-tcp:// lines is set on the server and cannot be searched:</source>
+        <translation>查找波特率：依次以窗口自动查找的 11 种波特率（300 到 115200）向站地址 0 发送与窗口相同的探测请求，每种波特率等待探测请求和应答在线路上所需的时间再加 %1 毫秒（--timeout 给出时改为加该毫秒数）；输出找到的波特率、站地址和温度。线路上只能接一台变送器；不使用 --baud、--address 和 --retries。socket:// 和 modbus-tcp:// 线路的波特率在服务器上设定，不能查找：</translation>
+    </message>
+    <message>
+        <source>probes the station addresses one by one (reads register 0x0001 once, no retries) and gives one finding for each address: answered, exception (with its code), bad-crc (bytes, but no reply), echo (only the request itself came back) or silent; before it starts, standard error gives the time expected and the line&apos;s lower bound, and every second the progress:</source>
+        <translation>逐个探测站地址（读寄存器 0x0001 一次，不重发），每个地址输出一个结论：answered、exception（及异常码）、bad-crc（有字节但不是应答）、echo（只收到请求本身）或 silent；开始前在标准错误输出给出预计时间和线路下限，每秒报告进度：</translation>
+    </message>
+    <message>
+        <source>Ctrl-C keeps the results so far and says where it stopped; exit status 0 when a station answered, 1 otherwise</source>
+        <translation>Ctrl-C 保留已得结果并说明停在何处；有站应答时退出状态 0，否则 1</translation>
+    </message>
+    <message>
+        <source>shows the port map (as taven9 --ports does; with --json one JSON object)</source>
+        <translation>显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）</translation>
+    </message>
+    <message>
+        <source>reads every setting the transmitter keeps and writes them as one JSON document to FILE (or standard output); no file is written when any read fails. The format: see taven9-cli(1)</source>
+        <translation>读取变送器保存的全部参数，写成一个 JSON 文档到 FILE（或标准输出）；任何一项读取失败都不写文件。格式见 taven9-cli(1)</translation>
+    </message>
+    <message>
+        <source>checks the file first, then lists the settings in which the transmitter differs from the file and writes only these: the ordinary settings first, then the protocol, the station address, the baud rate last, each read back. A wrong file sends no request at all</source>
+        <translation>先检查文件，再列出变送器与文件不同的参数，只写这些：普通参数在前，然后是协议、站地址，波特率最后，每项都读回。文件有误时不发送任何请求</translation>
+    </message>
+    <message>
+        <source>production line: waits for one transmitter after another with its factory settings (at the station address and baud rate that --address and --baud give, the defaults for what they do not; found by search when neither is given), writes the settings file and the next unused station address of the range, reads everything back, adds a CSV line to the report, and then waits until this one is taken off and the next one is on the line:</source>
+        <translation>生产线：逐台等待出厂设置的变送器（在 --address、--baud 给出的站地址和波特率上，未给出的取默认值；两者都不给时用 search 查找），写入参数文件和范围内下一个未用的站地址，全部读回，在报告中加一行 CSV，然后等这台取下、下一台接上：</translation>
+    </message>
+    <message>
+        <source>checks why --port does not open or does not work well: the device&apos;s permissions, the program that holds it, the adapter&apos;s name and driver, services that take USB serial ports, the line&apos;s echo, and the round trip when the transmitter at --baud and --address answers; one finding a line, each with its fix; without --port it checks every mapped port and the adapters not mapped; exit status 0 when the port can be used and the transmitter answered, 1 when it can be used and nothing answered, 3 when it cannot be used</source>
+        <translation>检查 --port 为什么打不开或不好用：设备的权限、占用它的程序、适配器的名字和驱动、会占用 USB 串口的服务、线路回声，以及 --baud、--address 的变送器应答时的往返时间；每项一行，附修正办法；不给 --port 时检查每个已映射的串口和未映射的适配器；能用且变送器应答时退出码 0，能用但无人应答时 1，不能用时 3</translation>
     </message>
 </context>
 <context>
@@ -246,6 +290,18 @@ Check that the hardware is connected properly<byte value="xd"/>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
+    <message>
+        <source>only a reply to an earlier request came (before this request could have crossed the line), and was dropped: %1</source>
+        <translation>只来了对更早请求的应答（在本请求能传完线路之前到达），已丢弃：%1</translation>
+    </message>
+    <message>
+        <source>only the request itself came back (a 2-wire adapter without echo suppression? add --echo): %1</source>
+        <translation>只收回了请求本身（不带回声抑制的两线适配器？请加 --echo）：%1</translation>
+    </message>
+    <message>
+        <source>the reply came from station address %1, not %2: %3</source>
+        <translation>应答来自站地址 %1，不是 %2：%3</translation>
+    </message>
 </context>
 <context>
     <name>CliOptions</name>
@@ -274,10 +330,6 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>文件名</translation>
     </message>
     <message>
-        <source>a range of station addresses A-B (1 to 255, A not above B)</source>
-        <translation>站地址范围 A-B（1 到 255，A 不大于 B）</translation>
-    </message>
-    <message>
         <source>a CSV file name</source>
         <translation>CSV 文件名</translation>
     </message>
@@ -294,16 +346,8 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>%1 不带值</translation>
     </message>
     <message>
-        <source>%1 and %2</source>
-        <translation>%1 和 %2</translation>
-    </message>
-    <message>
         <source>several station addresses in --address</source>
         <translation>--address 的多个站地址</translation>
-    </message>
-    <message>
-        <source>with several station addresses, a whole number from 1 to %1</source>
-        <translation>多个站地址时 1 到 %1 之间的整数</translation>
     </message>
     <message>
         <source>a log file name</source>
@@ -322,298 +366,210 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>--json 与 --csv 不能同用</translation>
     </message>
     <message>
-        <source>Usage: taven9-cli [options] command [arguments]
-
-Commissions and checks TAVEN9 temperature transmitters over a serial line (Modbus RTU), for
-scripts and production lines: reads and sets each setting by name, finds the baud rate, reads
-the temperatures continuously. Requests and replies are exactly those of the window, taven9.
-
-Options (before or after the command):
-  --port PORT      the port: COMn (n from 1 to 32767), looked up in the port map as the window
-                   does; or a device&apos;s path starting with /; or a line over the network,
-                   rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT
-                   (default COM1)
-  --baud RATE      the baud rate the port is opened at (default 9600), one of:
-                   %1
-  --address N      the transmitter&apos;s station address, 0 to 255; 0 is the broadcast address
-                   (default 0); watch takes several station addresses separated by commas
-                   (such as 1,2,7)
-  --timeout MS     milliseconds each request waits for its reply, 1 to 32767 (default: 100
-                   plus twice the time the request and the longest reply take on the line,
-                   %2 at 9600 baud, %3 at 115200 baud)
-  --retries N      how often the same request is sent again when no valid reply comes,
-                   0 to 100 (default 2)
-  --json           one JSON object for each command (one a line for watch)
-  --monitor        writes the monitor&apos;s send, receive and search lines to standard error
-                   as they are
-  --echo           the line sends each request back as it went out (a 2-wire adapter
-                   without echo suppression): each request&apos;s echo is dropped before the
-                   reply is received
-  --no-follow      set, restore: no reading back after the write
-  -h, --help       shows this help
-  -v, --version    shows the version
-
-Commands:
-  read NAME...     reads settings; NAME is one of:
-                     temps          the three live temperatures
-                     address        station address
-                     interval       temperature update interval (seconds)
-                     baud           the transmitter&apos;s baud rate
-                     autosend       automatic send (on or off)
-                     protocol       automatic send protocol (1 or 2)
-                     send-interval  automatic send interval (seconds)
-                     all            all of the above, in this order
-  set NAME VALUE   sets a setting:
-                     address        0 to 65535
-                     interval       0 to 65535
-                     baud           a rate that --baud lists, but not 43000
-                     autosend       on or off
-                     protocol       1 or 2
-                     send-interval  0 to 255
-                   A new station address and baud rate take effect after the echo; then use
-                   the new values with --address and --baud. After the echo the setting is
-                   read back where the transmitter now answers (the new station address, the
-                   new baud rate, the old ones for the other settings), and status gives:
-                   applied, not applied (still answers with the old settings or reads back
-                   another value, exit status 4) or applied, not answering (no reply with
-                   either the new or the old settings, exit status 5). Without --address the
-                   request goes to station address 0, every transmitter on the line is
-                   changed, and standard error gives a warning.
-  watch            reads the live temperatures again and again, one line each time:
-                     --every SECONDS  seconds between the starts of two reads, decimals
-                                      allowed (default 1)
-                     --count N        how many reads (default: until interrupted)
-                     --csv FILE       one line a read in a log file (written line by line,
-                                      appended, never overwritten; a timeout, a missing
-                                      station or a lost port writes a gap line)
-                     --window MS      with several stations, milliseconds each request
-                                      waits (default: the line time plus 50)
-                   Where --address gives several stations, they are read one after the other
-                   on the same line, one request at a time; a station that does not answer is
-                   logged as missing and tried again at growing intervals, without slowing
-                   the others; a period shorter than the line can carry (stations × the time
-                   of a station&apos;s request and reply) is refused, with the lowest one given
-  scan             probes the station addresses one by one (reads register 0x0001 once, no
-                   retries) and gives one finding for each address: answered, exception
-                   (with its code), bad-crc (bytes, but no reply), echo (only the request
-                   itself came back) or silent; before it starts, standard error gives the
-                   time expected and the line&apos;s lower bound, and every second the progress:
-                     --from A --to B  the range of station addresses (default 1 to 247)
-                     --rates all      scans at each of the transmitter&apos;s baud rates in turn,
-                                      the common ones first; or, as for search,
-                                      --rates LIST, only these (not with --baud)
-                     --window MS      milliseconds each address waits (default: the line
-                                      time of request and reply plus a margin; 50 ms until
-                                      the first reply, then twice the reply delay measured,
-                                      20 ms at least)
-                     --read temps     also reads the three temperatures of stations that
-                                      answer
-                     --json, --csv    one JSON object or one CSV line for each address
-                   Ctrl-C keeps the results so far and says where it stopped; exit status 0
-                   when a station answered, 1 otherwise
-  search           finds the baud rate: sends the window&apos;s probe to station address 0 at
-                   each of the 11 rates of the window&apos;s automatic search (300 to 115200) in
-                   turn, each rate waiting the time the probe and its reply take on the line
-                   plus %4 ms (plus the milliseconds --timeout gives, where given); gives the
-                   baud rate, station address and temperatures found. Only one transmitter
-                   may be on the line; --baud, --address and --retries are not used. The
-                   rate of socket:// and modbus-tcp:// lines is set on the server and
-                   cannot be searched:
-                     --rates LIST     tries only these rates, in this order, separated by
-                                      commas (such as 9600,19200)
-  ports            shows the port map (as taven9 --ports does; with --json one JSON object)
-  doctor           checks why --port does not open or does not work well: the device&apos;s
-                   permissions, the program that holds it, the adapter&apos;s name and driver,
-                   services that take USB serial ports, the line&apos;s echo, and the round trip
-                   when the transmitter at --baud and --address answers; one finding a line,
-                   each with its fix; without --port it checks every mapped port and the
-                   adapters not mapped; exit status 0 when the port can be used, 3 when not
-  backup [FILE]    reads every setting the transmitter keeps and writes them as one JSON
-                   document to FILE (or standard output); no file is written when any read
-                   fails. The format: see taven9-cli(1)
-  restore FILE     checks the file first, then lists the settings in which the transmitter
-                   differs from the file and writes only these: the ordinary settings first,
-                   then the protocol, the station address, the baud rate last, each read
-                   back. A wrong file sends no request at all
-                     --dry-run        only reads, writes nothing
-                     --with-address   writes the file&apos;s station address too (by default the
-                                      station address is not changed)
-  commission       production line: waits for one transmitter after another with its factory
-                   settings (at the station address and baud rate that --address and --baud
-                   give, the defaults for what they do not; found by search when neither is
-                   given), writes the settings file and the next unused station address of
-                   the range, reads everything back, adds a CSV line to the report, and then
-                   waits until this one is taken off and the next one is on the line:
-                     --profile FILE   the settings to write (a backup file, or a file with
-                                      some of the settings only)
-                     --addresses A-B  the station addresses to hand out in turn, 1 to 255
-                     --report FILE    the report (CSV); station addresses already in it are
-                                      skipped
-                     --once           only one transmitter
-
-Output:
-  One line &quot;name value&quot; for each value; temperatures as the window shows them, an error
-  value as &quot;error&quot;.
-  --json: temps are three numbers (null for an error value), address, interval and
-  send-interval are whole numbers, baud is the baud rate as a whole number, autosend is true
-  or false, protocol is 1 or 2; search gives baud, address and temp. Codes outside these
-  lists come as their raw values in baud-code, autosend-code and protocol-code. When several
-  settings are read, text comes setting by setting, JSON once all have been read.
-  Messages go to standard error.
-
-Exit status:
-  0      done
-  1      no valid reply after the retries (timeout, CRC error, wrong reply), the transmitter
-         refused (exception reply), the search found no transmitter, or no station answered
-         a scan or a watch of several stations
-  2      a mistake in the usage or in a value; no request is sent then
-  3      the port cannot be opened (such as locked by another program still running), or it
-         went away while in use, with the reason the window gives
-  4      the setting was written (echoed) but did not take effect; commission: a transmitter
-         failed its check
-  5      the setting was written (echoed), then no reply with either the new or the old
-         settings
-  6      standard output or standard error cannot be written (disk full, closed)
-  128+N  ended by signal N (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP, 131 for
-         SIGQUIT), with the port closed and its lock file removed; 141 when the program
-         reading standard output ends (as | head -1 does). Signals ignored at the start
-         (nohup, a background job) stay ignored. An interrupted set may have been carried
-         out by the transmitter: check with read all
-
-Port map: COMn opens the device that the entry comn of the ports directory links to
-($TAVEN9_PORTS_DIR, else $XDG_CONFIG_HOME/taven9/ports, else ~/.config/taven9/ports), and
-/dev/ttyS(n-1) where there is no such entry. See taven9-cli(1).
-</source>
-        <translation>用法：taven9-cli [选项] 命令 [参数]
-
-在串口上（Modbus RTU）调试和检查 TAVEN9 温度变送器，供脚本和生产线使用：按名称读取和设置
-各项参数，查找波特率，连续读取温度。请求和应答与窗口程序 taven9 完全相同。
-
-选项（可写在命令前后）：
-  --port PORT      串口：COMn（n 为 1 到 32767），按端口映射查找，与窗口相同；或以 /
-                   开头的设备路径；或网络线路 rfc2217://主机:端口、socket://主机:端口、
-                   modbus-tcp://主机:端口（默认 COM1）
-  --baud RATE      打开串口的波特率（默认 9600），取：
-                   %1
-  --address N      变送器的站地址，0 到 255；0 为广播地址（默认 0）；watch 可取以逗号
-                   分隔的多个站地址（如 1,2,7）
-  --timeout MS     每个请求等待应答的毫秒数，1 到 32767（默认：100 加上请求和最长应答在
-                   线路上所需时间的两倍，9600 波特时为 %2，115200 波特时为 %3）
-  --retries N      无有效应答时重发同一请求的次数，0 到 100（默认 2）
-  --json           每个命令输出一个 JSON 对象（watch 每行一个）
-  --monitor        把监视框的发送行、接收行和查找行原样写到标准错误输出
-  --echo           线路会把发出的请求原样送回（不带回声抑制的两线适配器）：先丢掉每个请求的
-                   回声，再接收应答
-  --no-follow      set、restore：写入后不读回
-  -h, --help       显示本帮助
-  -v, --version    显示版本
-
-命令：
-  read NAME...     读取参数，NAME 取：
-                     temps          三路实时温度
-                     address        站地址
-                     interval       温度更新时间（秒）
-                     baud           变送器的波特率
-                     autosend       自动发送功能（on 或 off）
-                     protocol       自动发送协议（1 或 2）
-                     send-interval  自动发送时间间隔（秒）
-                     all            以上全部，依此顺序
-  set NAME VALUE   设置参数：
-                     address        0 到 65535
-                     interval       0 到 65535
-                     baud           --baud 所列的波特率，但不支持 43000
-                     autosend       on 或 off
-                     protocol       1 或 2
-                     send-interval  0 到 255
-                   新的站地址和波特率在回显之后才生效，之后请用 --address、--baud 新值。
-                   回显之后在变送器现在应答的地方读回该参数（新站地址、新波特率，其余
-                   参数照旧），输出 status：applied（已生效）、not applied（仍以原设置
-                   应答或读回他值，退出状态 4）或 applied, not answering（新旧设置都无
-                   应答，退出状态 5）。不给 --address 时发往站地址 0，线路上每一台变送器
-                   都会被修改，标准错误输出会给出警告。
-  watch            反复读取实时温度，每次一行：
-                     --every SECONDS  两次读取开始之间的秒数，可带小数（默认 1）
-                     --count N        读取次数（默认：直到被中断）
-                     --csv FILE       每次读取写一行到日志文件（逐行写入，追加而不覆盖；
-                                      超时、缺失或串口断开写一行缺口）
-                     --window MS      多站时每个请求的等待毫秒数（默认：线路时间加 50）
-                   --address 给出多个站时，依次在同一线路上读取，每次只有一个请求；无应答
-                   的站记为缺失，以逐渐加长的间隔重试，不拖慢其他站；周期短于线路所能
-                   承担的（站数 × 每站请求和应答的时间）时拒绝并给出下限
-  scan             逐个探测站地址（读寄存器 0x0001 一次，不重发），每个地址输出一个结论：
-                   answered、exception（及异常码）、bad-crc（有字节但不是应答）、echo
-                   （只收到请求本身）或 silent；开始前在标准错误输出给出预计时间和线路
-                   下限，每秒报告进度：
-                     --from A --to B  站地址范围（默认 1 到 247）
-                     --rates all      依次以变送器的全部波特率扫描，常用的在前；或如
-                                      search 的 --rates LIST，只扫这些（不与 --baud 同用）
-                     --window MS      每个地址的等待毫秒数（默认：请求和应答的线路时间加
-                                      余量；首个应答前余量 50 毫秒，之后为实测应答延迟的
-                                      两倍，至少 20 毫秒）
-                     --read temps     对应答的站再读取三路温度
-                     --json、--csv    每个地址一个 JSON 对象或一行 CSV
-                   Ctrl-C 保留已得结果并说明停在何处；有站应答时退出状态 0，否则 1
-  search           查找波特率：依次以窗口自动查找的 11 种波特率（300 到 115200）向站地址 0
-                   发送与窗口相同的探测请求，每种波特率等待探测请求和应答在线路上所需的
-                   时间再加 %4 毫秒（--timeout 给出时改为加该毫秒数）；输出找到的波特率、
-                   站地址和温度。线路上只能接一台变送器；不使用 --baud、--address 和
-                   --retries。socket:// 和 modbus-tcp:// 线路的波特率在服务器上设定，不能
-                   查找：
-                     --rates LIST     只试这些波特率，依此顺序，以逗号分隔（如 9600,19200）
-  ports            显示端口映射（与 taven9 --ports 相同；--json 时为一个 JSON 对象）
-  doctor           检查 --port 为什么打不开或不好用：设备的权限、占用它的程序、适配器的
-                   名字和驱动、会占用 USB 串口的服务、线路回声，以及 --baud、--address
-                   的变送器应答时的往返时间；每项一行，附修正办法；不给 --port 时检查
-                   每个已映射的串口和未映射的适配器；能用时退出码 0，不能用时 3
-  backup [FILE]    读取变送器保存的全部参数，写成一个 JSON 文档到 FILE（或标准输出）；
-                   任何一项读取失败都不写文件。格式见 taven9-cli(1)
-  restore FILE     先检查文件，再列出变送器与文件不同的参数，只写这些：普通参数在前，
-                   然后是协议、站地址，波特率最后，每项都读回。文件有误时不发送任何请求
-                     --dry-run        只读取，不写入
-                     --with-address   也写入文件中的站地址（默认不改站地址）
-  commission       生产线：逐台等待出厂设置的变送器（在 --address、--baud 给出的站地址和
-                   波特率上，未给出的取默认值；两者都不给时用 search 查找），写入参数
-                   文件和范围内下一个未用的站地址，全部读回，在报告中加一行 CSV，然后
-                   等这台取下、下一台接上：
-                     --profile FILE   要写入的参数（备份文件，或只含部分参数的文件）
-                     --addresses A-B  依次分配的站地址，1 到 255
-                     --report FILE    报告（CSV）；其中已有的站地址跳过
-                     --once           只做一台
-
-输出：
-  每个值一行“名称 值”；温度与窗口显示相同，错误值显示为“错误”。
-  --json：temps 为三个数（错误值为 null），address、interval、send-interval 为整数，
-  baud 为波特率整数，autosend 为 true 或 false，protocol 为 1 或 2；
-  search 输出 baud、address 和 temp。列表之外的代码以 baud-code、autosend-code、
-  protocol-code 给出原值。读取多项时，文本逐项输出，JSON 在全部读完后输出。
-  消息写到标准错误输出。
-
-退出状态：
-  0      完成
-  1      重发之后仍无有效应答（超时、CRC 错、应答不符），变送器拒绝（异常应答），
-         查找未找到变送器，或扫描和多站 watch 中没有任何站应答
-  2      用法或参数值错误；此时不发送任何请求
-  3      串口无法打开（如被另一个仍在运行的程序锁定），或使用中断开，附窗口程序给出的原因
-  4      参数已写入（有回显）但未生效；commission：有变送器未通过校验
-  5      参数已写入（有回显），之后新旧设置都无应答
-  6      标准输出或标准错误输出无法写入（磁盘已满、已关闭）
-  128+N  被信号 N 结束（Ctrl-C 为 130，SIGTERM 143，SIGHUP 129，SIGQUIT 131），串口已
-         关闭、锁文件已删除；读取标准输出的程序退出时（如 | head -1）为 141。启动时
-         已被忽略的信号（nohup、后台作业）仍然忽略。被中断的 set 可能已被变送器执行，
-         请用 read all 确认
-
-端口映射：COMn 打开端口目录中 comn 项所链接的设备（$TAVEN9_PORTS_DIR，或
-$XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时打开
-/dev/ttyS(n-1)。详见 taven9-cli(1)。
-</translation>
+        <source>a station address from %1 to %2 (%3 reaches every transmitter at once; %4 to %5 are reserved, but reach a unit that was set there)</source>
+        <translation>%1 到 %2 之间的站地址（%3 同时发给每一台变送器；%4 到 %5 为保留地址，但仍能访问设在那里的变送器）</translation>
+    </message>
+    <message>
+        <source>station addresses from %1 to %2 separated by commas, such as 1,2,7 (%3 to %4 are reserved, but reach a unit that was set there; %5, every transmitter at once, only alone)</source>
+        <translation>以逗号分隔的 %1 到 %2 之间的站地址，如 1,2,7（%3 到 %4 为保留地址，但仍能访问设在那里的变送器；%5 同时发给每一台变送器，只能单独使用）</translation>
+    </message>
+    <message>
+        <source>a range of station addresses A-B (%1 to %2, A not above B)</source>
+        <translation>站地址范围 A-B（%1 到 %2，A 不大于 B）</translation>
+    </message>
+    <message>
+        <source>--address: station address %1 reaches every transmitter at once, and cannot be one of several: &quot;%2&quot;</source>
+        <translation>--address：站地址 %1 同时发给每一台变送器，不能与其他站地址一起使用：“%2”</translation>
+    </message>
+    <message>
+        <source>--address names station address %1 twice: &quot;%2&quot;</source>
+        <translation>--address 两次给出站地址 %1：“%2”</translation>
+    </message>
+    <message>
+        <source>the port: COMn (n from 1 to %1), looked up in the port map as the window does; or a device&apos;s path starting with /; or a line over the network, rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT (default COM1)</source>
+        <translation>串口：COMn（n 为 1 到 %1），按端口映射查找，与窗口相同；或以 / 开头的设备路径；或网络线路 rfc2217://主机:端口、socket://主机:端口、modbus-tcp://主机:端口（默认 COM1）</translation>
+    </message>
+    <message>
+        <source>the baud rate the port is opened at (default 9600), one of: %1</source>
+        <translation>打开串口的波特率（默认 9600），取：%1</translation>
+    </message>
+    <message>
+        <source>several station addresses separated by commas (such as 1,2,7), each once</source>
+        <translation>以逗号分隔的多个站地址（如 1,2,7），每个一次</translation>
+    </message>
+    <message>
+        <source>the transmitter&apos;s station address, %1 to %2 (default %3, the broadcast address: every transmitter answers it and takes a write to it); %4 to %5 are reserved, but are taken, to reach a unit that another tool set there and give it an address from %1 to %2</source>
+        <translation>变送器的站地址，%1 到 %2（默认 %3，即广播地址：每一台变送器都应答它，也都执行发给它的写入）；%4 到 %5 为保留地址，但也接受，以便访问被其他工具设在那里的变送器，再给它设一个 %1 到 %2 之间的地址</translation>
+    </message>
+    <message>
+        <source>milliseconds each request waits for its reply, 1 to 32767 (default: 100 plus twice the time the request and the longest reply take on the line, %1 at 9600 baud, %2 at 115200 baud)</source>
+        <translation>每个请求等待应答的毫秒数，1 到 32767（默认：100 加上请求和最长应答在线路上所需时间的两倍，9600 波特时为 %1，115200 波特时为 %2）</translation>
+    </message>
+    <message>
+        <source>how often the same request is sent again when no valid reply comes, 0 to 100 (default 2)</source>
+        <translation>无有效应答时重发同一请求的次数，0 到 100（默认 2）</translation>
+    </message>
+    <message>
+        <source>one JSON object for each command (one a line for watch)</source>
+        <translation>每个命令输出一个 JSON 对象（watch 每行一个）</translation>
+    </message>
+    <message>
+        <source>writes the monitor&apos;s send, receive and search lines to standard error as they are</source>
+        <translation>把监视框的发送行、接收行和查找行原样写到标准错误输出</translation>
+    </message>
+    <message>
+        <source>the line sends each request back as it went out (a 2-wire adapter without echo suppression): each request&apos;s echo is dropped before the reply is received</source>
+        <translation>线路会把发出的请求原样送回（不带回声抑制的两线适配器）：先丢掉每个请求的回声，再接收应答</translation>
+    </message>
+    <message>
+        <source>shows this help</source>
+        <translation>显示本帮助</translation>
+    </message>
+    <message>
+        <source>shows the version</source>
+        <translation>显示版本</translation>
+    </message>
+    <message>
+        <source>no reading back after the write</source>
+        <translation>写入后不读回</translation>
+    </message>
+    <message>
+        <source>seconds between the starts of two reads, decimals allowed (default 1)</source>
+        <translation>两次读取开始之间的秒数，可带小数（默认 1）</translation>
+    </message>
+    <message>
+        <source>how many reads (default: until interrupted)</source>
+        <translation>读取次数（默认：直到被中断）</translation>
+    </message>
+    <message>
+        <source>the first station address of the scan, %1 to %2 (default %1)</source>
+        <translation>扫描的第一个站地址，%1 到 %2（默认 %1）</translation>
+    </message>
+    <message>
+        <source>the last station address of the scan, %1 to %2 (default %2)</source>
+        <translation>扫描的最后一个站地址，%1 到 %2（默认 %2）</translation>
+    </message>
+    <message>
+        <source>with several stations, milliseconds each request waits (default: the line time plus 50)</source>
+        <translation>多站时每个请求的等待毫秒数（默认：线路时间加 50）</translation>
+    </message>
+    <message>
+        <source>milliseconds each address waits (default: the line time of request and reply plus a margin; 50 ms until the first reply, then twice the reply delay measured, 20 ms at least)</source>
+        <translation>每个地址的等待毫秒数（默认：请求和应答的线路时间加余量；首个应答前余量 50 毫秒，之后为实测应答延迟的两倍，至少 20 毫秒）</translation>
+    </message>
+    <message>
+        <source>also reads the three temperatures of stations that answer</source>
+        <translation>对应答的站再读取三路温度</translation>
+    </message>
+    <message>
+        <source>one CSV line for each address instead of text (--json: one JSON object for each; not both)</source>
+        <translation>每个地址输出一行 CSV，代替文本（--json：每个地址一个 JSON 对象；两者不能同用）</translation>
+    </message>
+    <message>
+        <source>one line a read in a log file (written line by line, appended, never overwritten; a timeout, a missing station or a lost port writes a gap line)</source>
+        <translation>每次读取写一行到日志文件（逐行写入，追加而不覆盖；超时、缺失或串口断开写一行缺口）</translation>
+    </message>
+    <message>
+        <source>only reads, writes nothing</source>
+        <translation>只读取，不写入</translation>
+    </message>
+    <message>
+        <source>writes the file&apos;s station address too (by default the station address is not changed)</source>
+        <translation>也写入文件中的站地址（默认不改站地址）</translation>
+    </message>
+    <message>
+        <source>the settings to write (a backup file, or a file with some of the settings only)</source>
+        <translation>要写入的参数（备份文件，或只含部分参数的文件）</translation>
+    </message>
+    <message>
+        <source>the station addresses to hand out in turn, %1 to %2</source>
+        <translation>依次分配的站地址，%1 到 %2</translation>
+    </message>
+    <message>
+        <source>only one transmitter</source>
+        <translation>只做一台</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>no valid reply after the retries (timeout, CRC error, wrong reply), the transmitter refused (exception reply), the search found no transmitter, or no station answered a scan or a watch of several stations</source>
+        <translation>重发之后仍无有效应答（超时、CRC 错、应答不符），变送器拒绝（异常应答），查找未找到变送器，或扫描和多站 watch 中没有任何站应答</translation>
+    </message>
+    <message>
+        <source>the port cannot be opened (such as locked by another program still running), or it went away while in use, with the reason the window gives</source>
+        <translation>串口无法打开（如被另一个仍在运行的程序锁定），或使用中断开，附窗口程序给出的原因</translation>
+    </message>
+    <message>
+        <source>the setting was written (echoed) but did not take effect; commission: a transmitter failed its check</source>
+        <translation>参数已写入（有回显）但未生效；commission：有变送器未通过校验</translation>
+    </message>
+    <message>
+        <source>the setting was written (echoed), then no reply with either the new or the old settings</source>
+        <translation>参数已写入（有回显），之后新旧设置都无应答</translation>
+    </message>
+    <message>
+        <source>Usage: taven9-cli [options] command [arguments]</source>
+        <translation>用法：taven9-cli [选项] 命令 [参数]</translation>
+    </message>
+    <message>
+        <source>Commissions and checks TAVEN9 temperature transmitters over a serial line (Modbus RTU), for scripts and production lines: reads and sets each setting by name, finds the baud rate, reads the temperatures continuously. Requests and replies are exactly those of the window, taven9.</source>
+        <translation>在串口上（Modbus RTU）调试和检查 TAVEN9 温度变送器，供脚本和生产线使用：按名称读取和设置各项参数，查找波特率，连续读取温度。请求和应答与窗口程序 taven9 完全相同。</translation>
+    </message>
+    <message>
+        <source>Options (before or after the command):</source>
+        <translation>选项（可写在命令前后）：</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>命令：</translation>
+    </message>
+    <message>
+        <source>Output:</source>
+        <translation>输出：</translation>
+    </message>
+    <message>
+        <source>One line &quot;name value&quot; for each value; temperatures as the window shows them, an error value as &quot;error&quot;.
+--json: temps are three numbers (null for an error value), address, interval and send-interval are whole numbers, baud is the baud rate as a whole number, autosend is true or false, protocol is 1 or 2; search gives baud, address and temp. Codes outside these lists come as their raw values in baud-code, autosend-code and protocol-code. When several settings are read, text comes setting by setting, JSON once all have been read. Messages go to standard error.</source>
+        <translation>每个值一行“名称 值”；温度与窗口显示相同，错误值显示为“错误”。
+--json：temps 为三个数（错误值为 null），address、interval、send-interval 为整数，baud 为波特率整数，autosend 为 true 或 false，protocol 为 1 或 2；search 输出 baud、address 和 temp。列表之外的代码以 baud-code、autosend-code、protocol-code 给出原值。读取多项时，文本逐项输出，JSON 在全部读完后输出。消息写到标准错误输出。</translation>
+    </message>
+    <message>
+        <source>Exit status:</source>
+        <translation>退出状态：</translation>
+    </message>
+    <message>
+        <source>ended by signal N (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP, 131 for SIGQUIT), with the port closed and its lock file removed; 141 when the program reading standard output ends (as | head -1 does). Signals ignored at the start (nohup, a background job) stay ignored. An interrupted set may have been carried out by the transmitter: check with read all</source>
+        <translation>被信号 N 结束（Ctrl-C 为 130，SIGTERM 143，SIGHUP 129，SIGQUIT 131），串口已关闭、锁文件已删除；读取标准输出的程序退出时（如 | head -1）为 141。启动时已被忽略的信号（nohup、后台作业）仍然忽略。被中断的 set 可能已被变送器执行，请用 read all 确认</translation>
+    </message>
+    <message>
+        <source>Port map: COMn opens the device that the entry comn of the ports directory links to ($TAVEN9_PORTS_DIR, else $XDG_CONFIG_HOME/taven9/ports, else ~/.config/taven9/ports), and /dev/ttyS(n-1) where there is no such entry. See taven9-cli(1).</source>
+        <translation>端口映射：COMn 打开端口目录中 comn 项所链接的设备（$TAVEN9_PORTS_DIR，或 $XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时打开 /dev/ttyS(n-1)。详见 taven9-cli(1)。</translation>
+    </message>
+    <message>
+        <source>tries only these rates, in this order, separated by commas (such as 9600,19200; default: all eleven, from 300 up)</source>
+        <translation>只试这些波特率，依此顺序，以逗号分隔（如 9600,19200；默认：全部 11 种，从 300 起）</translation>
+    </message>
+    <message>
+        <source>all: scans at each of the transmitter&apos;s baud rates in turn, the common ones first; or, as for search, a LIST of rates, only these (not with --baud; default: the rate of --baud alone)</source>
+        <translation>all：依次以变送器的全部波特率扫描，常用的在前；或如 search，给出波特率列表 LIST，只扫这些（不与 --baud 同用；默认：只用 --baud 的波特率）</translation>
+    </message>
+    <message>
+        <source>the report (CSV); station addresses already in it are skipped (default: none, the rows go to standard output only)</source>
+        <translation>报告（CSV）；其中已有的站地址跳过（默认：无，各行只写到标准输出）</translation>
+    </message>
+    <message>
+        <source>a mistake in the usage or in a value, or a file that is refused (not a regular file, a link that is not followed, a damaged backup or profile, a log that takes nothing); no request is sent then</source>
+        <translation>用法或参数值有误，或文件被拒绝（不是普通文件、不跟随的链接、已损坏的备份或参数文件、什么都写不进的日志）；此时不发送任何请求</translation>
+    </message>
+    <message>
+        <source>standard output or standard error cannot be written (disk full, closed), or a log, report or backup lost what was to go into it</source>
+        <translation>标准输出或标准错误输出无法写入（磁盘已满、已关闭），或日志、报告、备份丢了应写入的内容</translation>
     </message>
 </context>
 <context>
     <name>Commission</name>
-    <message>
-        <source>%1: %2</source>
-        <translation>%1：%2</translation>
-    </message>
     <message>
         <source>station addresses %1-%2 are all used up</source>
         <translation>站地址 %1-%2 已全部用完</translation>
@@ -641,6 +597,10 @@ $XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时�
     <message>
         <source>the transmitter has been taken off</source>
         <translation>变送器已取下</translation>
+    </message>
+    <message>
+        <source>%1; the row of station address %2 is not in the report (it is on standard output), commissioning stops</source>
+        <translation>%1；站地址 %2 的这一行没有写进报告（在标准输出上），停止批量调试</translation>
     </message>
 </context>
 <context>
@@ -777,10 +737,6 @@ $XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时�
         <translation>线路不回送请求</translation>
     </message>
     <message>
-        <source>station address %1 does not answer at %2 baud</source>
-        <translation>站地址 %1 在 %2 波特时没有应答</translation>
-    </message>
-    <message>
         <source>find the baud rate with taven9-cli search; check the wiring and the station address</source>
         <translation>用 taven9-cli search 查找波特率，检查接线和站地址</translation>
     </message>
@@ -805,6 +761,95 @@ $XDG_CONFIG_HOME/taven9/ports，或 ~/.config/taven9/ports），没有该项时�
 </source>
         <translation>串口 %1 不能使用
 </translation>
+    </message>
+    <message>
+        <source>latency_timer cannot be read (%1)</source>
+        <translation>无法读取 latency_timer（%1）</translation>
+    </message>
+    <message>
+        <source>latency_timer reads &quot;%1&quot;, not a time from 1 to 255 ms</source>
+        <translation>latency_timer 读出“%1”，不是 1 到 255 毫秒之间的时间</translation>
+    </message>
+    <message>
+        <source>station address %1 does not answer at %2 baud%3</source>
+        <translation>站地址 %1 在 %2 波特时没有应答%3</translation>
+    </message>
+    <message>
+        <source>: the gateway answers that nothing is there (exception %1)</source>
+        <translation>：网关答复那里没有站（异常 %1）</translation>
+    </message>
+    <message>
+        <source>: bytes came, but no valid reply (%1)</source>
+        <translation>：收到了字节，但没有有效应答（%1）</translation>
+    </message>
+    <message>
+        <source>check the baud rate (taven9-cli search) and the wiring; on a bus, that no two stations share the address</source>
+        <translation>检查波特率（taven9-cli search）和接线；总线上检查是否有两个站用同一地址</translation>
+    </message>
+    <message>
+        <source>: station address %1 answered instead (%2)</source>
+        <translation>：应答的是站地址 %1（%2）</translation>
+    </message>
+    <message>
+        <source>give the transmitter&apos;s own address with --address %1</source>
+        <translation>用 --address %1 给出变送器自己的站地址</translation>
+    </message>
+    <message>
+        <source>: the reply does not answer the read (%1)</source>
+        <translation>：应答与所读的不符（%1）</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>port %1 can be used, but nothing answered on it
+</source>
+        <translation>串口 %1 可以使用，但上面没有应答
+</translation>
+    </message>
+    <message>
+        <source>, but it is %1</source>
+        <translation>，但它是%1</translation>
+    </message>
+</context>
+<context>
+    <name>FileMessages</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1; a backup goes to a regular file or to standard output</source>
+        <translation>%1；备份只写到普通文件或标准输出</translation>
+    </message>
+    <message>
+        <source>%1; no backup written</source>
+        <translation>%1；未写入备份</translation>
+    </message>
+    <message>
+        <source>%1; settings are read from a regular file or from standard input (-)</source>
+        <translation>%1；参数只从普通文件或标准输入（-）读取</translation>
+    </message>
+    <message>
+        <source>%1; rows go to a regular file or to standard output (-)</source>
+        <translation>%1；各行只写到普通文件或标准输出（-）</translation>
+    </message>
+    <message numerus="yes">
+        <source>--csv %1: %n row(s) could not be written (%2); the watch goes on, and says so at most once a minute</source>
+        <translation>
+            <numerusform>--csv %1：有 %n 行无法写入（%2）；监视继续进行，此消息每分钟最多提示一次</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>--csv %1: can be written again</source>
+        <translation>--csv %1：又可以写入了</translation>
+    </message>
+    <message numerus="yes">
+        <source>--csv %1: %n row(s) could not be written to the log</source>
+        <translation>
+            <numerusform>--csv %1：有 %n 行未能写入日志</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -909,6 +954,10 @@ Port: %1<byte value="xd"/>
         <source>%1: port number out of range (1 to 32767)</source>
         <translation>%1: 串口号超出范围（1 到 32767）</translation>
     </message>
+    <message>
+        <source>the port map&apos;s entry for this port is not there (the adapter unplugged?)</source>
+        <translation>串口映射中该串口的映射项不在（适配器已拔下？）</translation>
+    </message>
 </context>
 <context>
     <name>NetworkMessages</name>
@@ -987,6 +1036,10 @@ Port: %1<byte value="xd"/>
     <message>
         <source>the serial baud rate of a modbus-tcp:// gateway is set on the gateway and cannot be changed or searched here</source>
         <translation>modbus-tcp:// 网关的串口波特率在网关上设定，这里不能更改或查找</translation>
+    </message>
+    <message>
+        <source>the gateway sent a frame of protocol %1, not Modbus (protocol 0): disconnected</source>
+        <translation>网关发来协议号 %1 的帧，不是 Modbus（协议号 0）：已断开</translation>
     </message>
 </context>
 <context>
@@ -1078,6 +1131,12 @@ Serial devices that no COM port maps to, each with the command that maps it:
         <translation>串口：
 </translation>
     </message>
+    <message>
+        <source>Not used: %1 (%2: only serial devices get a COM number)
+</source>
+        <translation>未使用：%1（%2：只有串口设备才分配串口号）
+</translation>
+    </message>
 </context>
 <context>
     <name>PortNote</name>
@@ -1153,20 +1212,56 @@ Serial devices that no COM port maps to, each with the command that maps it:
 <context>
     <name>Settings</name>
     <message>
-        <source> (not 43000)</source>
-        <translation>（不支持 43000）</translation>
-    </message>
-    <message>
-        <source>on or off</source>
-        <translation>on 或 off</translation>
-    </message>
-    <message>
-        <source>1 or 2</source>
-        <translation>1 或 2</translation>
-    </message>
-    <message>
         <source>the setting name of set</source>
         <translation>set 的参数名</translation>
+    </message>
+    <message>
+        <source>the three live temperatures</source>
+        <translation>三路实时温度</translation>
+    </message>
+    <message>
+        <source>station address</source>
+        <translation>站地址</translation>
+    </message>
+    <message>
+        <source>temperature update interval (seconds)</source>
+        <translation>温度更新时间（秒）</translation>
+    </message>
+    <message>
+        <source>the transmitter&apos;s baud rate</source>
+        <translation>变送器的波特率</translation>
+    </message>
+    <message>
+        <source>automatic send (on or off)</source>
+        <translation>自动发送功能（on 或 off）</translation>
+    </message>
+    <message>
+        <source>automatic send protocol (1 or 2)</source>
+        <translation>自动发送协议（1 或 2）</translation>
+    </message>
+    <message>
+        <source>automatic send interval (seconds)</source>
+        <translation>自动发送时间间隔（秒）</translation>
+    </message>
+    <message>
+        <source> (%1)</source>
+        <translation>（%1）</translation>
+    </message>
+    <message>
+        <source> (not %1)</source>
+        <translation>（不支持 %1）</translation>
+    </message>
+    <message>
+        <source>0 is the broadcast address, which every transmitter on the line takes</source>
+        <translation>0 是广播地址，线路上的每一台变送器都会接受</translation>
+    </message>
+    <message>
+        <source>%1 to %2 are reserved: a standard master does not reach a unit there</source>
+        <translation>%1 到 %2 为保留地址：标准主站访问不到设在这里的变送器</translation>
+    </message>
+    <message>
+        <source>a request carries a station address in one byte: no request reaches a unit set to %1</source>
+        <translation>请求中的站地址只占一个字节：设为 %1 的变送器，任何请求都访问不到</translation>
     </message>
 </context>
 <context>
@@ -1174,10 +1269,6 @@ Serial devices that no COM port maps to, each with the command that maps it:
     <message>
         <source>%1: %2 %3</source>
         <translation>%1：%2 %3</translation>
-    </message>
-    <message>
-        <source>true or false</source>
-        <translation>true 或 false</translation>
     </message>
     <message>
         <source>has raw (%1) that does not match value (%2)</source>
@@ -1188,20 +1279,12 @@ Serial devices that no COM port maps to, each with the command that maps it:
         <translation>缺少 raw 或 value</translation>
     </message>
     <message>
-        <source>%1: %2</source>
-        <translation>%1：%2</translation>
-    </message>
-    <message>
         <source>not a backup file</source>
         <translation>不是备份文件</translation>
     </message>
     <message>
         <source>not a settings file</source>
         <translation>不是参数文件</translation>
-    </message>
-    <message>
-        <source>%1: %2 (larger than 1 MiB)</source>
-        <translation>%1：%2（大于 1 MiB）</translation>
     </message>
     <message>
         <source>%1: %2 (JSON error at byte %3: %4)</source>
@@ -1239,6 +1322,22 @@ Serial devices that no COM port maps to, each with the command that maps it:
         <source>the transmitter matches the file: nothing to write</source>
         <translation>变送器与文件相同，不写入</translation>
     </message>
+    <message>
+        <source> (written without quotes)</source>
+        <translation>（写时不加引号）</translation>
+    </message>
+    <message>
+        <source>should be %1</source>
+        <translation>应为 %1</translation>
+    </message>
+    <message>
+        <source>: the value is restored; change raw to %1 or remove it</source>
+        <translation>：恢复的是 value，请把 raw 改为 %1 或删去 raw</translation>
+    </message>
+    <message>
+        <source>is given twice</source>
+        <translation>出现了两次</translation>
+    </message>
 </context>
 <context>
     <name>SimMain</name>
@@ -1261,137 +1360,6 @@ Serial devices that no COM port maps to, each with the command that maps it:
 </context>
 <context>
     <name>SimOptions</name>
-    <message>
-        <source>Usage: taven9-sim [options]
-
-A virtual TAVEN9 temperature transmitter: a Modbus RTU slave (functions 03 and 06) on a
-pseudo-terminal. The first line on standard output is the terminal&apos;s path; open it as the
-serial port. It answers only while the line runs at its own rate, 8 data bits, no parity.
-
-Transmitter:
-  --address N          station address, 1 to 247 (default 1); it also answers address 0
-  --stations LIST      several transmitters on the one line, e.g. 1,2,7: each has its own
-                       registers, settings and temperatures and answers its own address; a
-                       request to address 0 is answered by all of them at once, and their
-                       replies collide on the line as damaged bytes. Instead of --address.
-  --baud RATE          its own line rate (default 9600): 300, 600, 1200, 2400, 4800, 9600,
-                       19200, 38400, 43000, 56000, 57600 or 115200
-  --temps T0,T1,T2,T3  fixed temperatures in degrees, at most one decimal: T0 is register
-                       0x0000, T1 to T3 are 0x0028 to 0x002A; -204.8 is the error value.
-                       Without it they drift slowly around room values.
-  --auto-send S        start with automatic send on, every S seconds (1 to 255); writing
-                       registers 0x0004 and 0x0005 switches it as on the transmitter. The frame
-                       is its address, 03, 06 and the three live temperatures, with CRC.
-
-Line:
-  --link PATH          make PATH a symbolic link to the terminal (removed on exit); a PATH
-                       that exists is refused, unless it is a link that an earlier run left
-                       to a terminal that is gone
-  --echo               copy every byte the master sends back to it at once, before any
-                       reply, as a 2-wire adapter without echo suppression does
-  --line-timing        hold each reply until its request and its reply would have crossed the
-                       line, 10 bits a byte at the line rate
-  --mismatch MODE      at a line rate not its own: &quot;silent&quot; (default) sends nothing, &quot;noise&quot;
-                       sends the garbage a receiver would make of it
-
-Network (one client at a time each; the terminal stays open as well):
-  --listen HOST:PORT   serve the line as raw RTU bytes over TCP, as a serial device server&apos;s
-                       raw port does (port 0: one the system picks)
-  --listen-modbus-tcp HOST:PORT
-                       serve it as a Modbus TCP gateway in front of the line: requests with
-                       the TCP header, exception 0B when the transmitter does not answer
-  --any-address        allow addresses other than loopback (127.0.0.0/8, ::1) above
-  Each listening address is printed on a line of its own after the terminal&apos;s path. A client
-  has the line open as a program on the terminal does (so --exit-when-unused counts it).
-
-Faults, for testing the tool (--temps, --delay, --bad-crc and --error-channel take a station
-prefix, e.g. --bad-crc 7:1, to apply to that station alone):
-  --delay MS           answer MS milliseconds late (on top of --line-timing)
-  --bad-crc N          damage the CRC of every Nth reply
-  --error-channel N    report the error value -204.8 on channel N (0 to 3); may be repeated
-  --noise MS           send a burst of 1 to 4 random bytes every MS milliseconds
-  --silent             hear nothing and answer nothing, as a transmitter without power
-  --outage N:FROM-TO   station N hears nothing from FROM to TO seconds after start
-  --seed N             seed for noise and garbage bytes (default 1)
-  --ignore-writes      echo every write but keep the old value
-  --silent-after-write take the first write, then hear nothing, as a transmitter that lost
-                       power or the line after it
-
-Running:
-  --stats FILE         write counters (key=value lines) to FILE on exit and on SIGUSR1;
-                       FILE is made or replaced only as a regular file; with several
-                       stations each one&apos;s counters follow, as station_N_requests=...
-  SIGUSR2              the operator swaps the unit: the first takes it off the line (silent),
-                       the next puts a fresh one on it at the settings it started with
-  --exit-when-unused S exit once no program but this one has had the terminal open for S
-                       seconds (counted from start and from each last close); without it, it
-                       runs until SIGINT or SIGTERM
-  --verbose            log every frame received and sent to standard error
-  -h, --help           show this text
-  -v, --version        show the version
-</source>
-        <translation>用法：taven9-sim [选项]
-
-虚拟的 TAVEN9 温度变送器：伪终端上的 Modbus RTU 从站（功能码 03 和 06）。标准输出的第一行
-是该终端的路径，把它当作串口打开。只有线路以它自己的波特率、8 个数据位、无校验运行时它才应答。
-
-变送器：
-  --address N          站地址，1 到 247（默认 1）；它也应答站地址 0
-  --stations LIST      一条线路上的多台变送器，如 1,2,7：每台有自己的寄存器、设置和温度，
-                       应答自己的站地址；发往站地址 0 的请求由它们同时应答，应答在线路上
-                       相撞，成为损坏的字节。代替 --address。
-  --baud RATE          它自己的波特率（默认 9600）：300、600、1200、2400、4800、9600、
-                       19200、38400、43000、56000、57600 或 115200
-  --temps T0,T1,T2,T3  固定的温度（度，最多一位小数）：T0 为寄存器 0x0000，T1 到 T3 为
-                       0x0028 到 0x002A；-204.8 为错误值。不给时温度在室温附近缓慢变化。
-  --auto-send S        开始时自动发送已打开，每 S 秒一次（1 到 255）；写寄存器 0x0004 和
-                       0x0005 像在变送器上一样切换它。帧为它的站地址、03、06 和三路实时
-                       温度，带 CRC。
-
-线路：
-  --link PATH          把 PATH 做成指向该终端的符号链接（退出时删除）；PATH 已存在时拒绝，
-                       除非它是以前的运行留下的、指向已不存在的终端的链接
-  --echo               把主站发来的每个字节立即送回，在任何应答之前，如同不带回声抑制的
-                       两线适配器
-  --line-timing        每个应答都等到请求和应答以线路波特率（每字节 10 位）在线路上传完
-                       所需的时间之后再发
-  --mismatch MODE      线路波特率不是它自己的时：&quot;silent&quot;（默认）什么也不发，&quot;noise&quot;
-                       发出接收方会收到的乱码
-
-网络（每个地址同时只接一个客户端；终端也保持打开）：
-  --listen HOST:PORT   以原始 RTU 字节经 TCP 提供该线路，如同串口设备服务器的原始端口
-                       （端口 0：由系统选择）
-  --listen-modbus-tcp HOST:PORT
-                       作为线路前面的 Modbus TCP 网关提供它：请求带 TCP 头，变送器不应答
-                       时回异常 0B
-  --any-address        上面的地址允许回环地址（127.0.0.0/8、::1）以外的地址
-  每个监听地址在终端路径之后各占一行。客户端如同终端上的程序一样占用该线路（因此
-  --exit-when-unused 也计算它）。
-
-故障，用于测试本工具（--temps、--delay、--bad-crc 和 --error-channel 可带站前缀，如
---bad-crc 7:1，只用于该站）：
-  --delay MS           晚 MS 毫秒应答（在 --line-timing 之外）
-  --bad-crc N          每第 N 个应答损坏其 CRC
-  --error-channel N    在第 N 路（0 到 3）报告错误值 -204.8；可重复
-  --noise MS           每 MS 毫秒发出 1 到 4 个随机字节
-  --silent             什么也听不到、什么也不应答，如同没有电源的变送器
-  --outage N:FROM-TO   站 N 在启动后 FROM 到 TO 秒之间什么也听不到
-  --seed N             噪声和乱码字节的随机种子（默认 1）
-  --ignore-writes      回显每个写入，但保留原值
-  --silent-after-write 接受第一个写入，之后什么也听不到，如同写入后断电或断线的变送器
-
-运行：
-  --stats FILE         退出时和收到 SIGUSR1 时把计数（key=value 行）写到 FILE；FILE 只作为
-                       普通文件创建或替换；多站时依次为每站的计数，如 station_N_requests=...
-  SIGUSR2              操作员更换设备：第一次把它从线路上取下（不应答），下一次接上一台新的，
-                       取启动时的设置
-  --exit-when-unused S 除本程序外没有程序打开该终端达 S 秒时退出（从启动和每次最后关闭时
-                       算起）；不给时一直运行到 SIGINT 或 SIGTERM
-  --verbose            把收到和发出的每一帧记到标准错误输出
-  -h, --help           显示本帮助
-  -v, --version        显示版本
-</translation>
-    </message>
     <message>
         <source>%1 needs a value</source>
         <translation>%1 缺少值</translation>
@@ -1452,16 +1420,226 @@ Running:
         <source>station %1 is named in an option but is not on the line (--address, --stations)</source>
         <translation>站 %1 在选项中给出，但不在线路上（--address、--stations）</translation>
     </message>
+    <message>
+        <source>station address, 1 to 247 (default 1); it also answers address 0</source>
+        <translation>站地址，1 到 247（默认 1）；它也应答站地址 0</translation>
+    </message>
+    <message>
+        <source>several transmitters on the one line, e.g. 1,2,7: each has its own registers, settings and temperatures and answers its own address; a request to address 0 is answered by all of them at once, and their replies collide on the line as damaged bytes. Instead of --address.</source>
+        <translation>一条线路上的多台变送器，如 1,2,7：每台有自己的寄存器、设置和温度，应答自己的站地址；发往站地址 0 的请求由它们同时应答，应答在线路上相撞，成为损坏的字节。代替 --address。</translation>
+    </message>
+    <message>
+        <source>its own line rate (default 9600): 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600 or 115200</source>
+        <translation>它自己的波特率（默认 9600）：300、600、1200、2400、4800、9600、19200、38400、43000、56000、57600 或 115200</translation>
+    </message>
+    <message>
+        <source>fixed temperatures in degrees, at most one decimal: T0 is register 0x0000, T1 to T3 are 0x0028 to 0x002A; -204.8 is the error value. Without it they drift slowly around room values.</source>
+        <translation>固定的温度（度，最多一位小数）：T0 为寄存器 0x0000，T1 到 T3 为 0x0028 到 0x002A；-204.8 为错误值。不给时温度在室温附近缓慢变化。</translation>
+    </message>
+    <message>
+        <source>start with automatic send on, every S seconds (1 to 255); writing registers 0x0004 and 0x0005 switches it as on the transmitter. The frame is its address, 03, 06 and the three live temperatures, with CRC.</source>
+        <translation>开始时自动发送已打开，每 S 秒一次（1 到 255）；写寄存器 0x0004 和 0x0005 像在变送器上一样切换它。帧为它的站地址、03、06 和三路实时温度，带 CRC。</translation>
+    </message>
+    <message>
+        <source>make PATH a symbolic link to the terminal (removed on exit); a PATH that exists is refused, unless it is a link that an earlier run left to a terminal that is gone</source>
+        <translation>把 PATH 做成指向该终端的符号链接（退出时删除）；PATH 已存在时拒绝，除非它是以前的运行留下的、指向已不存在的终端的链接</translation>
+    </message>
+    <message>
+        <source>copy every byte the master sends back to it at once, before any reply, as a 2-wire adapter without echo suppression does</source>
+        <translation>把主站发来的每个字节立即送回，在任何应答之前，如同不带回声抑制的两线适配器</translation>
+    </message>
+    <message>
+        <source>hold each reply until its request and its reply would have crossed the line, 10 bits a byte at the line rate</source>
+        <translation>每个应答都等到请求和应答以线路波特率（每字节 10 位）在线路上传完所需的时间之后再发</translation>
+    </message>
+    <message>
+        <source>at a line rate not its own: &quot;silent&quot; (default) sends nothing, &quot;noise&quot; sends the garbage a receiver would make of it</source>
+        <translation>线路波特率不是它自己的时：&quot;silent&quot;（默认）什么也不发，&quot;noise&quot; 发出接收方会收到的乱码</translation>
+    </message>
+    <message>
+        <source>serve the line as raw RTU bytes over TCP, as a serial device server&apos;s raw port does (port 0: one the system picks)</source>
+        <translation>以原始 RTU 字节经 TCP 提供该线路，如同串口设备服务器的原始端口（端口 0：由系统选择）</translation>
+    </message>
+    <message>
+        <source>serve it as a Modbus TCP gateway in front of the line: requests with the TCP header, exception 0B when the transmitter does not answer</source>
+        <translation>作为线路前面的 Modbus TCP 网关提供它：请求带 TCP 头，变送器不应答时回异常 0B</translation>
+    </message>
+    <message>
+        <source>allow addresses other than loopback (127.0.0.0/8, ::1) above</source>
+        <translation>上面的地址允许回环地址（127.0.0.0/8、::1）以外的地址</translation>
+    </message>
+    <message>
+        <source>answer MS milliseconds late (on top of --line-timing)</source>
+        <translation>晚 MS 毫秒应答（在 --line-timing 之外）</translation>
+    </message>
+    <message>
+        <source>damage the CRC of every Nth reply</source>
+        <translation>每第 N 个应答损坏其 CRC</translation>
+    </message>
+    <message>
+        <source>report the error value -204.8 on channel N (0 to 3); may be repeated</source>
+        <translation>在第 N 路（0 到 3）报告错误值 -204.8；可重复</translation>
+    </message>
+    <message>
+        <source>send a burst of 1 to 4 random bytes every MS milliseconds</source>
+        <translation>每 MS 毫秒发出 1 到 4 个随机字节</translation>
+    </message>
+    <message>
+        <source>hear nothing and answer nothing, as a transmitter without power</source>
+        <translation>什么也听不到、什么也不应答，如同没有电源的变送器</translation>
+    </message>
+    <message>
+        <source>station N hears nothing from FROM to TO seconds after start</source>
+        <translation>站 N 在启动后 FROM 到 TO 秒之间什么也听不到</translation>
+    </message>
+    <message>
+        <source>seed for noise and garbage bytes (default 1)</source>
+        <translation>噪声和乱码字节的随机种子（默认 1）</translation>
+    </message>
+    <message>
+        <source>echo every write but keep the old value</source>
+        <translation>回显每个写入，但保留原值</translation>
+    </message>
+    <message>
+        <source>take the first write, then hear nothing, as a transmitter that lost power or the line after it</source>
+        <translation>接受第一个写入，之后什么也听不到，如同写入后断电或断线的变送器</translation>
+    </message>
+    <message>
+        <source>write counters (key=value lines) to FILE on exit and on SIGUSR1; FILE is made or replaced only as a regular file; with several stations each one&apos;s counters follow, as station_N_requests=...</source>
+        <translation>退出时和收到 SIGUSR1 时把计数（key=value 行）写到 FILE；FILE 只作为普通文件创建或替换；多站时依次为每站的计数，如 station_N_requests=...</translation>
+    </message>
+    <message>
+        <source>the operator swaps the unit: the first takes it off the line (silent), the next puts a fresh one on it at the settings it started with</source>
+        <translation>操作员更换设备：第一次把它从线路上取下（不应答），下一次接上一台新的，取启动时的设置</translation>
+    </message>
+    <message>
+        <source>exit once no program but this one has had the terminal open for S seconds (counted from start and from each last close); without it, it runs until SIGINT or SIGTERM</source>
+        <translation>除本程序外没有程序打开该终端达 S 秒时退出（从启动和每次最后关闭时算起）；不给时一直运行到 SIGINT 或 SIGTERM</translation>
+    </message>
+    <message>
+        <source>log every frame received and sent to standard error</source>
+        <translation>把收到和发出的每一帧记到标准错误输出</translation>
+    </message>
+    <message>
+        <source>show this text</source>
+        <translation>显示本帮助</translation>
+    </message>
+    <message>
+        <source>show the version</source>
+        <translation>显示版本</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 和 %2</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>Transmitter:</source>
+        <translation>变送器：</translation>
+    </message>
+    <message>
+        <source>Line:</source>
+        <translation>线路：</translation>
+    </message>
+    <message>
+        <source>Network (one client at a time each; the terminal stays open as well):</source>
+        <translation>网络（每个地址同时只接一个客户端；终端也保持打开）：</translation>
+    </message>
+    <message>
+        <source>Faults, for testing the tool (%1 take a station prefix, e.g. --bad-crc 7:1, to apply to that station alone):</source>
+        <translation>故障，用于测试本工具（%1 可带站前缀，如 --bad-crc 7:1，只用于该站）：</translation>
+    </message>
+    <message>
+        <source>Running:</source>
+        <translation>运行：</translation>
+    </message>
+    <message>
+        <source>Each listening address is printed on a line of its own after the terminal&apos;s path. A client has the line open as a program on the terminal does (so --exit-when-unused counts it).</source>
+        <translation>每个监听地址在终端路径之后各占一行。客户端如同终端上的程序一样占用该线路（因此 --exit-when-unused 也计算它）。</translation>
+    </message>
+    <message>
+        <source>Usage: taven9-sim [options]</source>
+        <translation>用法：taven9-sim [选项]</translation>
+    </message>
+    <message>
+        <source>A virtual TAVEN9 temperature transmitter: a Modbus RTU slave (functions 03 and 06) on a pseudo-terminal. The first line on standard output is the terminal&apos;s path; open it as the serial port. It answers only while the line runs at its own rate, 8 data bits, no parity.</source>
+        <translation>虚拟的 TAVEN9 温度变送器：伪终端上的 Modbus RTU 从站（功能码 03 和 06）。标准输出的第一行是该终端的路径，把它当作串口打开。只有线路以它自己的波特率、8 个数据位、无校验运行时它才应答。</translation>
+    </message>
 </context>
 <context>
-    <name>StatsFile</name>
+    <name>TcpBridge</name>
     <message>
-        <source>a symbolic link</source>
-        <translation>符号链接</translation>
+        <source>takes HOST:PORT, such as 127.0.0.1:5020, not &quot;%1&quot;</source>
+        <translation>取 主机:端口，如 127.0.0.1:5020，不是“%1”</translation>
+    </message>
+    <message>
+        <source>%1: no address to listen on</source>
+        <translation>%1：没有可监听的地址</translation>
+    </message>
+    <message>
+        <source>%1 is not a loopback address (127.0.0.0/8, ::1); give --any-address to serve other hosts too</source>
+        <translation>%1 不是回环地址（127.0.0.0/8、::1）；要为其他主机服务，请加 --any-address</translation>
+    </message>
+</context>
+<context>
+    <name>TtyKind</name>
+    <message>
+        <source>nothing is there</source>
+        <translation>那里什么也没有</translation>
+    </message>
+    <message>
+        <source>a loop of symbolic links</source>
+        <translation>符号链接成环</translation>
+    </message>
+    <message>
+        <source>a device that is no terminal</source>
+        <translation>不是终端的设备</translation>
+    </message>
+    <message>
+        <source>the master side of a pseudo-terminal: no serial line is behind it</source>
+        <translation>伪终端的主设备端：后面没有串口线路</translation>
+    </message>
+    <message>
+        <source>the system&apos;s console or a virtual terminal</source>
+        <translation>系统控制台或虚拟终端</translation>
+    </message>
+    <message>
+        <source>a regular file</source>
+        <translation>普通文件</translation>
     </message>
     <message>
         <source>a directory</source>
         <translation>目录</translation>
+    </message>
+    <message>
+        <source>a named pipe</source>
+        <translation>命名管道</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>套接字</translation>
+    </message>
+    <message>
+        <source>not a character device</source>
+        <translation>不是字符设备</translation>
+    </message>
+</context>
+<context>
+    <name>UserFile</name>
+    <message>
+        <source>missing</source>
+        <translation>不存在</translation>
+    </message>
+    <message>
+        <source>a regular file</source>
+        <translation>普通文件</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>文件夹</translation>
     </message>
     <message>
         <source>a character device</source>
@@ -1484,23 +1662,46 @@ Running:
         <translation>不是普通文件</translation>
     </message>
     <message>
-        <source>exists and is %1; only a regular file is replaced</source>
-        <translation>已存在，是%1；只替换普通文件</translation>
-    </message>
-</context>
-<context>
-    <name>TcpBridge</name>
-    <message>
-        <source>takes HOST:PORT, such as 127.0.0.1:5020, not &quot;%1&quot;</source>
-        <translation>取 主机:端口，如 127.0.0.1:5020，不是“%1”</translation>
+        <source>is not a regular file</source>
+        <translation>不是普通文件</translation>
     </message>
     <message>
-        <source>%1: no address to listen on</source>
-        <translation>%1：没有可监听的地址</translation>
+        <source>is %1</source>
+        <translation>是%1</translation>
     </message>
     <message>
-        <source>%1 is not a loopback address (127.0.0.0/8, ::1); give --any-address to serve other hosts too</source>
-        <translation>%1 不是回环地址（127.0.0.0/8、::1）；要为其他主机服务，请加 --any-address</translation>
+        <source>%1; it was being rewritten in place (its folder takes no new file), and its old content is gone</source>
+        <translation>%1；该文件正在原地重写（所在文件夹不能新建文件），原有内容已经没有了</translation>
+    </message>
+    <message>
+        <source>line %1 is longer than %2 and was skipped</source>
+        <translation>第 %1 行长于 %2，已跳过</translation>
+    </message>
+    <message>
+        <source>is larger than %1</source>
+        <translation>大于 %1</translation>
+    </message>
+    <message>
+        <source>is a symbolic link of user %1 in a sticky folder that anyone may write to; such a link is not followed</source>
+        <translation>是用户 %1 在人人可写的粘滞文件夹中的符号链接；不跟随这样的链接</translation>
+    </message>
+    <message>
+        <source>leads through a symbolic link of user %1 in a sticky folder that anyone may write to; such a link is not followed</source>
+        <translation>经过用户 %1 在人人可写的粘滞文件夹中的符号链接；不跟随这样的链接</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n byte(s)</source>
+        <translation>
+            <numerusform>%n 字节</numerusform>
+        </translation>
     </message>
 </context>
 <context>
