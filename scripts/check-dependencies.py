@@ -729,6 +729,9 @@ def main():
             names_ours(shape, name) for shape in use.words)}
     for path in python_files:
         uses[path] = ([], [(texts[path], 1)])
+        # A module of ours beside it runs where it runs.
+        runs[path] = {path.parent / f"{name.split('.')[0]}.py"
+                      for name in python_imports(texts[path], rel(path))[0]} & set(python_files)
     for directory, owner in CXX_OWNERS.items():
         owner = ROOT / owner
         for source in sorted((ROOT / directory).glob("*.cpp")) + sorted(
@@ -740,9 +743,14 @@ def main():
                             if name in ours}
         cmake = ROOT / directory / "CMakeLists.txt"
         if cmake.exists():
-            for name in re.findall(r"[\w.-]+\.(?:sh|py)\b", cmake.read_text(encoding="utf-8")):
-                if name in ours:
-                    runs[owner].add(ours[name])
+            # By name, or by the name without its ending (foreach(script IN ITEMS a b) ... .py).
+            cmake_text = cmake.read_text(encoding="utf-8")
+            for name, target in ours.items():
+                stem = name.rsplit(".", 1)[0]
+                if target.parent == ROOT / directory and re.search(
+                        r"(^|[^\w.-])(" + re.escape(name) + "|" + re.escape(stem) + r")\b",
+                        cmake_text):
+                    runs[owner].add(target)
 
     # Every file is looked at with the packages of the scripts that run it, each of them having
     # installed its own: one chain from each entry point (a script that installs something, or
@@ -810,6 +818,8 @@ def main():
             for source, line in python_sources:
                 where = f"{rel(path)}:{line}"
                 modules, typelibs = python_imports(source, where)
+                # Modules of ours beside the file are looked at as files of their own.
+                modules = [m for m in modules if not (path.parent / f"{m.split('.')[0]}.py").exists()]
                 if not modules and not typelibs:
                     continue
                 failed, files = load_modules(sorted(set(modules)), typelibs)

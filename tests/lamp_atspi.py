@@ -8,54 +8,19 @@ what it should; 1, saying what it found instead, otherwise. Every wait has a dea
 import sys
 import time
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from atspi_tree import the_window, walk, wait_for as wait_within
 
 LAMP = "自动发送指示灯"
 WAIT_S = 20.0
 
 
 def wait_for(what, find, seconds=WAIT_S):
-    deadline = time.monotonic() + seconds
-    while True:
-        try:
-            found = find()
-        except gi.repository.GLib.Error:
-            found = None
-        if found:
-            return found
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"{what}: not seen within {seconds:.0f} s")
-        time.sleep(0.1)
-
-
-def children(node):
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is not None:
-            yield child
-
-
-def walk(node):
-    yield node
-    for child in children(node):
-        yield from walk(child)
-
-
-def the_window():
-    desktop = Atspi.get_desktop(0)
-    for app in children(desktop):
-        for top in children(app):
-            if (top.get_name() or "").startswith("TAVEN 调试软件"):
-                return top
-    return None
+    return wait_within(what, find, seconds)
 
 
 def named(root, name, role=None):
-    for node in walk(root):
-        if node.get_name() == name and (role is None or node.get_role() == role):
+    for node, _ in walk(root):
+        if node.get_name() == name and (role is None or node.get_role_name() == role):
             return node
     return None
 
@@ -63,7 +28,7 @@ def named(root, name, role=None):
 def button(window, frame, caption):
     """The button named `caption` inside the frame titled `frame`."""
     box = named(window, frame)
-    return named(box, caption, Atspi.Role.PUSH_BUTTON) if box else None
+    return named(box, caption, "push button") if box else None
 
 
 def press(window, frame, caption):

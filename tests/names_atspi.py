@@ -6,12 +6,13 @@ combo box goes by its value), and the names are those below; 1 otherwise, saying
 wait has a deadline."""
 
 import sys
-import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+
+from atspi_tree import the_window, wait_for, walk  # noqa: E402
 
 WAIT_S = 60.0
 
@@ -64,28 +65,6 @@ EXPECTED = [
 ]
 
 
-def children(node):
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is not None:
-            yield child
-
-
-def walk(node, depth=0):
-    yield node, depth
-    for child in children(node):
-        yield from walk(child, depth + 1)
-
-
-def the_window():
-    desktop = Atspi.get_desktop(0)
-    for app in children(desktop):
-        for top in children(app):
-            if (top.get_name() or "").startswith("TAVEN 调试软件"):
-                return top
-    return None
-
-
 def labels(node):
     """The names of what labels the node (its frame, for a combo box)."""
     found = []
@@ -101,18 +80,15 @@ def showing(node):
 
 
 def main():
-    deadline = time.monotonic() + WAIT_S
-    window = None
-    while window is None or window.get_child_count() == 0:
-        if time.monotonic() > deadline:
-            print(f"the window did not come onto the accessibility bus within {WAIT_S:.0f} s",
-                  file=sys.stderr)
-            return 1
-        time.sleep(0.2)
-        try:
-            window = the_window()
-        except gi.repository.GLib.Error:
-            window = None
+    def with_controls():
+        window = the_window()
+        return window if window is not None and window.get_child_count() else None
+
+    try:
+        window = wait_for("the window on the accessibility bus", with_controls, WAIT_S)
+    except TimeoutError as error:
+        print(error, file=sys.stderr)
+        return 1
 
     found, failures, named = [], [], []
     for node, depth in walk(window):
