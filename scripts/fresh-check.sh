@@ -93,6 +93,13 @@ stamp=$(printf '%s\n' "$(sha256sum "$0")" "$lists" "${apt_sources[@]}" "$release
     cut -d' ' -f1)
 
 mkdir -p "$cache"
+# One check at a time on a cache: another one waits (the base may be made again under it). What
+# the check starts does not hold the lock.
+exec 9>"$cache/lock"
+if ! flock -n 9; then
+    echo "== another fresh check is using $cache: waiting for it"
+    flock 9
+fi
 base=$cache/base
 archives=$cache/archives
 root=""
@@ -130,13 +137,17 @@ cleanup() {
     for pid in $slirp $holder; do
         kill "$pid" 2>/dev/null || true
     done
-    # What this run mounted, and what an interrupted debootstrap left in the cache.
+    # What this run mounted, and what a debootstrap (this one's, or an earlier one that was
+    # killed) left in the system it was making.
     local point left
-    for point in $(printf '%s\n' "${mounts[@]}" | sort -r) $(mounts_under "$cache"); do
+    for point in $(printf '%s\n' "${mounts[@]}" | sort -r) $(mounts_under "$base.new"); do
         mountpoint -q "$point" 2>/dev/null || continue
         umount "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || true
     done
-    left=$(mounts_under "$cache")
+    left=$( (
+        [ -z "$root" ] || mounts_under "$root"
+        mounts_under "$base.new"
+    ) | sort -u)
     if [ -n "$left" ]; then
         echo "fresh-check.sh: still mounted: $left" >&2
         status=1
@@ -148,7 +159,7 @@ cleanup() {
             rm -rf --one-file-system "$root"
         fi
         rm -rf --one-file-system "$base.new"
-        [ ${#mounts[@]} -eq 0 ] || echo "   every mount undone: none left under $cache"
+        [ ${#mounts[@]} -eq 0 ] || echo "   every mount undone: none left under ${root:-$cache}"
     fi
     exit "$status"
 }
@@ -171,7 +182,7 @@ if [ -f "$base/.taven9-stamp" ] && [ "$(cat "$base/.taven9-stamp")" = "$stamp" ]
 else
     rm -rf --one-file-system "$base.new" "$base" "$archives"
     debootstrap --variant=minbase --include=git,ca-certificates "$suite" "$base.new" "$mirror" \
-        >"$cache/debootstrap.log" 2>&1 || {
+        >"$cache/debootstrap.log" 2>&1 9>&- || {
         tail -n 20 "$cache/debootstrap.log" >&2
         fail "debootstrap failed (its log: $cache/debootstrap.log)"
     }
@@ -199,7 +210,7 @@ took
 step "its own network, pseudo-terminals, /proc, /sys and /dev/shm"
 # A network namespace held by a sleeping process, given a user-mode network by slirp4netns; from
 # it the mirror is reached, nothing of the host's.
-unshare --net sleep infinity &
+unshare --net sleep infinity 9>&- &
 holder=$!
 # Only once the holder is in its new namespace: before, its namespace is this one's, which
 # slirp4netns would give an interface of its own.
@@ -210,7 +221,7 @@ done
 [ "$(readlink "/proc/$holder/ns/net")" != "$(readlink /proc/self/ns/net)" ] ||
     fail "no network namespace of its own"
 slirp4netns --configure --mtu=65520 --disable-host-loopback "$holder" tap0 \
-    >"$root/tmp/slirp4netns.log" 2>&1 &
+    >"$root/tmp/slirp4netns.log" 2>&1 9>&- &
 slirp=$!
 in_net() { nsenter --net="/proc/$holder/ns/net" "$@"; }
 for _ in $(seq 100); do
@@ -244,7 +255,7 @@ in_root=(nsenter --net="/proc/$holder/ns/net" chroot "$root" /usr/bin/env -i HOM
 
 step "./test"
 status=0
-"${in_root[@]}" 'cd /root/taven9 && ./test' || status=$?
+"${in_root[@]}" 'cd /root/taven9 && ./test' 9>&- || status=$?
 took
 packages_after=$(chroot "$root" dpkg-query -W | wc -l)
 echo "   packages: $packages_before before, $packages_after after ./test"
@@ -278,7 +289,7 @@ took
 
 step "./run demo, its window, SIGTERM"
 tmp_before=$(ls -A "$root/tmp")
-"${in_root[@]}" 'cd /root/taven9 && exec ./run demo' >"$root/tmp/run-demo.log" 2>&1 &
+"${in_root[@]}" 'cd /root/taven9 && exec ./run demo' >"$root/tmp/run-demo.log" 2>&1 9>&- &
 run=$!
 window=""
 for _ in $(seq 3000); do
