@@ -12,7 +12,8 @@
 # The cache is made again when this script, the package lists of the commit or the mirror's
 # release change; the packages that ./test downloads are kept beside it. The copy runs in
 # namespaces of its own: its network (user-mode, through slirp4netns: the host's network, ports
-# and X displays are not touched), its pseudo-terminals (a devpts instance of its own), /proc,
+# and X displays are not touched), its pseudo-terminals (a devpts instance of its own, which its
+# /dev/ptmx opens), /proc,
 # /sys (read-only) and /dev/shm; the host's /dev is not in it. Every mount is undone, and checked
 # undone, however the check ends (Ctrl-C too).
 set -euo pipefail
@@ -235,13 +236,15 @@ printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n::1\tlocalhost ip6-localhost ip6-lo
     "$(uname -n)" >"$root/etc/hosts"
 mount_in "$root/proc" -t proc proc
 mount_in "$root/sys" -t sysfs -o ro,nosuid,nodev,noexec sysfs
+# The copy's /dev/ptmx is a device node, as on a machine: opened, it gives a terminal of the
+# devpts beside it, this instance.
 mount_in "$root/dev/pts" -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts
-rm -f "$root/dev/ptmx"
-ln -s pts/ptmx "$root/dev/ptmx"
 mount_in "$root/dev/shm" -t tmpfs -o nosuid,nodev,mode=1777 tmpfs
 # The packages ./test downloads, kept for the next run with the same lists.
 mount_in "$root/var/cache/apt/archives" --bind "$archives"
-for node in null zero full random urandom tty; do
+# Nothing in it writes to the machine's console.
+rm -f "$root/dev/console"
+for node in null zero full random urandom tty ptmx; do
     [ -c "$root/dev/$node" ] || fail "the copy has no /dev/$node"
 done
 echo "   $(printf '%s ' "${mounts[@]#"$root"}")"
