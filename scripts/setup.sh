@@ -74,15 +74,23 @@ ensure_packages() {
             apt_get update -qq >&2
             export TAVEN9_APT_UPDATED=1
         fi
+        local others=()
         for p in "${missing[@]}"; do
+            local peer=0
             for q in "${PEER_PACKAGES[@]}"; do
-                [ "$p" = "$q" ] && peers+=("$p")
+                [ "$p" != "$q" ] || peer=1
             done
+            if [ "$peer" = 1 ]; then
+                peers+=("$p")
+            else
+                others+=("$p")
+            fi
         done
-        if [ ${#peers[@]} -eq 0 ]; then
-            apt_get install -y -qq --no-install-recommends "${missing[@]}" >&2
-        else
-            install_without_services "${missing[@]}"
+        # The others as they come; then the peers, with what they need, on their own.
+        [ ${#others[@]} -eq 0 ] ||
+            apt_get install -y -qq --no-install-recommends "${others[@]}" >&2
+        if [ ${#peers[@]} -gt 0 ]; then
+            install_without_services "${peers[@]}"
             leave_disabled "${peers[@]}"
         fi
     else
@@ -95,8 +103,8 @@ ensure_packages() {
 }
 
 # install_without_services PACKAGE...: apt-get install while a policy-rc.d refuses every start
-# (invoke-rc.d and deb-systemd-invoke ask it); it is taken away again however the install ends.
-# A machine that has a policy of its own keeps it.
+# (invoke-rc.d and deb-systemd-invoke ask it) of what this install brings; it is taken away again
+# however the install ends. A machine that has a policy of its own keeps it.
 POLICY_RC=/usr/sbin/policy-rc.d
 POLICY_MARK='# Put here by the taven9 scripts while they install test peers: no service starts.'
 install_without_services() {
