@@ -10,12 +10,11 @@
 #   TAVEN9_FRESH_CACHE=DIR            the cache (default ~/.cache/taven9-fresh)
 #   TAVEN9_FRESH_KEEP=1               keeps the copy (in DIR/runs) for a look afterwards
 # The cache is made again when this script, the package lists of the commit or the mirror's
-# release change; the packages that ./test downloads are kept beside it. The copy runs in
-# namespaces of its own: its network (user-mode, through slirp4netns: the host's network, ports
-# and X displays are not touched), its pseudo-terminals (a devpts instance of its own, which its
-# /dev/ptmx opens), /proc,
-# /sys (read-only) and /dev/shm; the host's /dev is not in it. Every mount is undone, and checked
-# undone, however the check ends (Ctrl-C too).
+# release change; the packages that ./test downloads are kept beside it. The copy runs with a
+# network namespace of its own (user-mode networking through slirp4netns: the host's network,
+# ports and X displays are not touched), its own pseudo-terminals (a devpts instance, which its
+# /dev/ptmx opens), /proc, /sys (read-only) and /dev/shm; the host's /dev is not in it. Every
+# mount is undone, and checked undone, however the check ends (Ctrl-C too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
