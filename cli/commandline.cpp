@@ -597,9 +597,11 @@ const QList<Option> &options()
            [] {
                return QCoreApplication::translate(
                    "CliOptions",
-                   "milliseconds each address waits (default: the line time of request and "
-                   "reply plus a margin; 50 ms until the first reply, then twice the reply "
-                   "delay measured, 20 ms at least)");
+                   "the margin in milliseconds that each address waits beyond the line time "
+                   "of its request and reply (default: from the port: 2 ms on a "
+                   "pseudo-terminal, 4 characters more on a built-in UART, an FTDI adapter's "
+                   "latency_timer and 2 ms, 20 ms on other adapters and lines); twice the "
+                   "longest delay a station shows, if that is more");
            },
            takeWhole<&CliOptions::windowMs, 1, 32767>}}},
         {"--read",
