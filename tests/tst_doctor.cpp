@@ -39,14 +39,24 @@ DoctorRun doctor(const QStringList &arguments, bool asNobody = false,
                            portsDir + QStringLiteral("/no-serial-dir"));
         process.setProcessEnvironment(environment);
     }
-    if (asNobody)
+    QString program = qEnvironmentVariable("TAVEN9_CLI");
+    // The build may lie where only root may enter (a checkout in /root): the user nobody runs a
+    // copy of the program from a folder that everyone may enter.
+    QTemporaryDir copies;
+    if (asNobody) {
+        const QString copy = copies.filePath(QStringLiteral("taven9-cli"));
+        if (QFile::copy(program, copy) &&
+            QFile::setPermissions(copies.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                     QFileDevice::ExeOther))
+            program = copy;
         process.setChildProcessModifier([] {
             if (const passwd *nobody = ::getpwnam("nobody"))
                 if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
                     ::_exit(120);
         });
-    process.start(qEnvironmentVariable("TAVEN9_CLI"),
-                  QStringList{QStringLiteral("doctor")} + arguments);
+    }
+    process.start(program, QStringList{QStringLiteral("doctor")} + arguments);
     DoctorRun run;
     if (!process.waitForFinished(60000))
         return run;
