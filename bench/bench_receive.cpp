@@ -96,11 +96,11 @@ class RebuildingReceiver : public Receiver
 public:
     RebuildingReceiver(PathClock &clock)
     {
-        QString failure;
+        LinkFailure failure;
         if (!port.setCommPort(4, failure) ||
             !port.setSettings(QStringLiteral("115200,n,8,1"), failure) ||
             !port.setPortOpen(true, failure))
-            fail(failure);
+            fail(failure.text);
         QObject::connect(&port, &SerialAdapter::OnComm, &port, [this] { receive(); });
         QObject::connect(&port, &SerialAdapter::OnComm, &port,
                          [this, &clock] { clock.handled(collected()); });

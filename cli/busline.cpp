@@ -11,15 +11,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-namespace {
-
-bool crcGood(const QByteArray &bytes)
-{
-    return ReplyView(bytes).crcGood();
-}
-
-} // namespace
-
 QString verdictName(ReplyVerdict verdict)
 {
     switch (verdict) {
@@ -50,6 +41,10 @@ BusLine::BusLine(const CliOptions &options, Console &console, const TerminationS
 
 bool BusLine::open(qint32 rate)
 {
+    // A line whose new rate is set inside its connection stays open: a scan over several rates
+    // is one connection.
+    if (m_link.PortOpen() && m_link.port().keepsLineForNewRate())
+        return m_link.setRate(rate) && m_link.PortOpen();
     if (m_link.PortOpen())
         m_link.ClosePort();
     openNamedPort(m_link, m_options, m_termination, rate);
@@ -86,7 +81,8 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)
         // A line that hears its own request: the reply, if any, follows the echo.
         outcome.echoed = true;
         processEventsUntil(TickDeadline(qMax<qint64>(window - clock.elapsed(), 0)), [&] {
-            return !m_link.PortOpen() || crcGood(m_link.RevData().mid(sent.size()));
+            return !m_link.PortOpen() ||
+                   m_link.replyView(m_link.RevData().mid(sent.size())).passesCheck();
         });
         got = m_link.RevData().mid(sent.size());
     }
@@ -99,19 +95,19 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)
         // Only a frame too early to answer this request: whoever sent it, it is not the answer.
         outcome.bytes = early;
         outcome.verdict =
-            classifyReply(request, ReplyView(early), peer) == ReplyVerdict::OtherStation
+            classifyReply(request, m_link.replyView(early), peer) == ReplyVerdict::OtherStation
                 ? ReplyVerdict::OtherStation
                 : ReplyVerdict::NotThisRead;
     } else {
         outcome.bytes = got;
-        outcome.verdict = classifyReply(request, ReplyView(got), peer, outcome.echoed);
+        outcome.verdict = classifyReply(request, m_link.replyView(got), peer, outcome.echoed);
     }
-    const ReplyView reply(outcome.bytes);
+    const ReplyView reply = m_link.replyView(outcome.bytes);
     outcome.shown = m_link.port().receivedOnWire(outcome.bytes);
     outcome.exceptionCode = reply.exceptionCode();
     outcome.station = reply.station();
     if (outcome.verdict == ReplyVerdict::Answered && row.isRead()) {
-        outcome.reading = readReply(row.kind, outcome.bytes);
+        outcome.reading = readReply(row.kind, outcome.bytes, m_link.framing());
         if (!outcome.reading)
             outcome.verdict = ReplyVerdict::NotThisRead;
     }

@@ -3,10 +3,10 @@
 #include "commands.h"
 #include "framecodec.h"
 
-std::optional<Reading> readReply(ReplyKind kind, const QByteArray &reply)
+std::optional<Reading> readReply(ReplyKind kind, const QByteArray &reply, Framing framing)
 {
     const CommandRow *row = readCommand(kind);
-    if (!row || !fitsRead(reply, row->value))
+    if (!row || !fitsRead(reply, row->value, framing))
         return std::nullopt;
     Reading reading;
     reading.kind = kind;

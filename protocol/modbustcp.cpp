@@ -1,7 +1,5 @@
 #include "modbustcp.h"
 
-#include "framecodec.h"
-
 namespace ModbusTcp {
 
 namespace {
@@ -28,12 +26,9 @@ QByteArray fromRtu(const QByteArray &rtu, quint16 transaction)
     return frame;
 }
 
-QByteArray toRtu(const QByteArray &frame)
+QByteArray unitFrame(const QByteArray &frame)
 {
-    QByteArray rtu = frame.mid(HeaderSize - 1);
-    rtu.resize(rtu.size() + 2);
-    writeCrc(rtu);
-    return rtu;
+    return frame.mid(HeaderSize - 1);
 }
 
 quint16 transaction(const QByteArray &frame)

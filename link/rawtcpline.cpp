@@ -1,0 +1,11 @@
+#include "rawtcpline.h"
+
+#include "networkmessages.h"
+
+bool RawTcpLine::setRate(qint32 rate, LinkFailure &failure)
+{
+    if (rate == this->rate())
+        return true;
+    failure = {LinkFailure::Kind::RateFixed, NetworkMessages::rateFixedOnServer()};
+    return false;
+}
