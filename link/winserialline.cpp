@@ -12,7 +12,7 @@ constexpr DWORD WriteMsPerByte = 10;
 
 } // namespace
 
-WinSerialLine::WinSerialPort(QObject *parent) : QObject(parent)
+WinSerialLine::WinSerialLine(const QString &name, QObject *parent) : Line(parent), m_name(name)
 {
     // Manual reset, as overlapped I/O wants; the wait's event is reset before each wait starts.
     m_waitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -23,7 +23,7 @@ WinSerialLine::WinSerialPort(QObject *parent) : QObject(parent)
     m_notifier.setEnabled(true);
 }
 
-WinSerialLine::~WinSerialPort()
+WinSerialLine::~WinSerialLine()
 {
     close();
     m_notifier.setEnabled(false);
