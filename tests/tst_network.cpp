@@ -357,6 +357,63 @@ private slots:
                  QStringLiteral("打开串口出错\r\n串口号：%1\r\n\r\n%2: %3")
                      .arg(quotedText(url, LinkMessages::LongestPortText), url, reason));
         QVERIFY(!link.AllowMonitor());
+        // beside the text, what kind of failure it is
+        using Kind = LinkFailure::Kind;
+        const QMap<QString, Kind> kinds{
+            {"none", Kind::ConnectionRefused},     {"silent", Kind::TimedOut},
+            {"no-com-port", Kind::NotRfc2217},     {"other-rate", Kind::SettingsRefused},
+            {"top-rate", Kind::SettingsRefused},   {"iac-flood", Kind::SettingsRefused},
+            {"toggle-flood", Kind::ProtocolError}, {"data-flood", Kind::SettingsRefused},
+            {"close", Kind::ClosedByServer},       {"unresolved", Kind::HostNotFound}};
+        QCOMPARE(link.openFailure().kind, kinds.value(server));
+        QCOMPARE(link.openFailure().text, url + QStringLiteral(": ") + reason);
+    }
+
+    // A server that accepts and closes at once (a device server whose line is still let go by
+    // the client before) is tried again within the open's budget; the line opens once it serves.
+    void closedAtOnceIsTriedAgain()
+    {
+        int connections = 0;
+        ScriptedServer server(acknowledgeSettings,
+                              [&connections](QTcpSocket &socket, const QByteArray &) {
+                                  if (++connections < 3)
+                                      socket.close();
+                              });
+        RecordingView view;
+        SerialLink link(view);
+        link.OpenPort(server.url("rfc2217"), 9600);
+        QVERIFY(link.PortOpen());
+        QCOMPARE(connections, 3);
+        QCOMPARE(view.messages, QStringList());
+        QVERIFY(link.port().roundTripMs().has_value());
+    }
+
+    // A new rate inside the open connection: SET-BAUDRATE alone, its answer checked as the
+    // open's; a rate the server does not take is told as a failed open and closes the line.
+    void rateChangedInsideTheConnection()
+    {
+        ScriptedServer server([](QTcpSocket &socket, const QByteArray &received) {
+            // 56000 is answered with 57600, as a server that rounds to its own rates would
+            if (received.contains(hex("FF FA 2C 01 00 00 DA C0 FF F0")))
+                socket.write(hex("FF FA 2C 65 00 00 E1 00 FF F0"));
+            else
+                acknowledgeSettings(socket, received);
+        });
+        RecordingView view;
+        SerialLink link(view);
+        const QString url = server.url("rfc2217");
+        link.OpenPort(url, 9600);
+        QVERIFY(link.PortOpen());
+        server.received.clear();
+        QVERIFY(link.setRate(19200));
+        QCOMPARE(server.received, hex("FF FA 2C 01 00 00 4B 00 FF F0"));
+        QCOMPARE(link.port().rate(), 19200);
+        QVERIFY(!link.setRate(56000));
+        QVERIFY(!link.PortOpen());
+        QCOMPARE(link.openFailure().kind, LinkFailure::Kind::SettingsRefused);
+        QCOMPARE(view.messages,
+                 QStringList{QStringLiteral("打开串口出错\r\n串口号：%1\r\n\r\n%1: %2")
+                                 .arg(url, NetworkMessages::rateNotTaken(56000, 57600))});
     }
 
     // The connection time goes by in the event loop: the window keeps working, a second open is

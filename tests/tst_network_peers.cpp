@@ -132,6 +132,53 @@ struct Ser2net : Background
 
 const QString FixedTempsText = QStringLiteral("temps 25.1 -0.5 错误\n");
 
+// A helper script of the tests, run by Debian's Python, which has python3-serial: its port comes
+// on the first line of its output.
+struct Helper : Background
+{
+    quint16 port = 0;
+
+    bool start(const QString &script, const QStringList &arguments)
+    {
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      QStringList{QFINDTESTDATA(script)} + arguments);
+        if (!process.waitForStarted(10000))
+            return false;
+        QDeadlineTimer deadline(20000);
+        while (!process.canReadLine() && !deadline.hasExpired() &&
+               process.state() == QProcess::Running)
+            process.waitForReadyRead(100);
+        port = quint16(QString::fromLatin1(process.readLine()).trimmed().toUInt());
+        return port > 0;
+    }
+    QString url() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(port); }
+};
+
+// What crossed a proxy (tests/byte_proxy.py), each way of each connection as one run of bytes.
+struct ProxyLog
+{
+    int connections = 0;
+    QByteArray toServer;
+    QByteArray fromServer;
+};
+
+ProxyLog readProxyLog(const QString &path)
+{
+    ProxyLog log;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return log;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2)
+            continue;
+        log.connections = qMax(log.connections, fields[0].toInt());
+        const QByteArray bytes = QByteArray::fromHex(line.mid(fields[0].size() + 3));
+        (fields[1] == ">" ? log.toServer : log.fromServer) += bytes;
+    }
+    return log;
+}
+
 } // namespace
 
 class TestNetworkPeers : public QObject
@@ -208,6 +255,84 @@ private slots:
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QStringLiteral("baud %1\naddress 1\ntemp 25\n").arg(rate));
         QVERIFY(transmitter.stat("wrong_rate_bytes") > 0); // it heard the rates tried before
+    }
+
+    // RFC 2217 through ser2net, as a proxy saw it: one connection for a read and for a whole
+    // search; no flow control asked for with the line settings and confirmed; before every
+    // request the server's received bytes purged, in the same piece as the request.
+    void rfc2217AsItCrossed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("simRate");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("rateChanges");
+        QTest::newRow("read temps") << "read temps"
+                                    << "9600" << 1 << 0;
+        // 300 to 19200: seven probes, six rates set inside the connection
+        QTest::newRow("search") << "search"
+                                << "19200" << 7 << 6;
+    }
+    void rfc2217AsItCrossed()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, simRate);
+        QFETCH(int, requests);
+        QFETCH(int, rateChanges);
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--line-timing --baud " + simRate)));
+        Ser2net server;
+        QVERIFY(server.start(transmitter.slavePath()));
+        const QString logPath = server.dir.filePath(QStringLiteral("proxy.log"));
+        Helper proxy;
+        QVERIFY(proxy.start(QStringLiteral("byte_proxy.py"),
+                            {QString::number(server.rfc2217Port), logPath}));
+        const ProgramRun run =
+            runCli(QStringList{QStringLiteral("--port"), proxy.url()} + args(command));
+        QCOMPARE(run.status, 0);
+        QVERIFY2(
+            run.out.startsWith(command == "search" ? "baud " + simRate + "\n" : FixedTempsText),
+            qPrintable(run.out));
+        // Every piece the program sent or took has been written down before it was passed on.
+        const ProxyLog log = readProxyLog(logPath);
+        QCOMPARE(log.connections, 1);
+        const QByteArray noFlowControl = hex("FF FA 2C 05 01 FF F0");
+        QCOMPARE(log.toServer.count(noFlowControl), 1);
+        QVERIFY(log.toServer.indexOf(hex("FF FA 2C 04 01 FF F0")) <
+                log.toServer.indexOf(noFlowControl));
+        QCOMPARE(log.fromServer.count(hex("FF FA 2C 69 01 FF F0")), 1);
+        const QByteArray purge = hex("FF FA 2C 0C 01 FF F0");
+        QCOMPARE(log.toServer.count(purge), requests);
+        // the probe, or the live temperatures asked of any station
+        const QByteArray request =
+            command == "search" ? hex("00 03 00 00 00 05 84 18") : hex("00 03 00 28 00 03 84 12");
+        QCOMPARE(log.toServer.count(purge + request), requests);
+        // SET-BAUDRATE: once with the line settings, then once a rate
+        QCOMPARE(log.toServer.count(hex("FF FA 2C 01")), 1 + rateChanges);
+    }
+
+    // pyserial's RFC 2217 server (Debian's example) serves one client at a time: the whole search
+    // is one connection, and it finds the transmitter in every run.
+    void searchAgainstPyserialServer()
+    {
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--line-timing --baud 19200")));
+        Helper server;
+        server.process.setProcessChannelMode(QProcess::SeparateChannels);
+        QVERIFY(server.start(QStringLiteral("rfc2217_server.py"), {transmitter.slavePath()}));
+        QString said;
+        for (int runNumber = 1; runNumber <= 5; ++runNumber) {
+            const ProgramRun run =
+                runCli({QStringLiteral("--port"), server.url(), QStringLiteral("search")});
+            QVERIFY2(run.status == 0,
+                     qPrintable(QStringLiteral("run %1: %2").arg(runNumber).arg(run.err)));
+            QCOMPARE(run.out, QStringLiteral("baud 19200\naddress 1\ntemp 25\n"));
+            // It takes the next client once it has let this one go, up to its serial read's
+            // time-out (3 s) later: the next run starts then, as on a server that is free.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (said += QString::fromLocal8Bit(server.process.readAllStandardError()))
+                        .count(QStringLiteral("Disconnected")) == runNumber,
+                10000);
+        }
     }
 
     // On a raw port the rate is the device server's: asking for one, or searching, is refused
