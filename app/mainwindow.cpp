@@ -48,6 +48,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     txtMonitor->setTabStopDistance(
         QFontMetricsF(txtMonitor->font()).horizontalAdvance(QStringLiteral("0000")));
     Command5->setVisible(false);
+    findFields();
     setUpComboBoxes();
     // The first control of the tab order has the focus when the window opens.
     txtMonitor->setFocus();
@@ -136,10 +137,10 @@ void MainWindow::connectPortButtons()
 void MainWindow::connectDeviceCommands()
 {
     for (const CommandRow &row : deviceCommands()) {
-        if (row.request == Request::Probe)
+        if (&row == &commandRow(Request::Probe))
             continue; // the search sends it, connected below
+        // findFields has made sure the form has it.
         QPushButton *button = findChild<QPushButton *>(QLatin1String(row.button));
-        Q_ASSERT(button);
         connect(button, &QPushButton::clicked, this,
                 [this, &row] { runCommand(row, m_link, *this); });
         m_sendingButtons.insert(button);
@@ -244,28 +245,49 @@ bool MainWindow::messageShowing() const
 
 QLineEdit *MainWindow::textBox(TextField field) const
 {
-    switch (field) {
-    case TextField::addr:
-        return addr;
-    case TextField::fhGPRSaddr:
-        return fhGPRSaddr;
-    case TextField::zhsj:
-        return zhsj;
-    case TextField::SNEDTIME:
-        return SNEDTIME;
-    case TextField::TC:
-        return TC;
-    case TextField::TC2:
-        return TC2;
-    case TextField::TC3:
-        return TC3;
-    }
-    Q_UNREACHABLE();
+    return m_textBoxes.at(field);
 }
 
 QComboBox *MainWindow::choiceBox(ChoiceField field) const
 {
-    return field == ChoiceField::bt ? bt : protocol;
+    return m_choiceBoxes.at(field);
+}
+
+void MainWindow::findFields()
+{
+    // The controls the requests read and the readings are shown in, found by their designer
+    // names: a field that the settings table names and the form lacks stops the start.
+    const auto need = [this](const char *kind, const char *name) {
+        QWidget *widget = findChild<QWidget *>(QLatin1String(name));
+        if (!widget || !widget->inherits(kind))
+            qFatal("the window's form has no %s named %s", kind, name);
+        return widget;
+    };
+    const auto text = [&](TextField field) {
+        m_textBoxes[field] =
+            static_cast<QLineEdit *>(need("QLineEdit", fieldNames(field).designerName));
+    };
+    const auto choice = [&](ChoiceField field) {
+        m_choiceBoxes[field] =
+            static_cast<QComboBox *>(need("QComboBox", fieldNames(field).designerName));
+    };
+    for (TextField own : {TextField::addr, TextField::TC, TextField::TC2, TextField::TC3})
+        text(own);
+    for (const SettingRow &setting : SettingTable) {
+        if (setting.field.kind == WindowField::Text)
+            text(setting.field.text);
+        if (setting.field.kind != WindowField::Choice)
+            continue;
+        choice(setting.field.choice);
+        // The list's entries are the setting's codes, code n at index n.
+        const int entries = m_choiceBoxes[setting.field.choice]->count();
+        if (entries != int(setting.values().max + 1))
+            qFatal("the window's list %s has %d entries, setting %s has codes 0 to %lld",
+                   fieldNames(setting.field.choice).designerName, entries, setting.name,
+                   setting.values().max);
+    }
+    for (const CommandRow &row : deviceCommands())
+        need("QPushButton", row.button);
 }
 
 QString MainWindow::text(TextField field) const

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <map>
 
 class QComboBox;
 class QLineEdit;
@@ -71,6 +72,7 @@ private:
     void keep43000Away();
     void cmdOpenPort_Click();
     void clearForSearch();
+    void findFields();
     QLineEdit *textBox(TextField field) const;
     QComboBox *choiceBox(ChoiceField field) const;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -85,4 +87,6 @@ private:
     // The buttons whose press puts a request on the line: the commands' and "自动查找".
     QSet<const QObject *> m_sendingButtons;
     bool m_centreWhenFramed = false;
+    std::map<TextField, QLineEdit *> m_textBoxes;
+    std::map<ChoiceField, QComboBox *> m_choiceBoxes;
 };

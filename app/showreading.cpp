@@ -2,6 +2,7 @@
 
 #include "deviceview.h"
 #include "readings.h"
+#include "settingtable.h"
 
 namespace {
 
@@ -12,42 +13,38 @@ QString shownTemperature(Temperature temperature, const QString &errorText, floa
 
 } // namespace
 
+void showSetting(const SettingRow &setting, quint16 value, DeviceView &window)
+{
+    switch (setting.field.kind) {
+    case WindowField::Text:
+        window.setText(setting.field.text, QString::number(value));
+        break;
+    case WindowField::Choice:
+        window.select(setting.field.choice, value);
+        break;
+    case WindowField::Lamp:
+        // 1 (on) gives red, 0 (off) black, as 0x00BBGGRR
+        window.setLampColor(quint32(value) * 255);
+        break;
+    case WindowField::None:
+        break;
+    }
+}
+
 void showReading(const Reading &reading, DeviceView &window, float &ReplyValue)
 {
-    switch (reading.kind) {
-    case ReplyKind::LiveTemperatures: {
+    if (reading.kind == ReplyKind::LiveTemperatures) {
         const TextField boxes[] = {TextField::TC, TextField::TC2, TextField::TC3};
         for (std::size_t i = 0; i < 3; ++i)
             window.setText(boxes[i], shownTemperature(reading.temperatures[i],
                                                       temperatureErrorText(), ReplyValue));
-        break;
-    }
-    case ReplyKind::UpdateInterval:
-        window.setText(TextField::zhsj, QString::number(reading.updateInterval));
-        break;
-    case ReplyKind::StationAddress:
-        window.setText(TextField::fhGPRSaddr, QString::number(reading.stationAddress));
-        break;
-    case ReplyKind::BaudRateCode:
-        window.select(ChoiceField::bt, reading.baudRateCode);
-        break;
-    case ReplyKind::AutoSendState:
-        // 1 (on) gives red, 0 (off) black, as 0x00BBGGRR
-        window.setLampColor(quint32(reading.autoSendCode) * 255);
-        break;
-    case ReplyKind::ProtocolCode:
-        window.select(ChoiceField::protocol, reading.protocolCode);
-        break;
-    case ReplyKind::AutoSendInterval:
-        window.setText(TextField::SNEDTIME, QString::number(reading.autoSendInterval));
-        break;
-    case ReplyKind::Probe:
+    } else if (reading.kind == ReplyKind::Probe) {
+        // The search shows what it found: the temperature, the station address and the rate.
         window.setText(TextField::TC,
                        shownTemperature(reading.temperatures[0], probeErrorText(), ReplyValue));
-        window.setText(TextField::fhGPRSaddr, QString::number(reading.stationAddress));
-        window.select(ChoiceField::bt, reading.baudRateCode);
-        break;
-    case ReplyKind::None:
-        break;
+        for (const SettingRow *found : {&stationSetting(), &rateSetting()})
+            showSetting(*found, reading.value(*found), window);
+    } else if (const SettingRow *setting = findSettingRow(reading.kind)) {
+        showSetting(*setting, reading.value(*setting), window);
     }
 }

@@ -4,6 +4,7 @@
 
 class DeviceView;
 struct Reading;
+struct SettingRow;
 
 // The probe's error text stands behind a space.
 inline QString probeErrorText()
@@ -16,3 +17,5 @@ inline QString probeErrorText()
 // (an unknown one selects nothing and shows the number), the automatic-send code as the lamp's
 // colour.
 void showReading(const Reading &reading, DeviceView &window, float &ReplyValue);
+// One setting's value in the field its row names.
+void showSetting(const SettingRow &setting, quint16 value, DeviceView &window);

@@ -10,6 +10,58 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <utility>
+
+namespace {
+
+// A line over the network: the device server's round trip is not measured here, so the margin
+// is the one of an adapter of unknown timing, with room for the network until a station has
+// answered.
+ReplyMargin networkLineMargin()
+{
+    ReplyMargin margin;
+    margin.source = ReplyMargin::Source::NetworkLine;
+    margin.leastMs = BusTiming::MinimumMarginMs;
+    margin.untilTimedMs = BusTiming::DefaultMarginMs;
+    return margin;
+}
+
+} // namespace
+
+ReplyMargin portMargin(const PortDriver &port, qint32 rate)
+{
+    using Source = ReplyMargin::Source;
+    ReplyMargin margin;
+    margin.driver = port.driver;
+    margin.quickMs = BusTiming::QuickMarginMs;
+    switch (port.kind) {
+    case PortKind::PseudoTerminal:
+        margin.source = Source::PseudoTerminal;
+        margin.leastMs = BusTiming::QuickMarginMs;
+        break;
+    case PortKind::BuiltInUart:
+        margin.source = Source::BuiltInUart;
+        margin.leastMs =
+            BusTiming::bytesMs(BusTiming::UartFifoCharacters, rate) + BusTiming::QuickMarginMs;
+        break;
+    case PortKind::FtdiAdapter:
+        if (port.latency && port.latency->ms) {
+            margin.source = Source::FtdiAdapter;
+            margin.latencyMs = *port.latency->ms;
+            margin.leastMs = margin.latencyMs + BusTiming::QuickMarginMs;
+        } else {
+            margin.source = Source::FtdiUnreadable;
+        }
+        break;
+    case PortKind::UsbAdapter:
+        margin.source = Source::UsbAdapter;
+        break;
+    case PortKind::Unknown:
+        break;
+    }
+    margin.untilTimedMs = margin.leastMs;
+    return margin;
+}
 
 QString verdictName(ReplyVerdict verdict)
 {
@@ -52,6 +104,7 @@ bool BusLine::open(qint32 rate)
         return false;
     // A COM port that an entry maps is that entry's device for the rest of the run.
     m_link.port().keepMapping();
+    m_taken = m_heard = m_link.RevData().size();
     return true;
 }
 
@@ -67,9 +120,27 @@ bool BusLine::deviceBack() const
            (!device.isEmpty() && devicePresent(device));
 }
 
+ReplyMargin BusLine::replyMargin(qint32 rate) const
+{
+    ReplyMargin margin;
+    if (m_link.port().isNetwork())
+        margin = networkLineMargin();
+    else
+        margin = portMargin(portDriver(m_link.port().devicePath()), rate);
+    if (m_options.windowMs) {
+        margin.source = ReplyMargin::Source::Given;
+        margin.leastMs = margin.untilTimedMs = *m_options.windowMs;
+    }
+    return margin;
+}
+
 BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)
 {
     BusOutcome outcome;
+    // What came after the last window, before the flush of this request drops it.
+    QCoreApplication::processEvents();
+    if (m_link.RevData().size() > m_taken)
+        outcome.earlier = m_link.RevData().mid(m_taken);
     QByteArray sent = buildRequest(row, station);
     writeCrc(sent);
     const qint64 window = qBound(qint64(1), windowMs, qint64(32767));
@@ -91,6 +162,7 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)
     const ReplyPeer peer = behindGateway() ? ReplyPeer::Gateway : ReplyPeer::Line;
     const RequestView request(sent);
     const QByteArray early = m_link.droppedEarly();
+    outcome.earlier += early;
     if (got.isEmpty() && !early.isEmpty()) {
         // Only a frame too early to answer this request: whoever sent it, it is not the answer.
         outcome.bytes = early;
@@ -111,8 +183,19 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)
         if (!outcome.reading)
             outcome.verdict = ReplyVerdict::NotThisRead;
     }
+    m_taken = m_heard = m_link.RevData().size();
     // The link tells of a device that went away once control is back in the event loop.
     if (!m_link.PortOpen())
         QCoreApplication::processEvents();
     return outcome;
+}
+
+QByteArray BusLine::listen(qint64 ms)
+{
+    processEventsUntil(TickDeadline(ms), [&] {
+        return !m_link.PortOpen() || m_termination.received() != 0 ||
+               m_link.replyView(m_link.RevData().mid(m_heard)).passesCheck();
+    });
+    const qsizetype from = std::exchange(m_heard, m_link.RevData().size());
+    return m_link.RevData().mid(from);
 }

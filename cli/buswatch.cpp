@@ -7,6 +7,7 @@
 #include "console.h"
 #include "csvlog.h"
 #include "eventwait.h"
+#include "filemessages.h"
 #include "output.h"
 #include "portnote.h"
 #include "readings.h"
@@ -14,6 +15,7 @@
 #include "terminationsignals.h"
 
 #include <QElapsedTimer>
+#include <climits>
 
 namespace {
 
@@ -21,6 +23,9 @@ using Verdict = ReplyVerdict;
 
 // The longest a silent station waits to be asked again.
 constexpr qint64 LongestBackOffMs = 30000;
+
+// How often a log that keeps failing is said to fail.
+constexpr qint64 LogFailureEveryMs = 60000;
 
 qint64 temperaturesWireMs(qint32 rate)
 {
@@ -49,8 +54,10 @@ qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs)
     return stations * (exchange + BusTiming::frameGapMs(rate));
 }
 
-ExitStatus runBusWatch(const CliOptions &o, Console &console, const TerminationSignals &termination,
-                       CsvLog *log)
+namespace {
+
+ExitStatus watchStations(const CliOptions &o, Console &console,
+                         const TerminationSignals &termination, CsvLog *log)
 {
     using namespace BusMessages;
     const CommandRow &row = commandRow(Request::ReadTemperatures);
@@ -65,19 +72,27 @@ ExitStatus runBusWatch(const CliOptions &o, Console &console, const TerminationS
     if (!bus.open(o.rate))
         return ExitStatus::PortFailed;
     const QString portId = log ? stableDeviceName(o.port) : QString();
-    // A row that could not be written is said at once, and again when writing works again.
+    // A row that could not be written is said at once, then at most once a minute while rows
+    // keep failing, and when writing works again; the readings go on on standard output.
     bool logFailing = false;
+    qint64 unsaid = 0;
+    QElapsedTimer lastSaid;
     const auto checkLog = [&](bool written) {
-        if (!written && !logFailing)
-            writeErr(CliMessages::line(logFailed(o.csvPath, log->failure())));
-        else if (written && logFailing)
-            writeErr(CliMessages::line(logWritingAgain(o.csvPath)));
+        if (!written) {
+            ++unsaid;
+            if (!lastSaid.isValid() || lastSaid.elapsed() >= LogFailureEveryMs) {
+                writeErr(CliMessages::line(FileMessages::logFailing(
+                    o.csvPath, log->failure(), int(qMin<qint64>(unsaid, INT_MAX)))));
+                lastSaid.start();
+                unsaid = 0;
+            }
+        } else if (logFailing) {
+            writeErr(CliMessages::line(FileMessages::logWritingAgain(o.csvPath)));
+        }
         logFailing = !written;
     };
-    if (log) {
+    if (log)
         log->setLine(o.port, portId, o.rate);
-        checkLog(log->start());
-    }
     const auto interrupted = [&termination] { return termination.received() != 0; };
     const auto pause = [&](qint64 ms) {
         if (ms > 0)
@@ -178,4 +193,18 @@ ExitStatus runBusWatch(const CliOptions &o, Console &console, const TerminationS
         }
     }
     return anyAnswer ? ExitStatus::Done : ExitStatus::NoValidReply;
+}
+
+} // namespace
+
+ExitStatus runBusWatch(const CliOptions &o, Console &console, const TerminationSignals &termination,
+                       CsvLog *log)
+{
+    const ExitStatus status = watchStations(o, console, termination, log);
+    if (log && log->lostRows() > 0) {
+        writeErr(CliMessages::line(
+            FileMessages::logRowsLost(o.csvPath, int(qMin<qint64>(log->lostRows(), INT_MAX)))));
+        fileOutputLost();
+    }
+    return status;
 }

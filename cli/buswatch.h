@@ -15,8 +15,9 @@ qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs = 0);
 
 // Reads the temperatures of every station of the options, one request at a time on the one line,
 // once a period; a station that stays silent is reported missing and asked again less and less
-// often until it answers. With a log file, every reading and every gap becomes a row. Returns the
-// program's exit status: 0 done, 1 no station ever answered, 3 the port failed (without a log),
-// 128 + n when signal n ended it.
+// often until it answers. With a log file, every reading and every gap becomes a row; rows the
+// log does not take are said (at most once a minute), the watch goes on, and the program ends
+// with OutputFailed (fileOutputLost). Returns the program's exit status: 0 done, 1 no station ever
+// answered, 3 the port failed (without a log), 128 + n when signal n ended it.
 ExitStatus runBusWatch(const CliOptions &options, Console &console,
                        const TerminationSignals &termination, class CsvLog *log);

@@ -28,7 +28,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSaveFile>
 #include <functional>
 #include <utility>
 
@@ -228,7 +227,7 @@ Status search(const CliOptions &o, Session &session)
     output.add({QStringLiteral("baud"), rateText, rateText});
     // None when the reply that ended the search held no values to show (an exception reply).
     if (values) {
-        const QString address = QString::number(values->stationAddress);
+        const QString address = QString::number(values->value(stationSetting()));
         output.add({QStringLiteral("address"), address, address});
         output.add(shownTemperature(QStringLiteral("temp"), values->temperatures[0]));
     }
@@ -303,13 +302,9 @@ ExitStatus runPorts(const CliOptions &o)
 ExitStatus runBackup(const CliOptions &o)
 {
     // A backup's file must be one that can be written, before anything is sent.
-    if (!o.file.isEmpty()) {
-        QSaveFile trial(o.file);
-        if (!trial.open(QIODevice::WriteOnly))
-            return refuse(QCoreApplication::translate("CliCommands", "%1: %2")
-                              .arg(quotedText(o.file), trial.errorString()));
-        trial.cancelWriting();
-    }
+    QString error;
+    if (!checkBackupFile(o.file, error))
+        return refuse(error);
     return onSession(o, [&o](Session &session) { return backupCommand(o, session); });
 }
 

@@ -597,9 +597,11 @@ const QList<Option> &options()
            [] {
                return QCoreApplication::translate(
                    "CliOptions",
-                   "milliseconds each address waits (default: the line time of request and "
-                   "reply plus a margin; 50 ms until the first reply, then twice the reply "
-                   "delay measured, 20 ms at least)");
+                   "the margin in milliseconds that each address waits beyond the line time "
+                   "of its request and reply (default: from the port: 2 ms on a "
+                   "pseudo-terminal, 4 characters more on a built-in UART, an FTDI adapter's "
+                   "latency_timer and 2 ms, 20 ms on other adapters and lines); twice the "
+                   "longest delay a station shows, if that is more");
            },
            takeWhole<&CliOptions::windowMs, 1, 32767>}}},
         {"--read",
@@ -878,7 +880,9 @@ QString exitStatusHelp(ExitStatus status)
             "station answered a scan or a watch of several stations");
     case ExitStatus::Mistake:
         return QCoreApplication::translate(
-            "CliOptions", "a mistake in the usage or in a value; no request is sent then");
+            "CliOptions", "a mistake in the usage or in a value, or a file that is refused (not a "
+                          "regular file, a link that is not followed, a damaged backup or profile, "
+                          "a log that takes nothing); no request is sent then");
     case ExitStatus::PortFailed:
         return QCoreApplication::translate(
             "CliOptions",
@@ -896,7 +900,8 @@ QString exitStatusHelp(ExitStatus status)
     case ExitStatus::OutputFailed:
         return QCoreApplication::translate(
             "CliOptions",
-            "standard output or standard error cannot be written (disk full, closed)");
+            "standard output or standard error cannot be written (disk full, closed), or a log, "
+            "report or backup lost what was to go into it");
     }
     return {};
 }

@@ -1,15 +1,18 @@
 #include "commission.h"
 
 #include "climessages.h"
+#include "filemessages.h"
+#include "linereader.h"
+#include "logfile.h"
 #include "output.h"
 #include "quotedtext.h"
 #include "readings.h"
 #include "storedsettings.h"
+#include "userfile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -37,18 +40,18 @@ QString header()
     return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
 }
 
-// One row in one write, so that an ending program leaves whole rows only.
-bool appendRow(const QString &path, const QString &row, QString &error)
+// The report's first line as a new report gets it: on Windows with the byte-order mark that
+// Excel there looks for.
+QByteArray reportHeader()
 {
-    QFile file(path);
-    const QByteArray bytes = row.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
-        error = QCoreApplication::translate("Commission", "%1: %2")
-                    .arg(quotedText(path), file.errorString());
-        return false;
-    }
-    return true;
+    const QByteArray text = header().toUtf8();
+    return newTextFilesHaveByteOrderMark() ? Utf8ByteOrderMark.toByteArray() + text : text;
+}
+
+// A report on standard output is the CSV that the command prints there anyway.
+bool reportIsFile(const QString &path)
+{
+    return !path.isEmpty() && !namesStandardOutput(path);
 }
 
 // Asks for the station address until the transmitter answers (`present`) or stops answering.
@@ -77,7 +80,7 @@ Status findBySearch(Session &session)
         std::optional<Reading> values;
         const Status status = session.search(rate, values, false);
         if (status == Status::Done) {
-            const quint16 station = values ? values->stationAddress : 0;
+            const quint16 station = values ? values->value(stationSetting()) : 0;
             session.setStation(station >= 1 && station <= MaxStation ? quint8(station) : 0);
             return session.reopen(rate);
         }
@@ -93,29 +96,41 @@ Status findBySearch(Session &session)
 std::optional<QSet<int>> prepareReport(const QString &path, QString &error)
 {
     QSet<int> used;
-    if (path.isEmpty())
+    if (!reportIsFile(path))
         return used;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        error = QCoreApplication::translate("Commission", "%1: %2")
-                    .arg(quotedText(path), file.errorString());
+    // A line at a time: a report of any size costs a line of memory, and the addresses it gave.
+    LineReader reader;
+    FileFailure failure;
+    if (reader.open(path, failure)) {
+        const auto take = [&used](const QByteArray &row) {
+            bool number = false;
+            const int assigned = row.split(',').value(1).toInt(&number);
+            if (number)
+                used << assigned;
+        };
+        QByteArray row;
+        for (LineReader::Next next; (next = reader.next(row)) != LineReader::Next::End;) {
+            if (next == LineReader::Next::Failed) {
+                error = FileMessages::about(path, reader.failure());
+                return std::nullopt;
+            }
+            // The header, and a line too long to be a row of a report, give no address.
+            if (next == LineReader::Next::Line && reader.lineNumber() > 1)
+                take(row);
+        }
+        // A last row cut short still gave its unit the address it names.
+        if (reader.lineNumber() > 0)
+            take(reader.rest());
+        reader.close();
+    } else if (failure.kind != FileFailure::Kind::System || failure.errorNumber != ENOENT) {
+        error = FileMessages::rowsRefused(path, failure);
         return std::nullopt;
     }
-    file.seek(0);
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &line : lines.mid(1)) {
-        bool number = false;
-        const int assigned = line.split(',').value(1).toInt(&number);
-        if (number)
-            used << assigned;
-    }
-    if (file.size() == 0) {
-        const QByteArray bytes = header().toUtf8();
-        if (file.write(bytes) != bytes.size() || !file.flush()) {
-            error = QCoreApplication::translate("Commission", "%1: %2")
-                        .arg(quotedText(path), file.errorString());
-            return std::nullopt;
-        }
+    // Made with its header now, or ended with a line end: the first row starts a line.
+    LogFile report;
+    if (!report.open(path, reportHeader(), failure)) {
+        error = FileMessages::rowsRefused(path, failure);
+        return std::nullopt;
     }
     return used;
 }
@@ -131,6 +146,13 @@ Session::Status commissionCommand(const CliOptions &o, Session &session,
     const int addressIndex = int(findStored(QStringLiteral("address")) - storedSettings().data());
     if (!o.json)
         writeOut(header());
+    LogFile report;
+    FileFailure failure;
+    if (reportIsFile(o.report) && !report.open(o.report, reportHeader(), failure)) {
+        writeErr(line(FileMessages::rowsRefused(o.report, failure)));
+        fileOutputLost();
+        return Status::Done;
+    }
     Status worst = Status::Done;
     const auto nextFree = [&o, &used] {
         int next = o.firstAddress;
@@ -228,15 +250,23 @@ Session::Status commissionCommand(const CliOptions &o, Session &session,
         for (const QString &field : fields)
             quoted << csvField(field);
         const QString row = quoted.join(QLatin1Char(',')) + QLatin1Char('\n');
-        QString error;
-        if (!o.report.isEmpty() && !appendRow(o.report, row, error)) {
-            writeErr(line(error));
-            return Status::NoValidReply;
-        }
+        const bool reported = !report.isOpen() || report.append(row.toUtf8(), failure);
         used << next;
         writeOut(o.json ? QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) +
                               QLatin1Char('\n')
                         : row);
+        if (!reported) {
+            // The next run would give this address again: the line stops until the report can
+            // be written, and the unit's row is on standard output.
+            writeErr(line(QCoreApplication::translate(
+                              "Commission", "%1; the row of station address %2 is not in the "
+                                            "report (it is on standard output), commissioning "
+                                            "stops")
+                              .arg(FileMessages::about(o.report, failure))
+                              .arg(next)));
+            fileOutputLost();
+            return worst;
+        }
         writeErr(line(QCoreApplication::translate("Commission", "station address %1: %2, in %3 ms")
                           .arg(next)
                           .arg(verdict)

@@ -2,18 +2,13 @@
 
 #include "portlisting.h"
 #include "portmap.h"
+#include "userfile.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,27 +30,17 @@ qint64 monotonicMs()
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-#ifdef Q_OS_WIN
-// Not inherited by programs started later, and no line-end translation.
-constexpr int AppendFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOINHERIT | O_BINARY;
-#else
-constexpr int AppendFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
-#endif
-
 } // namespace
-
-CsvLog::~CsvLog()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
 
 bool CsvLog::open(const QString &path, QString &error)
 {
-    const QByteArray name = QFile::encodeName(path);
-    m_fd = ::open(name.constData(), AppendFlags, 0644);
-    if (m_fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+    const QByteArray header = CsvLog::header().toUtf8();
+    FileFailure failure;
+    if (!m_file.open(path,
+                     newTextFilesHaveByteOrderMark() ? Utf8ByteOrderMark.toByteArray() + header
+                                                     : header,
+                     failure)) {
+        error = failure.reason;
         return false;
     }
     return true;
@@ -74,29 +59,15 @@ QString CsvLog::header()
                           "status\n");
 }
 
-bool CsvLog::start()
+bool CsvLog::isHeader(QByteArrayView line)
 {
-    struct stat info
-    {
-    };
-    if (::fstat(m_fd, &info) != 0)
-        return false;
-    if (info.st_size > 0)
-        return true;
-    return write(header().toUtf8());
-}
-
-bool CsvLog::write(const QByteArray &bytes)
-{
-    // One write a row: with O_APPEND it lands whole at the end, and the kernel has it at once.
-    const ssize_t n = ::write(m_fd, bytes.constData(), size_t(bytes.size()));
-    if (n == bytes.size()) {
-        m_failure.clear();
-        return true;
-    }
-    m_failure = n < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                      : QString::fromLocal8Bit(std::strerror(ENOSPC));
-    return false;
+    QByteArrayView text = withoutByteOrderMark(line);
+    if (text.endsWith('\n'))
+        text.chop(1);
+    if (text.endsWith('\r'))
+        text.chop(1);
+    const QByteArray header = CsvLog::header().toUtf8();
+    return text == QByteArrayView(header).chopped(1);
 }
 
 bool CsvLog::reading(quint8 station, const Reading &reading)
@@ -127,7 +98,14 @@ bool CsvLog::row(quint8 station, const QString &temperatures, const QString &sta
                     status}
             .join(QLatin1Char(',')) +
         QLatin1Char('\n');
-    return write(line.toUtf8());
+    FileFailure failure;
+    if (m_file.append(line.toUtf8(), failure)) {
+        m_failure.clear();
+        return true;
+    }
+    m_failure = failure.reason;
+    ++m_lostRows;
+    return false;
 }
 
 QString stableDeviceName(const QString &port)

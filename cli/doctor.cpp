@@ -10,6 +10,7 @@
 #include "linkview.h"
 #include "networkaddress.h"
 #include "output.h"
+#include "portkind.h"
 #include "portlisting.h"
 #include "portlock.h"
 #include "portmap.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,9 +35,7 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -173,74 +171,43 @@ Finding nameFinding(const QString &device)
             {}};
 }
 
-// The first line of a small file the system describes a device with, or nothing when it cannot
-// be read at once: opened without waiting (a pipe put in its place would block the open and the
-// read), regular files only, at most 64 bytes.
-std::optional<QString> firstLine(const QString &path)
-{
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info
-    {
-    };
-    char buffer[64];
-    ssize_t n = -1;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        n = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    if (n < 0)
-        return std::nullopt;
-    return QString::fromLocal8Bit(buffer, int(n)).section(QLatin1Char('\n'), 0, 0).trimmed();
-}
-
 // The driver, and for an FTDI adapter the time it holds received bytes.
 QList<Finding> driverFindings(const QString &device)
 {
-    const QString node = QFileInfo(device).fileName();
-    const QString deviceDir =
-        sysDirectory() + QStringLiteral("/class/tty/") + node + QStringLiteral("/device");
-    const QString driver =
-        QFileInfo(QFileInfo(deviceDir + QStringLiteral("/driver")).canonicalFilePath()).fileName();
-    if (driver.isEmpty())
+    const PortDriver port = portDriver(device);
+    if (port.driver.isEmpty())
         return {{QStringLiteral("driver"),
                  true,
                  QCoreApplication::translate("Doctor", "no driver information"),
                  {}}};
-    QList<Finding> findings{{QStringLiteral("driver"), true, shown(driver), {}}};
-    if (driver == QLatin1String("ftdi_sio")) {
-        const QString timerFile = deviceDir + QStringLiteral("/latency_timer");
-        const std::optional<QString> value = firstLine(timerFile);
-        bool number = false;
-        const int ms = value ? value->toInt(&number) : 0;
-        const QString fix = QStringLiteral("echo 1 | sudo tee %1").arg(shown(timerFile));
-        if (!value)
+    QList<Finding> findings{{QStringLiteral("driver"), true, shown(port.driver), {}}};
+    if (const std::optional<LatencyTimer> &timer = port.latency) {
+        const QString fix = QStringLiteral("echo 1 | sudo tee %1").arg(shown(timer->file));
+        if (!timer->text)
             findings << Finding{
                 QStringLiteral("latency"), false,
                 QCoreApplication::translate("Doctor", "latency_timer cannot be read (%1)")
-                    .arg(shown(timerFile)),
+                    .arg(shown(timer->file)),
                 fix};
-        else if (!number || ms < 1 || ms > 255)
-            // The driver takes 1 to 255 ms; anything else is not a timer it runs.
+        else if (!timer->ms)
             findings << Finding{
                 QStringLiteral("latency"), false,
                 QCoreApplication::translate(
                     "Doctor", "latency_timer reads \"%1\", not a time from 1 to 255 ms")
-                    .arg(quotedText(*value, 16)),
+                    .arg(quotedText(*timer->text, 16)),
                 fix};
-        else if (ms > 1)
+        else if (*timer->ms > 1)
             findings << Finding{
                 QStringLiteral("latency"), false,
                 QCoreApplication::translate(
                     "Doctor", "latency_timer is %1 ms: replies arrive up to that much later")
-                    .arg(ms),
+                    .arg(*timer->ms),
                 fix};
         else
             findings << Finding{
                 QStringLiteral("latency"),
                 true,
-                QCoreApplication::translate("Doctor", "latency_timer is %1 ms").arg(ms),
+                QCoreApplication::translate("Doctor", "latency_timer is %1 ms").arg(*timer->ms),
                 {}};
     }
     return findings;

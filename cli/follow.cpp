@@ -80,11 +80,11 @@ FollowedWrite writeAndFollow(Session &session, const StoredSetting &stored,
     const qint32 oldRate = session.rate();
     quint8 newStation = oldStation;
     qint32 newRate = oldRate;
-    if (stored.setting().kind == ReplyKind::StationAddress)
+    if (stored.row->restore == RestoreStep::StationAddress)
         // An address that no request can carry is reached through station 0 alone.
         newStation = value >= 1 && value <= MaxStation ? quint8(value) : 0;
-    else if (stored.setting().kind == ReplyKind::BaudRateCode)
-        newRate = TransmitterRates[value];
+    else if (stored.row->restore == RestoreStep::Rate && stored.row->codes.find(value))
+        newRate = stored.row->codes.find(value)->number;
 
     const auto finish = [&](FollowStatus status) {
         if (status == FollowStatus::AppliedNotAnswering)

@@ -15,6 +15,7 @@
 namespace {
 
 int firstError = 0;
+bool fileLost = false;
 
 bool write(FILE *stream, const QString &text)
 {
@@ -54,10 +55,15 @@ int outputError()
     return firstError;
 }
 
+void fileOutputLost()
+{
+    fileLost = true;
+}
+
 ExitStatus statusAfterOutput(ExitStatus status)
 {
     if (firstError == 0)
-        return status;
+        return fileLost ? ExitStatus::OutputFailed : status;
 #ifdef SIGPIPE
     return firstError == EPIPE ? endedBySignal(SIGPIPE) : ExitStatus::OutputFailed;
 #else

@@ -14,8 +14,13 @@ void writeErr(const QString &text);
 int outputError();
 
 // The exit status once output has failed: 128 + SIGPIPE for a reader that went away, as a shell
-// reports a pipeline's writer, else OutputFailed. `status` when every write went out.
+// reports a pipeline's writer, else OutputFailed, also when a file the user named lost what was
+// to go into it (fileOutputLost). `status` when every write went out.
 ExitStatus statusAfterOutput(ExitStatus status);
+
+// A file the user named (a log, a report, a backup) did not take what was written to it, and
+// the message has said so: the program goes on, and ends with OutputFailed.
+void fileOutputLost();
 
 // Standard streams that were closed at start are held open on /dev/null for reading, so that
 // no file the program opens (the serial port) takes their number, and a write to them fails.

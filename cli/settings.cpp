@@ -1,81 +1,33 @@
 #include "settings.h"
 
-#include "baudtable.h"
 #include "climessages.h"
 #include "readings.h"
+#include "station.h"
 
 #include <QCoreApplication>
-#include <array>
 
 namespace {
 
-const Setting Settings[] = {
-    {"temps", ReplyKind::LiveTemperatures,
-     QT_TRANSLATE_NOOP("Settings", "the three live temperatures")},
-    {"address", ReplyKind::StationAddress, QT_TRANSLATE_NOOP("Settings", "station address")},
-    {"interval", ReplyKind::UpdateInterval,
-     QT_TRANSLATE_NOOP("Settings", "temperature update interval (seconds)")},
-    {"baud", ReplyKind::BaudRateCode, QT_TRANSLATE_NOOP("Settings", "the transmitter's baud rate")},
-    {"autosend", ReplyKind::AutoSendState,
-     QT_TRANSLATE_NOOP("Settings", "automatic send (on or off)")},
-    {"protocol", ReplyKind::ProtocolCode,
-     QT_TRANSLATE_NOOP("Settings", "automatic send protocol (1 or 2)")},
-    {"send-interval", ReplyKind::AutoSendInterval,
-     QT_TRANSLATE_NOOP("Settings", "automatic send interval (seconds)")},
-};
-
-// The settings written as a number: the request that writes one takes its register value.
-struct TypedSetting
+const QList<Setting> &allSettings()
 {
-    const char *name;
-    Request write;
-
-    FieldRange range() const { return valueRange(commandRow(write)); }
-};
-
-const TypedSetting TypedSettings[] = {
-    {"address", Request::WriteStationAddress},
-    {"interval", Request::WriteUpdateInterval},
-    {"send-interval", Request::WriteSendInterval},
-};
-
-const TypedSetting *findTyped(const QString &name)
-{
-    for (const TypedSetting &typed : TypedSettings)
-        if (name == QLatin1String(typed.name))
-            return &typed;
-    return nullptr;
+    static const QList<Setting> settings = [] {
+        QList<Setting> list{{LiveTemperaturesName, ReplyKind::LiveTemperatures, nullptr}};
+        for (const SettingRow &row : SettingTable)
+            list.append({row.name, row.kind, &row});
+        return list;
+    }();
+    return settings;
 }
 
-// The rates `set baud` takes: the transmitter's list without 43000.
-QStringList writableRates()
+const SettingRow *findRow(const QString &name)
 {
-    QStringList rates;
-    for (std::size_t code = 0; code < TransmitterRates.size(); ++code)
-        if (int(code) != UnsupportedRateCode)
-            rates << QString::number(TransmitterRates[code]);
-    return rates;
+    const Setting *setting = findSetting(name);
+    return setting ? setting->row : nullptr;
 }
 
 ShownValue number(const QString &key, const QString &digits)
 {
     return {key, digits, digits};
-}
-
-ShownValue number(const QString &key, int value)
-{
-    return number(key, QString::number(value));
-}
-
-ShownValue code(const QString &key, int value)
-{
-    return number(key + QStringLiteral("-code"), value);
-}
-
-ShownValue autoSend(bool on)
-{
-    return {QStringLiteral("autosend"), on ? QStringLiteral("on") : QStringLiteral("off"),
-            on ? QStringLiteral("true") : QStringLiteral("false")};
 }
 
 ShownValue temperatures(const Reading &reading)
@@ -87,26 +39,46 @@ ShownValue temperatures(const Reading &reading)
         texts << shown.text;
         json << shown.json;
     }
-    return {QStringLiteral("temps"), texts.join(QLatin1Char(' ')),
+    return {QLatin1String(LiveTemperaturesName), texts.join(QLatin1Char(' ')),
             QLatin1Char('[') + json.join(QLatin1Char(',')) + QLatin1Char(']')};
 }
 
-WriteRequest refuse(const QString &name, const QString &value)
+WriteRequest refuse(const SettingRow &row, const QString &value, const QString &why = QString())
 {
+    const QString name = QLatin1String(row.name);
     WriteRequest request;
     request.error = CliMessages::takes(QStringLiteral("set ") + name, whatItTakes(name), value);
+    if (!why.isEmpty())
+        request.error += QCoreApplication::translate("Settings", " (%1)").arg(why);
     return request;
 }
 
-WriteRequest typedNumber(const TypedSetting &typed, const QString &value)
+WriteRequest numberWrite(const SettingRow &row, const QString &value)
 {
-    const QString name = QLatin1String(typed.name);
-    const FieldRange range = typed.range();
-    const std::optional<qint64> number = readWholeNumber(value, range.min, range.max);
-    if (!number)
-        return refuse(name, value);
-    return {
-        &commandRow(typed.write), quint16(*number), ::number(name, QString::number(*number)), {}};
+    const std::optional<qint64> number = readWholeNumber(value, row.range.min, row.range.max);
+    if (!number) {
+        // A whole number that the register could hold: the reason it is refused, if there is one.
+        const std::optional<qint64> held = readWholeNumber(value, 0, 0xFFFF);
+        return refuse(row, value, held ? whyRefused(row, *held) : QString());
+    }
+    const QString name = QLatin1String(row.name);
+    return {writeCommand(row), quint16(*number), ::number(name, QString::number(*number)), {}};
+}
+
+WriteRequest codeWrite(const SettingRow &row, const QString &value)
+{
+    // A code shown as a number is taken as a whole number ("019200" is 19200).
+    const std::optional<qint64> asNumber = readWholeNumber(value, 0, 0x7FFFFFFF);
+    for (const SettingCode &code : row.codes) {
+        if (!code.writable)
+            continue;
+        if (code.word ? value != QLatin1String(code.word) : asNumber != qint64(code.number))
+            continue;
+        const ShownValue shown = shownSettingValue(row, code.code);
+        // A code with a button of its own is that button's fixed write.
+        return {writeCommand(row, code.code), code.button ? quint16(0) : code.code, shown, {}};
+    }
+    return refuse(row, value);
 }
 
 } // namespace
@@ -143,44 +115,71 @@ const CommandRow &readRow(const Setting &setting)
 
 const Setting *findSetting(const QString &name)
 {
-    for (const Setting &setting : Settings)
+    for (const Setting &setting : allSettings())
         if (name == QLatin1String(setting.name))
             return &setting;
     return nullptr;
 }
 
-QString settingHelp(const Setting &setting)
-{
-    return QCoreApplication::translate("Settings", setting.help);
-}
-
 QStringList settingNames()
 {
     QStringList names;
-    for (const Setting &setting : Settings)
+    for (const Setting &setting : allSettings())
         names << QLatin1String(setting.name);
     return names;
 }
 
 QStringList writableNames()
 {
-    return settingNames().mid(1); // the temperatures are only read
+    QStringList names;
+    for (const Setting &setting : allSettings())
+        if (setting.row)
+            names << QLatin1String(setting.name);
+    return names;
 }
 
 QString whatItTakes(const QString &name)
 {
-    if (const TypedSetting *typed = findTyped(name)) {
-        const FieldRange range = typed->range();
-        return CliMessages::wholeNumber(range.min, range.max);
+    const SettingRow *row = findRow(name);
+    if (!row)
+        return {};
+    if (!row->hasCodes())
+        return CliMessages::wholeNumber(row->range.min, row->range.max);
+    QStringList taken;
+    QString unwritten;
+    for (const SettingCode &code : row->codes) {
+        if (code.writable)
+            taken << codeText(code);
+        else
+            unwritten += QCoreApplication::translate("Settings", " (not %1)").arg(codeText(code));
     }
-    if (name == QLatin1String("baud"))
-        return CliMessages::choices(writableRates()) +
-               QCoreApplication::translate("Settings", " (not 43000)");
-    if (name == QLatin1String("autosend"))
-        return QCoreApplication::translate("Settings", "on or off");
-    if (name == QLatin1String("protocol"))
-        return QCoreApplication::translate("Settings", "1 or 2");
-    return {};
+    return CliMessages::choices(taken) + unwritten;
+}
+
+QString settingHelp(const Setting &setting)
+{
+    if (setting.row)
+        return QCoreApplication::translate("Settings", setting.row->description);
+    return QCoreApplication::translate("Settings", "the three live temperatures");
+}
+
+QString whyRefused(const SettingRow &setting, qint64 value)
+{
+    if (setting.restore != RestoreStep::StationAddress || Station::isUnit(value))
+        return {};
+    if (value == Station::Broadcast)
+        return QCoreApplication::translate(
+            "Settings", "0 is the broadcast address, which every transmitter on the line takes");
+    if (value <= Station::LastReachable)
+        return QCoreApplication::translate(
+                   "Settings",
+                   "%1 to %2 are reserved: a standard master does not reach a unit there")
+            .arg(Station::Last + 1)
+            .arg(Station::LastReachable);
+    return QCoreApplication::translate(
+               "Settings", "a request carries a station address in one byte: no request reaches a "
+                           "unit set to %1")
+        .arg(value);
 }
 
 ShownValue shownTemperature(const QString &key, Temperature temperature)
@@ -190,74 +189,28 @@ ShownValue shownTemperature(const QString &key, Temperature temperature)
     return {key, text, temperature.isError() ? QStringLiteral("null") : text};
 }
 
-ShownValue shownValue(const Setting &setting, const Reading &reading)
+ShownValue shownSettingValue(const SettingRow &setting, quint16 raw)
 {
     const QString key = QLatin1String(setting.name);
-    switch (setting.kind) {
-    case ReplyKind::LiveTemperatures:
+    if (!setting.hasCodes())
+        return number(key, QString::number(raw));
+    if (const SettingCode *code = setting.codes.find(raw))
+        return {key, codeText(*code), codeJson(*code)};
+    // Any other code is shown as it came.
+    return number(key + QStringLiteral("-code"), QString::number(raw));
+}
+
+ShownValue shownValue(const Setting &setting, const Reading &reading)
+{
+    if (!setting.row)
         return temperatures(reading);
-    case ReplyKind::StationAddress:
-        return number(key, reading.stationAddress);
-    case ReplyKind::UpdateInterval:
-        return number(key, reading.updateInterval);
-    case ReplyKind::AutoSendInterval:
-        return number(key, reading.autoSendInterval);
-    case ReplyKind::BaudRateCode: {
-        const std::size_t index = reading.baudRateCode;
-        if (index < TransmitterRates.size())
-            return number(key, TransmitterRates[index]);
-        return code(key, reading.baudRateCode);
-    }
-    case ReplyKind::AutoSendState: {
-        // 0 is off, 1 on; any other code is shown as it came.
-        const int state = reading.autoSendCode;
-        if (state == 0 || state == 1)
-            return autoSend(state == 1);
-        return code(key, state);
-    }
-    case ReplyKind::ProtocolCode: {
-        // Codes 0 and 1 are protocols 1 and 2.
-        const int index = reading.protocolCode;
-        if (index == 0 || index == 1)
-            return number(key, index + 1);
-        return code(key, index);
-    }
-    case ReplyKind::None:
-    case ReplyKind::Probe:
-        break;
-    }
-    Q_UNREACHABLE();
+    return shownSettingValue(*setting.row, reading.value(*setting.row));
 }
 
 WriteRequest writeRequest(const QString &name, const QString &value)
 {
-    if (const TypedSetting *typed = findTyped(name))
-        return typedNumber(*typed, value);
-    if (name == QLatin1String("baud")) {
-        const std::optional<qint64> rate = readWholeNumber(value, 1, 1000000);
-        int code = -1;
-        for (std::size_t i = 0; rate && i < TransmitterRates.size(); ++i)
-            if (TransmitterRates[i] == *rate && int(i) != UnsupportedRateCode)
-                code = int(i);
-        if (code < 0)
-            return refuse(name, value);
-        return {&commandRow(Request::WriteBaudRate),
-                quint16(code),
-                number(name, QString::number(*rate)),
-                {}};
-    }
-    if (name == QLatin1String("autosend")) {
-        if (value != QLatin1String("on") && value != QLatin1String("off"))
-            return refuse(name, value);
-        const bool on = value == QLatin1String("on");
-        return {&commandRow(on ? Request::AutoSendOn : Request::AutoSendOff), 0, autoSend(on), {}};
-    }
-    if (name == QLatin1String("protocol")) {
-        if (value != QLatin1String("1") && value != QLatin1String("2"))
-            return refuse(name, value);
-        const int index = value == QLatin1String("1") ? 0 : 1;
-        return {&commandRow(Request::WriteProtocol), quint16(index), number(name, value), {}};
-    }
+    if (const SettingRow *row = findRow(name))
+        return row->hasCodes() ? codeWrite(*row, value) : numberWrite(*row, value);
     WriteRequest unknown;
     unknown.error =
         CliMessages::takes(QCoreApplication::translate("Settings", "the setting name of set"),

@@ -4,15 +4,29 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <algorithm>
+
+namespace {
+
+// What a register of `stored` can hold: a byte-wide setting never reads back above 255.
+bool fitsRegister(const StoredSetting &stored, quint16 raw)
+{
+    return stored.row->width == Width::Word || raw <= 0xFF;
+}
+
+} // namespace
 
 const QList<StoredSetting> &storedSettings()
 {
-    static const QList<StoredSetting> stored = {
-        {"address", 0x0001, nullptr},   {"interval", 0x0002, "s"},
-        {"baud", 0x0003, "Bd"},         {"autosend", 0x0004, nullptr},
-        {"send-interval", 0x0005, "s"}, {"protocol", 0x0006, nullptr},
-    };
+    static const QList<StoredSetting> stored = [] {
+        QList<StoredSetting> list;
+        for (const SettingRow &row : SettingTable)
+            if (row.kept)
+                list.append({row.name, row.reg, row.unit, &row});
+        std::sort(list.begin(), list.end(),
+                  [](const StoredSetting &a, const StoredSetting &b) { return a.reg < b.reg; });
+        return list;
+    }();
     return stored;
 }
 
@@ -24,60 +38,24 @@ const StoredSetting *findStored(const QString &name)
     return nullptr;
 }
 
+std::size_t storedIndex(const StoredSetting &stored)
+{
+    return std::size_t(&stored - storedSettings().data());
+}
+
 quint16 rawValue(const StoredSetting &stored, const Reading &reading)
 {
-    switch (stored.setting().kind) {
-    case ReplyKind::StationAddress:
-        return reading.stationAddress;
-    case ReplyKind::UpdateInterval:
-        return reading.updateInterval;
-    case ReplyKind::BaudRateCode:
-        return reading.baudRateCode;
-    case ReplyKind::AutoSendState:
-        return reading.autoSendCode;
-    case ReplyKind::AutoSendInterval:
-        return reading.autoSendInterval;
-    case ReplyKind::ProtocolCode:
-        return reading.protocolCode;
-    default:
-        break;
-    }
-    Q_UNREACHABLE();
+    return reading.value(*stored.row);
 }
-
-namespace {
-
-// A reading that holds `raw` as the value of `stored`.
-Reading readingOf(const StoredSetting &stored, quint16 raw)
-{
-    Reading reading;
-    reading.kind = stored.setting().kind;
-    reading.stationAddress = raw;
-    reading.updateInterval = raw;
-    reading.baudRateCode = quint8(raw);
-    reading.autoSendCode = quint8(raw);
-    reading.autoSendInterval = quint8(raw);
-    reading.protocolCode = quint8(raw);
-    return reading;
-}
-
-// Codes and the automatic-send interval fill the low byte alone.
-bool fitsReading(const StoredSetting &stored, quint16 raw)
-{
-    const ReplyKind kind = stored.setting().kind;
-    return raw <= 0xFF || kind == ReplyKind::StationAddress || kind == ReplyKind::UpdateInterval;
-}
-
-} // namespace
 
 WriteRequest writeOfRaw(const StoredSetting &stored, quint16 raw)
 {
     const QString name = QLatin1String(stored.name);
-    // The text `set` takes for the value: what `read` shows, which `set` reads back.
-    // A code outside its list has no such text, and an empty one is refused.
+    // The text `set` takes for the value: what `read` shows, which `set` reads back. A code
+    // outside its list has no such text, and an empty one is refused.
     QString text;
-    if (fitsReading(stored, raw)) {
-        const ShownValue shown = shownValue(stored.setting(), readingOf(stored, raw));
+    if (fitsRegister(stored, raw)) {
+        const ShownValue shown = shownSettingValue(*stored.row, raw);
         if (shown.key == name)
             text = shown.text;
     }
@@ -89,9 +67,9 @@ WriteRequest writeOfRaw(const StoredSetting &stored, quint16 raw)
 
 std::optional<QJsonValue> shownJson(const StoredSetting &stored, quint16 raw)
 {
-    if (!fitsReading(stored, raw))
+    if (!fitsRegister(stored, raw))
         return std::nullopt;
-    const ShownValue shown = shownValue(stored.setting(), readingOf(stored, raw));
+    const ShownValue shown = shownSettingValue(*stored.row, raw);
     if (shown.key != QLatin1String(stored.name))
         return std::nullopt;
     // The JSON text of one value, as `read --json` writes it.
@@ -102,8 +80,8 @@ std::optional<QJsonValue> shownJson(const StoredSetting &stored, quint16 raw)
 
 QString shownText(const StoredSetting &stored, quint16 raw)
 {
-    if (!fitsReading(stored, raw))
+    if (!fitsRegister(stored, raw))
         return QString::number(raw);
-    const ShownValue shown = shownValue(stored.setting(), readingOf(stored, raw));
+    const ShownValue shown = shownSettingValue(*stored.row, raw);
     return shown.key == QLatin1String(stored.name) ? shown.text : QString::number(raw);
 }

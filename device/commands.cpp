@@ -6,105 +6,54 @@
 
 namespace {
 
-// Register `index` of a read reply: its bytes stand behind station, function and byte count.
-quint8 registerByte(const QByteArray &reply, int index, int byte)
+CommandRow read(const char *button, ReplyKind kind, quint16 reg, quint16 registers,
+                const SettingRow *setting = nullptr)
 {
-    return quint8(reply.at(3 + 2 * index + byte));
-}
-
-quint16 word(const QByteArray &registers, int index)
-{
-    return quint16(registerByte(registers, index, 0) * 256 + registerByte(registers, index, 1));
-}
-
-// A setting that fits a byte (a code, the switch, the automatic-send interval) is read from the
-// register's low byte alone; the high byte is not looked at.
-quint8 lowByte(const QByteArray &registers, int index)
-{
-    return registerByte(registers, index, 1);
-}
-
-Temperature temperature(const QByteArray &registers, int index)
-{
-    return Temperature{qint16(word(registers, index))};
-}
-
-void liveTemperatures(const QByteArray &registers, Reading &reading)
-{
-    for (int i = 0; i < 3; ++i)
-        reading.temperatures[std::size_t(i)] = temperature(registers, i);
-}
-
-// Registers 0x0000 to 0x0004.
-void probeRegisters(const QByteArray &registers, Reading &reading)
-{
-    reading.temperatures[0] = temperature(registers, 0);
-    reading.stationAddress = word(registers, 1);
-    reading.updateInterval = word(registers, 2);
-    reading.baudRateCode = lowByte(registers, 3);
-    reading.autoSendCode = lowByte(registers, 4);
-}
-
-CommandRow read(Request request, const char *button, ReplyKind kind, quint16 reg, quint16 registers,
-                void (*decode)(const QByteArray &, Reading &))
-{
-    CommandRow row{request, button, kind, ReadHoldingRegisters, reg, ValueSource::Fixed, registers};
-    row.decode = decode;
+    CommandRow row{button, kind, ReadHoldingRegisters, reg, ValueSource::Fixed, registers};
+    row.setting = setting;
     return row;
 }
 
-CommandRow fixedWrite(Request request, const char *button, quint16 reg, quint16 value)
+CommandRow write(const SettingRow &setting, const char *button, ValueSource source,
+                 quint16 value = 0)
 {
-    return {request, button, ReplyKind::None, WriteSingleRegister, reg, ValueSource::Fixed, value};
+    CommandRow row{button, ReplyKind::None, WriteSingleRegister, setting.reg, source, value};
+    row.text = setting.field.text;
+    row.choice = setting.field.choice;
+    row.setting = &setting;
+    return row;
 }
 
-CommandRow fromText(Request request, const char *button, quint16 reg, ValueSource source,
-                    TextField text)
+std::vector<CommandRow> makeTable()
 {
-    return {request, button, ReplyKind::None, WriteSingleRegister, reg, source, 0, text};
-}
-
-CommandRow fromChoice(Request request, const char *button, quint16 reg, ChoiceField choice)
-{
-    return {
-        request, button,          ReplyKind::None, WriteSingleRegister, reg, ValueSource::Selection,
-        0,       TextField::addr, choice};
-}
-
-std::array<CommandRow, RequestCount> makeTable()
-{
-    using R = Request;
-    using K = ReplyKind;
-    std::array<CommandRow, RequestCount> rows = {
-        read(R::ReadTemperatures, "Command8", K::LiveTemperatures, 0x0028, 3, liveTemperatures),
-        read(R::ReadStationAddress, "Command20", K::StationAddress, 0x0001, 1,
-             [](const QByteArray &r, Reading &reading) { reading.stationAddress = word(r, 0); }),
-        fromText(R::WriteStationAddress, "Command21", 0x0001, ValueSource::Word,
-                 TextField::fhGPRSaddr),
-        read(R::ReadUpdateInterval, "Command12", K::UpdateInterval, 0x0002, 1,
-             [](const QByteArray &r, Reading &reading) { reading.updateInterval = word(r, 0); }),
-        fromText(R::WriteUpdateInterval, "Command16", 0x0002, ValueSource::Word, TextField::zhsj),
-        read(R::ReadBaudRate, "Command7", K::BaudRateCode, 0x0003, 1,
-             [](const QByteArray &r, Reading &reading) { reading.baudRateCode = lowByte(r, 0); }),
-        fromChoice(R::WriteBaudRate, "Command6", 0x0003, ChoiceField::bt),
-        read(R::ReadAutoSend, "Command23", K::AutoSendState, 0x0004, 1,
-             [](const QByteArray &r, Reading &reading) { reading.autoSendCode = lowByte(r, 0); }),
-        fixedWrite(R::AutoSendOn, "Command19", 0x0004, 1),
-        fixedWrite(R::AutoSendOff, "Command22", 0x0004, 0),
-        read(R::ReadSendInterval, "Command26", K::AutoSendInterval, 0x0005, 1,
-             [](const QByteArray &r, Reading &reading) {
-                 reading.autoSendInterval = lowByte(r, 0);
-             }),
-        fromText(R::WriteSendInterval, "Command27", 0x0005, ValueSource::Byte, TextField::SNEDTIME),
-        read(R::ReadProtocol, "Command24", K::ProtocolCode, 0x0006, 1,
-             [](const QByteArray &r, Reading &reading) { reading.protocolCode = lowByte(r, 0); }),
-        fromChoice(R::WriteProtocol, "Command25", 0x0006, ChoiceField::protocol),
-        read(R::Probe, "Command5", K::Probe, 0x0000, 5, probeRegisters),
-    };
-    rows[std::size_t(R::ReadTemperatures)].blanksTemperatures = true;
-    rows[std::size_t(R::Probe)].everyStation = true;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        Q_ASSERT(rows[i].request == Request(i));
+    std::vector<CommandRow> rows;
+    CommandRow temperatures = read("Command8", ReplyKind::LiveTemperatures,
+                                   LiveTemperaturesRegister, LiveTemperatureCount);
+    temperatures.blanksTemperatures = true;
+    rows.push_back(temperatures);
+    for (const SettingRow &setting : SettingTable) {
+        rows.push_back(read(setting.readButton, setting.kind, setting.reg, 1, &setting));
+        switch (setting.field.kind) {
+        case WindowField::Text:
+            rows.push_back(
+                write(setting, setting.writeButton,
+                      setting.width == Width::Word ? ValueSource::Word : ValueSource::Byte));
+            break;
+        case WindowField::Choice:
+            rows.push_back(write(setting, setting.writeButton, ValueSource::Selection));
+            break;
+        case WindowField::Lamp:
+        case WindowField::None:
+            // Each state is written by its own button (the table's check makes sure of it).
+            for (const SettingCode &code : setting.codes)
+                rows.push_back(write(setting, code.button, ValueSource::Fixed, code.code));
+            break;
+        }
+    }
+    // Registers 0x0000 to 0x0004: the first temperature, then the four settings behind it.
+    CommandRow probe = read("Command5", ReplyKind::Probe, TemperatureRegister, 5);
+    probe.everyStation = true;
+    rows.push_back(probe);
     return rows;
 }
 
@@ -122,15 +71,10 @@ NumberReading readField(const DeviceView &view, TextField field, QString &refusa
 
 } // namespace
 
-const std::array<CommandRow, RequestCount> &deviceCommands()
+const std::vector<CommandRow> &deviceCommands()
 {
-    static const std::array<CommandRow, RequestCount> rows = makeTable();
+    static const std::vector<CommandRow> rows = makeTable();
     return rows;
-}
-
-const CommandRow &commandRow(Request request)
-{
-    return deviceCommands()[std::size_t(request)];
 }
 
 const CommandRow *readCommand(ReplyKind kind)
@@ -144,6 +88,56 @@ const CommandRow *readCommand(ReplyKind kind)
         return reads;
     }();
     return byKind[quint8(kind)];
+}
+
+const CommandRow *writeCommand(const SettingRow &setting, quint16 code)
+{
+    for (const CommandRow &row : deviceCommands())
+        if (row.setting == &setting && !row.isRead() &&
+            (row.source != ValueSource::Fixed || row.value == code))
+            return &row;
+    return nullptr;
+}
+
+const CommandRow &commandRow(Request request)
+{
+    const auto read = [](ReplyKind kind) -> const CommandRow & { return *readCommand(kind); };
+    const auto write = [](ReplyKind kind, quint16 code = 0) -> const CommandRow & {
+        return *writeCommand(*findSettingRow(kind), code);
+    };
+    switch (request) {
+    case Request::ReadTemperatures:
+        return read(ReplyKind::LiveTemperatures);
+    case Request::ReadStationAddress:
+        return read(ReplyKind::StationAddress);
+    case Request::WriteStationAddress:
+        return write(ReplyKind::StationAddress);
+    case Request::ReadUpdateInterval:
+        return read(ReplyKind::UpdateInterval);
+    case Request::WriteUpdateInterval:
+        return write(ReplyKind::UpdateInterval);
+    case Request::ReadBaudRate:
+        return read(ReplyKind::BaudRateCode);
+    case Request::WriteBaudRate:
+        return write(ReplyKind::BaudRateCode);
+    case Request::ReadAutoSend:
+        return read(ReplyKind::AutoSendState);
+    case Request::AutoSendOn:
+        return write(ReplyKind::AutoSendState, 1);
+    case Request::AutoSendOff:
+        return write(ReplyKind::AutoSendState, 0);
+    case Request::ReadSendInterval:
+        return read(ReplyKind::AutoSendInterval);
+    case Request::WriteSendInterval:
+        return write(ReplyKind::AutoSendInterval);
+    case Request::ReadProtocol:
+        return read(ReplyKind::ProtocolCode);
+    case Request::WriteProtocol:
+        return write(ReplyKind::ProtocolCode);
+    case Request::Probe:
+        break;
+    }
+    return read(ReplyKind::Probe);
 }
 
 const CommandRow *findCommand(const QString &button)
@@ -162,21 +156,7 @@ int registersRead(ReplyKind kind)
 
 QString fieldCaption(TextField field)
 {
-    switch (field) {
-    case TextField::addr:
-        return QStringLiteral("站地址");
-    case TextField::fhGPRSaddr:
-        return QStringLiteral("站地址设置");
-    case TextField::zhsj:
-        return QStringLiteral("温度更新时间(秒）");
-    case TextField::SNEDTIME:
-        return QStringLiteral("自动发送时间间隔（S）");
-    case TextField::TC:
-    case TextField::TC2:
-    case TextField::TC3:
-        break;
-    }
-    return QStringLiteral("实时温度");
+    return QString::fromUtf8(fieldNames(field).caption);
 }
 
 QByteArray buildRequest(const CommandRow &row, quint8 station, quint16 value)

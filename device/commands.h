@@ -3,17 +3,21 @@
 #include "deviceview.h"
 #include "framecodec.h"
 #include "replykind.h"
+#include "settingtable.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <array>
 #include <functional>
+#include <vector>
 
 class SerialLink;
 struct Reading;
 
-// Every request the tool makes, as the program refers to it.
+// The requests the program names: the window's fourteen buttons and the baud-rate search's
+// probe. A setting's requests are also reached through its row of the settings table
+// (readCommand, writeCommand), which is all a setting needs.
 enum class Request : quint8
 {
     ReadTemperatures,
@@ -44,10 +48,10 @@ enum class ValueSource
 };
 
 // One request: what it asks the transmitter, the window's button that sends it and, for a read,
-// which reply it then expects and what that reply's registers mean.
+// which reply it then expects. Made from the settings table, beside the two reads of the
+// measurements.
 struct CommandRow
 {
-    Request request;
     const char *button; // the designer name of the button
     ReplyKind kind;     // RequestKind while the reply is awaited; None for a write
     quint8 function;    // ReadHoldingRegisters or WriteSingleRegister
@@ -58,20 +62,21 @@ struct CommandRow
     ChoiceField choice = ChoiceField::bt; // Selection
     bool blanksTemperatures = false;      // the live temperatures are cleared before asking
     bool everyStation = false;            // sent to station 0, whatever the station asked for
-    // A read: puts what the `value` registers of `reply`, a reply that fits the read, mean into
-    // the reading.
-    void (*decode)(const QByteArray &reply, Reading &reading) = nullptr;
+    const SettingRow *setting = nullptr;  // the setting read or written; none for a measurement
 
     bool isRead() const { return function == ReadHoldingRegisters; }
 };
 
-// The fourteen buttons the operator presses, then the baud-rate search's probe (the hidden button
-// Command5): a read of registers 0x0000 to 0x0004 from station 0, which every transmitter
-// answers. In the order of Request.
-const std::array<CommandRow, RequestCount> &deviceCommands();
+// The live temperatures' read, then each setting's read and writes in the order of the settings
+// table, then the baud-rate search's probe (the hidden button Command5): a read of registers
+// 0x0000 to 0x0004 from station 0, which every transmitter answers.
+const std::vector<CommandRow> &deviceCommands();
 const CommandRow &commandRow(Request request);
 // The read that sets `kind`, or nullptr when none does.
 const CommandRow *readCommand(ReplyKind kind);
+// The write of `setting`; for a setting whose codes each have a button, the one that writes
+// `code` (nullptr for a code without one).
+const CommandRow *writeCommand(const SettingRow &setting, quint16 code = 0);
 // The row of the button with designer name `button`, or nullptr.
 const CommandRow *findCommand(const QString &button);
 
@@ -82,24 +87,17 @@ int registersRead(ReplyKind kind);
 // The caption the operator knows a number field by.
 QString fieldCaption(TextField field);
 
-// The whole numbers a field that a request reads takes, both ends included: the two 16-bit
-// settings 0 to 65535, the station address and the automatic-send interval 0 to 255.
-struct FieldRange
-{
-    qint64 min;
-    qint64 max;
-};
+// The whole numbers a text field of the window takes: what its setting's register holds (0 to
+// 65535 for a word, 0 to 255 for a byte), and for the station address addr the byte a request
+// carries.
 constexpr FieldRange fieldRange(TextField field)
 {
-    return field == TextField::fhGPRSaddr || field == TextField::zhsj ? FieldRange{0, 65535}
-                                                                      : FieldRange{0, 255};
+    for (const SettingRow &row : SettingTable)
+        if (row.field.kind == WindowField::Text && row.field.text == field)
+            return {0, row.width == Width::Word ? 0xFFFF : 0xFF};
+    return {0, 0xFF};
 }
 inline constexpr FieldRange StationRange = fieldRange(TextField::addr);
-// The values that a row taking a register value (Word or Byte) takes.
-inline FieldRange valueRange(const CommandRow &row)
-{
-    return fieldRange(row.text);
-}
 
 // The request of `row` to `station`, with `value` in bytes 4 and 5 where the row takes one (a
 // register value, or a code in the low byte), and bytes 6 and 7 left 0 for the CRC. A row that

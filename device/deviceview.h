@@ -20,6 +20,43 @@ enum class ChoiceField
     protocol
 };
 
+// A field's designer name, and for a text box the caption the operator knows it by.
+struct FieldNames
+{
+    const char *designerName;
+    const char *caption = nullptr;
+};
+constexpr FieldNames fieldNames(TextField field)
+{
+    switch (field) {
+    case TextField::addr:
+        return {"addr", "站地址"};
+    case TextField::fhGPRSaddr:
+        return {"fhGPRSaddr", "站地址设置"};
+    case TextField::zhsj:
+        return {"zhsj", "温度更新时间(秒）"};
+    case TextField::SNEDTIME:
+        return {"SNEDTIME", "自动发送时间间隔（S）"};
+    case TextField::TC:
+        return {"TC", "实时温度"};
+    case TextField::TC2:
+        return {"TC2", "实时温度"};
+    case TextField::TC3:
+        return {"TC3", "实时温度"};
+    }
+    return {""};
+}
+constexpr FieldNames fieldNames(ChoiceField field)
+{
+    switch (field) {
+    case ChoiceField::bt:
+        return {"bt"};
+    case ChoiceField::protocol:
+        return {"protocol"};
+    }
+    return {""};
+}
+
 class DeviceView
 {
 public:

@@ -10,7 +10,22 @@ std::optional<Reading> readReply(ReplyKind kind, const QByteArray &reply, Framin
         return std::nullopt;
     Reading reading;
     reading.kind = kind;
-    row->decode(reply, reading);
+    // Each register stands behind station, function and byte count, high byte first.
+    for (int i = 0; i < row->value; ++i) {
+        const quint16 reg = quint16(row->reg + i);
+        const quint8 high = quint8(reply.at(3 + 2 * i));
+        const quint8 low = quint8(reply.at(4 + 2 * i));
+        const quint16 word = quint16(high * 256 + low);
+        if (reg == TemperatureRegister)
+            reading.temperatures[0] = Temperature{qint16(word)};
+        else if (reg >= LiveTemperaturesRegister &&
+                 reg < LiveTemperaturesRegister + LiveTemperatureCount)
+            reading.temperatures[std::size_t(reg - LiveTemperaturesRegister)] =
+                Temperature{qint16(word)};
+        else if (const SettingRow *setting = settingAtRegister(reg))
+            // A byte-wide setting is read from the low byte alone.
+            reading.settings[settingIndex(*setting)] = setting->width == Width::Word ? word : low;
+    }
     return reading;
 }
 

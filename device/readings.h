@@ -2,6 +2,7 @@
 
 #include "framing.h"
 #include "replykind.h"
+#include "settingtable.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -23,20 +24,19 @@ struct Temperature
 };
 
 // What the registers of one read mean. `kind` says which read it answers and so which members it
-// holds: the live temperatures all three temperatures; each setting's read its own member; the
-// probe its five registers (the first temperature, station address, update interval, baud-rate
-// code, automatic-send code). A code is the register's low byte as it came, inside its list or
-// not.
+// holds: the live temperatures all three temperatures; each setting's read its own value; the
+// probe its five registers (the first temperature, then the settings on registers 0x0001 to
+// 0x0004). A setting's value is its register as read: a byte-wide one (a code) the low byte as it
+// came, inside its list or not.
 struct Reading
 {
     ReplyKind kind = ReplyKind::None;
     std::array<Temperature, 3> temperatures{};
-    quint16 stationAddress = 0;
-    quint16 updateInterval = 0;
-    quint8 baudRateCode = 0;     // an index of TransmitterRates
-    quint8 autoSendCode = 0;     // 1 on, 0 off
-    quint8 protocolCode = 0;     // 0 for protocol 1, 1 for protocol 2
-    quint8 autoSendInterval = 0; // seconds
+    std::array<quint16, SettingCount> settings{}; // in the order of the settings table
+
+    quint16 value(const SettingRow &setting) const { return settings[settingIndex(setting)]; }
+    // The value of the setting that the read of `setting` reads.
+    quint16 value(ReplyKind setting) const { return value(*findSettingRow(setting)); }
 };
 
 // The reading of `reply` for the read that sets `kind`, or nothing when the reply does not fit

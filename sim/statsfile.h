@@ -2,10 +2,10 @@
 
 #include <string>
 
-// The counters' file. It is only ever a regular file of the simulator's own making: each report
-// is written to a new file beside it, created exclusively (so no link planted there is
-// followed), and renamed over it. A name that stands for anything else (a device, a pipe, a
-// symbolic link, a directory) is refused rather than replaced.
+// The counters' file: a regular file that each report replaces whole (a new file beside it,
+// renamed over it), or rewrites in place where its folder takes no new file. A name that stands
+// for anything else (a device, a pipe, a directory) or a link that another user planted in a
+// shared folder such as /tmp is refused rather than followed or replaced.
 
 // Whether the counters can be written to `path`; if not, sets `error` to a message that names
 // --stats and the reason.

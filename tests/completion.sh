@@ -5,7 +5,7 @@
 #   tests/completion.sh CLI COMPLETION
 set -uo pipefail
 cli=$1
-# shellcheck source=../packaging/completion/taven9-cli
+# shellcheck source=../packaging/completion/taven9-cli.in
 . "$2"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/taven9-completion.XXXXXX")

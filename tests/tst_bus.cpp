@@ -1,23 +1,28 @@
 #include "bytes.h"
 #include "expected.h"
+#include "fakesysfs.h"
 #include "framecodec.h"
 #include "programrun.h"
 #include "pseudoterminal.h"
 #include "pty.h"
+#include "scratchnodes.h"
 #include "simprocess.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -281,9 +286,165 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
         QCOMPARE(lines[2], QStringLiteral("3,9600,silent,,,,,"));
         // Before it starts: the estimate and the wire's floor.
         QVERIFY2(run.err.contains(QStringLiteral("线路下限 4.0 秒")), qPrintable(run.err));
-        // Each address once, and the temperatures of each station that answered.
-        QCOMPARE(sim.stat("other_station"), 247 - 4);
-        QCOMPARE(sim.stat("requests"), 4 + 3);
+        // Each address once, and the temperatures of each station that answered; unless a
+        // station answered after its wait on a busy machine, was asked again, and the scan said so.
+        if (!run.err.contains(QStringLiteral("在等待结束后才应答"))) {
+            QCOMPARE(sim.stat("other_station"), 247 - 4);
+            QCOMPARE(sim.stat("requests"), 4 + 3);
+        }
+    }
+
+    // Each address waits the line time and a margin for what carries the line, which the first
+    // line says: a few ms on a pseudo-terminal, a few characters more on a built-in UART, an
+    // FTDI adapter's latency timer and a few ms, 20 ms where the adapter's timing is not known
+    // (drivers faked here for the pseudo-terminal). --window gives the margin, added to the line
+    // time, so that a short one still finds the stations; one shorter than the adapter's latency
+    // timer gets a note. Stations that answer 12 ms late are found all the same.
+    void scanMarginFollowsThePort_data()
+    {
+        QTest::addColumn<QString>("bus"); // the faked driver's; empty: none faked
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QByteArray>("latency"); // an FTDI adapter's latency_timer; empty: none
+        QTest::addColumn<QString>("options");    // the simulator's | the scan's
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<QString>("note");
+        const QString usb = QStringLiteral("usb-serial");
+        const QString ftdi = QStringLiteral("ftdi_sio");
+        QTest::newRow("pseudo-terminal") << ""
+                                         << "" << QByteArray() << "|"
+                                         << "加 2 毫秒余量，端口为伪终端，字节即刻传过；"
+                                         << "";
+        QTest::newRow("FTDI, 16 ms") << usb << ftdi << QByteArray("16\n") << "|"
+                                     << "加 18 毫秒余量，端口为FTDI 适配器，其 latency_timer 为 "
+                                        "16 毫秒；"
+                                     << "";
+        QTest::newRow("FTDI, 1 ms") << usb << ftdi << QByteArray("1\n") << "|"
+                                    << "加 3 毫秒余量，端口为FTDI 适配器，其 latency_timer 为 1 "
+                                       "毫秒；"
+                                    << "";
+        QTest::newRow("FTDI, no timer") << usb << ftdi << QByteArray() << "|"
+                                        << "加 20 毫秒余量，端口为FTDI 适配器，其 latency_timer "
+                                           "无法读取"
+                                        << "";
+        QTest::newRow("another USB adapter")
+            << usb << "cp210x" << QByteArray() << "|"
+            << "加 20 毫秒余量，端口为USB 适配器（驱动 cp210x），收到的字节可能被扣留最多 16 毫秒；"
+            << "";
+        QTest::newRow("built-in UART")
+            << "serial-base"
+            << "port" << QByteArray() << "|"
+            << "加 7 毫秒余量，端口为内置 UART（驱动 port），收到的字节在 4 个字符时间内交出；"
+            << "";
+        QTest::newRow("another bus") << "spi"
+                                     << "sc16is7xx" << QByteArray() << "|"
+                                     << "加 20 毫秒余量，端口为类型不明的设备"
+                                     << "";
+        QTest::newRow("--window 5") << ""
+                                    << "" << QByteArray() << "|--window 5"
+                                    << "加 --window 所给的余量 5 毫秒；"
+                                    << "";
+        QTest::newRow("--window 5, FTDI at 16 ms")
+            << usb << ftdi << QByteArray("16\n") << "|--window 5"
+            << "加 --window 所给的余量 5 毫秒；"
+            << "注意：--window 5 毫秒短于端口的 FTDI 适配器扣留收到字节的 16 毫秒";
+        QTest::newRow("answering 12 ms late") << ""
+                                              << "" << QByteArray() << "--delay 12|"
+                                              << "加 2 毫秒余量，端口为伪终端"
+                                              << "站 1 在等待结束后才应答，比线路时间晚 ";
+    }
+    void scanMarginFollowsThePort()
+    {
+        QFETCH(QString, bus);
+        QFETCH(QString, driver);
+        QFETCH(QByteArray, latency);
+        QFETCH(QString, options);
+        QFETCH(QString, plan);
+        QFETCH(QString, note);
+        SimProcess sim;
+        QVERIFY(sim.start(
+            args("--stations 1,2 --line-timing") +
+            options.section(QLatin1Char('|'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts)));
+        QTemporaryDir sys;
+        if (!bus.isEmpty()) {
+            const QString device =
+                fakeTtyDriver(sys.path(), QFileInfo(sim.slavePath()).fileName(), bus, driver);
+            QVERIFY(!device.isEmpty());
+            QFile timer(device + QStringLiteral("/latency_timer"));
+            QVERIFY(latency.isEmpty() ||
+                    (timer.open(QIODevice::WriteOnly) && timer.write(latency) == latency.size()));
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVEN9_SYS_DIR"), sys.path());
+        const ProgramRun run = runProgram(
+            cliPath(),
+            QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                options.section(QLatin1Char('|'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts) +
+                args("scan --to 3"),
+            environment);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("address 1 baud 9600 answered\n"
+                                         "address 2 baud 9600 answered\n"
+                                         "address 3 baud 9600 silent\n"));
+        const QString first = run.err.section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(first.contains(plan), qPrintable(run.err));
+        if (note.isEmpty())
+            QVERIFY2(!run.err.contains(QStringLiteral("短于")), qPrintable(run.err));
+        else
+            QVERIFY2(run.err.contains(note), qPrintable(run.err));
+    }
+
+    // A station that answers later than the margin (25 ms here, where a pseudo-terminal's margin
+    // is a few ms) is found all the same: its reply, come in a later address's wait or after the
+    // last one, sends the scan back to it with a wider margin. Every address gets one verdict, in
+    // order, and the late reply counts for no other address.
+    void scanAsksALateStationAgain_data()
+    {
+        QTest::addColumn<int>("to");
+        QTest::newRow("then two more addresses") << 5;
+        QTest::newRow("the last address") << 3;
+    }
+    void scanAsksALateStationAgain()
+    {
+        QFETCH(int, to);
+        PtyPeer peer;
+        QVERIFY(peer.isValid());
+        QProcess cli;
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), peer.slavePath()} +
+                                 args("--json scan --from 1 --read temps --to") +
+                                 QStringList{QString::number(to)});
+        QVERIFY(cli.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        QList<QPair<qint64, QByteArray>> due; // replies and when they go
+        QByteArray heard;
+        int askedStation3 = 0;
+        while (!cli.waitForFinished(1)) {
+            heard += peer.readAvailable();
+            while (heard.size() >= 8) {
+                const QByteArray request = heard.left(8);
+                heard.remove(0, 8);
+                if (request[0] != 3)
+                    continue;
+                const bool probe = request == withCrc(hex("030300010001"));
+                askedStation3 += probe ? 1 : 0;
+                due << qMakePair(clock.elapsed() + 25,
+                                 withCrc(hex(probe ? "0303020003" : "03030600FB00FC00FD")));
+            }
+            while (!due.isEmpty() && due.front().first <= clock.elapsed())
+                peer.write(due.takeFirst().second);
+        }
+        QCOMPARE(cli.exitCode(), 0);
+        const QString expected = QStringLiteral(R"({"address":1,"baud":9600,"verdict":"silent"}
+{"address":2,"baud":9600,"verdict":"silent"}
+{"address":3,"baud":9600,"verdict":"answered","temps":[25.1,25.2,25.3]}
+{"address":4,"baud":9600,"verdict":"silent"}
+{"address":5,"baud":9600,"verdict":"silent"}
+)");
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
+                 expected.section(QLatin1Char('\n'), 0, to - 1) + QLatin1Char('\n'));
+        QCOMPARE(askedStation3, 2);
+        QVERIFY(QString::fromUtf8(cli.readAllStandardError())
+                    .contains(QStringLiteral("站 3 在等待结束后才应答")));
     }
 
     // Through a Modbus TCP gateway the gateway answers for every address, with exception 0B
@@ -478,16 +639,85 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
             QCOMPARE(statuses().count(QStringLiteral("status")), 1);
     }
 
-    // A log that stops taking rows is said so at once; the readings go on.
-    void logThatCannotBeWrittenIsReported()
+    // A log that takes nothing is refused before the port is opened: a scratch node of
+    // /dev/full, a FIFO, a link that another user planted in a shared folder.
+    void logThatTakesNothingIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a scratch node of /dev/full") << "full" << QStringLiteral("是字符设备");
+        QTest::newRow("a FIFO") << "fifo" << QStringLiteral("是命名管道");
+        QTest::newRow("a link planted in a sticky folder")
+            << "planted"
+            << QStringLiteral("是用户 nobody 在人人可写的粘滞文件夹中的符号链接；不跟随这样的链接");
+    }
+    void logThatTakesNothingIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        const ScratchName scratch(kind);
+        const QString &path = scratch.path;
+        if (path.isEmpty())
+            QSKIP("only root makes device nodes and links of another user");
+        const Entry before = entryAt(path);
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1,2")));
+        const ProgramRun run =
+            cliOn(sim.slavePath(), args("--address 1,2 --count 2 watch --csv") << path);
+        QCOMPARE(run.err, QStringLiteral("taven9-cli: --csv %1：无法写入（%2），未发送任何请求\n")
+                              .arg(path, said));
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(sim.stat("requests"), 0);
+        QVERIFY(entryAt(path) == before);
+        QVERIFY(scratch.targetKept());
+    }
+
+    // A log on a disk that fills up: a row that does not go whole is taken back out, so that
+    // every line of the file stays whole (one whose last row had no line end gets one first);
+    // the watch goes on with its readings on standard output, says so once (not more than once
+    // a minute), and ends with status 6 and how many rows were lost.
+    void logThatFillsUpKeepsWholeRows()
     {
         SimProcess sim;
         QVERIFY(sim.start(args("--stations 1,2")));
-        const ProgramRun run = cliOn(
-            sim.slavePath(), args("--address 1,2 --every 0.2 --count 2 watch --csv /dev/full"));
-        QCOMPARE(run.status, 0);
-        QCOMPARE(run.out.count(QLatin1Char('\n')), 4);
-        QCOMPARE(run.err.count(QStringLiteral("写入失败")), 1);
+        const QString log = sim.dirPath() + QStringLiteral("/log.csv");
+        const QByteArray header =
+            "utc,monotonic_s,station,port,port_id,baud,temp1_°C,temp2_°C,temp3_°C,status\n";
+        const QByteArray unfinished = "2026-12-31T16:57:57.070Z,3876.863,1,COM1,,9600,24.7,";
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(header + unfinished);
+        file.close();
+        // Room for the line end and a few rows more.
+        const rlim_t room = rlim_t(header.size() + unfinished.size() + 1 + 200);
+        const ProgramRun run =
+            runProgram(cliPath(),
+                       QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                               args("--address 1,2 --every 0.2 --count 5 watch --csv")
+                           << log,
+                       QProcessEnvironment::systemEnvironment(), [room] {
+                           std::signal(SIGXFSZ, SIG_IGN);
+                           const rlimit limit{room, RLIM_INFINITY};
+                           ::setrlimit(RLIMIT_FSIZE, &limit);
+                       });
+        QCOMPARE(run.status, 6);
+        QCOMPARE(run.out.count(QStringLiteral(" temps ")), 10);
+        QCOMPARE(run.err.count(QStringLiteral("监视继续进行")), 1);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray written = file.readAll();
+        QVERIFY(written.startsWith(header + unfinished + '\n'));
+        QVERIFY(written.endsWith('\n'));
+        const QList<QByteArray> rows =
+            written.mid(header.size() + unfinished.size() + 1).split('\n');
+        for (const QByteArray &row : rows)
+            QVERIFY2(row.isEmpty() || row.count(',') == 9, row.constData());
+        const qsizetype logged = rows.size() - 1;
+        QVERIFY(logged > 0 && logged < 10);
+        QVERIFY2(run.err.endsWith(QStringLiteral("taven9-cli: --csv %1：有 %2 行未能写入日志\n")
+                                      .arg(log)
+                                      .arg(10 - logged)),
+                 qPrintable(run.err));
     }
 
     void watchRefusals_data()

@@ -223,7 +223,7 @@ private slots:
         portRow("--port COM1\n read temps", "COM1\\n");
         portRow("--port COM\x1b[2J\a read temps", "COM\\e[2J\\a");
         row("watch --every 1\n", "--every 取 0 到 86400 之间的秒数（最多三位小数），不是“1\\n”");
-        row("set address -0", "set address 取 0 到 65535 之间的整数，不是“-0”");
+        row("set address -0", "set address 取 1 到 247 之间的整数，不是“-0”");
         QTest::newRow("a value of 131,000 characters")
             << QStringList{QStringLiteral("--address"), QString(131000, QLatin1Char('9')),
                            QStringLiteral("read"), QStringLiteral("temps")}
@@ -237,10 +237,17 @@ private slots:
         row("read temps speed", "read 的参数名 取 temps、address、interval、baud、autosend、"
                                 "protocol、send-interval 或 all，不是“speed”");
         row("set", "set 缺少参数名：address、interval、baud、autosend、protocol 或 send-interval");
-        row("set address", "set address 缺少值：取 0 到 65535 之间的整数");
+        row("set address", "set address 缺少值：取 1 到 247 之间的整数");
         row("set temps 25", "set 的参数名 取 address、interval、baud、autosend、protocol 或 "
                             "send-interval，不是“temps”");
-        row("set address 65536", "set address 取 0 到 65535 之间的整数，不是“65536”");
+        row("set address 65536", "set address 取 1 到 247 之间的整数，不是“65536”");
+        // A unit's station address is 1 to 247: the others are refused with the reason.
+        row("set address 0", "set address 取 1 到 247 之间的整数，不是“0”（0 是广播地址，线路上的"
+                             "每一台变送器都会接受）");
+        row("set address 248", "set address 取 1 到 247 之间的整数，不是“248”（248 到 255 为保留"
+                               "地址：标准主站访问不到设在这里的变送器）");
+        row("set address 300", "set address 取 1 到 247 之间的整数，不是“300”（请求中的站地址只占"
+                               "一个字节：设为 300 的变送器，任何请求都访问不到）");
         row("set interval -5", "set interval 取 0 到 65535 之间的整数，不是“-5”");
         row("set send-interval 256", "set send-interval 取 0 到 255 之间的整数，不是“256”");
         row("set baud 43000", "set baud 取 300、600、1200、2400、4800、9600、19200、38400、"

@@ -1,4 +1,5 @@
 #include "clirun.h"
+#include "scratchnodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -26,6 +29,17 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Set up in the program's process: the files it writes may not grow beyond `bytes`, as on a disk
+// that is full from there on (a write fails with EFBIG rather than ENOSPC).
+std::function<void()> filesUpTo(rlim_t bytes)
+{
+    return [bytes] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
 }
 
 const QString EveryStation = QStringLiteral(
@@ -195,8 +209,15 @@ private slots:
         QCOMPARE(backup.status, 0);
         const Run toOut = onSim(sim, args("--address 1 backup"));
         QCOMPARE(toOut.status, 0);
+        // "-" and /dev/stdout are standard output too, whatever it is (here a pipe).
+        const Run toDash = onSim(sim, args("--address 1 backup -"));
+        const Run toDevStdout = onSim(sim, args("--address 1 backup /dev/stdout"));
+        QCOMPARE(toDash.status, 0);
+        QCOMPARE(toDevStdout.status, 0);
+        QCOMPARE(toDevStdout.err, QString());
 
-        for (const QByteArray &bytes : {readAll(path), toOut.out.toUtf8()}) {
+        for (const QByteArray &bytes :
+             {readAll(path), toOut.out.toUtf8(), toDash.out.toUtf8(), toDevStdout.out.toUtf8()}) {
             QJsonParseError error{};
             const QJsonObject document = QJsonDocument::fromJson(bytes, &error).object();
             QCOMPARE(error.error, QJsonParseError::NoError);
@@ -285,6 +306,105 @@ private slots:
         QCOMPARE(sim.stat("ignored_bytes"), 8);
     }
 
+    // A backup goes to a regular file or to standard output only: a device node, a FIFO, or a
+    // link that another user planted in a shared folder (to lead root's backup onto a file of
+    // the system) is refused before anything is sent, and everything is left as it was.
+    void backupGoesToARegularFileOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a scratch node of /dev/null")
+            << "char" << QStringLiteral("是字符设备；备份只写到普通文件或标准输出");
+        QTest::newRow("a FIFO") << "fifo"
+                                << QStringLiteral("是命名管道；备份只写到普通文件或标准输出");
+        QTest::newRow("a link planted in a sticky folder")
+            << "planted"
+            << QStringLiteral("是用户 nobody 在人人可写的粘滞文件夹中的符号链接；不跟随这样的链接");
+    }
+    void backupGoesToARegularFileOnly()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        const ScratchName scratch(kind);
+        const QString &path = scratch.path;
+        if (path.isEmpty())
+            QSKIP("only root makes device nodes and links of another user");
+        const Entry before = entryAt(path);
+        const QStringList beside = entriesOf(QFileInfo(path).path());
+
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        const Run run = onSim(sim, args("--address 1 backup") << path);
+        QCOMPARE(run.err, QStringLiteral("taven9-cli: %1：%2\n").arg(path, said));
+        QCOMPARE(run.status, 2);
+        QCOMPARE(sim.stat("requests"), 0);
+        QVERIFY(entryAt(path) == before);
+        QCOMPARE(entriesOf(QFileInfo(path).path()), beside);
+        QVERIFY(scratch.targetKept());
+    }
+
+    // A user who owns a backup in a folder they may not write still rewrites it, in place, as a
+    // shell's > would.
+    void backupInAFolderTheUserCannotWrite()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the program runs as another user, which needs root");
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        // The test's own terminal, for the other user.
+        QCOMPARE(::chmod(QFile::encodeName(sim.slavePath()).constData(), 0666), 0);
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString path = dir.filePath(QStringLiteral("unit.json"));
+        writeFile(path, "an older backup\n");
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody(), gid_t(-1)), 0);
+
+        const Run run = runProgram(QStringLiteral("setpriv"),
+                                   QStringList{QStringLiteral("--reuid=%1").arg(nobody()),
+                                               QStringLiteral("--regid=%1").arg(nobody()),
+                                               QStringLiteral("--clear-groups"), cliPath(),
+                                               QStringLiteral("--port"), sim.slavePath()} +
+                                           args("--address 1 backup")
+                                       << path);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(QJsonDocument::fromJson(readAll(path)).object().value("format").toString(),
+                 QStringLiteral("taven9-backup"));
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("unit.json")});
+        QCOMPARE(QFileInfo(path).ownerId(), nobody());
+    }
+
+    // restore and --profile read a regular file, or standard input for "-": a FIFO is refused at
+    // once rather than waited on for a writer.
+    void settingsFilesReadWithoutWaiting()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        QTemporaryDir scratch;
+        const QString fifo = scratch.filePath(QStringLiteral("fifo"));
+        QVERIFY(makeNode(QStringLiteral("fifo"), fifo));
+        const QString refused =
+            QStringLiteral("taven9-cli: %1：是命名管道；参数只从普通文件或标准输入（-）读取\n")
+                .arg(fifo);
+        const Run restore = onSim(sim, args("--address 1 restore") << fifo);
+        QCOMPARE(restore.err, refused);
+        QCOMPARE(restore.status, 2);
+        const Run profile =
+            onSim(sim, args("--address 1 commission --once --addresses 11-11 --profile") << fifo);
+        QCOMPARE(profile.err, refused);
+        QCOMPARE(profile.status, 2);
+        QCOMPARE(sim.stat("requests"), 0);
+
+        const Run backup = onSim(sim, args("--address 1 backup"));
+        const Run fromInput =
+            runProgram(cliPath(),
+                       QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                           args("--address 1 restore --dry-run -"),
+                       QProcessEnvironment::systemEnvironment(), {}, backup.out.toUtf8());
+        QCOMPARE(fromInput.err, QStringLiteral("taven9-cli: 变送器与文件相同，不写入\n"));
+        QCOMPARE(fromInput.status, 0);
+    }
+
     // A file that is not a backup, or one with a value that cannot be written, is refused with
     // the field named, and nothing reaches the line.
     void damagedBackupsRefused_data()
@@ -317,11 +437,54 @@ private slots:
             << "settings.autosend 的 raw（0）与 value（true）不符";
         QTest::newRow("a value of the wrong kind")
             << QByteArray("\"value\": false|\"value\": \"off\"")
-            << "settings.autosend.value 取 true 或 false，不是“\"off\"”";
+            << "settings.autosend.value 取 true 或 false，不是“off”";
         QTest::newRow("a measurement")
             << QByteArray("\"settings\": {|\"settings\": {\"temps\": 25,")
             << "settings.temps 不是变送器保存的参数（address、interval、baud、autosend、"
                "send-interval 或 protocol）";
+        // Checked whole: what QJsonDocument would pass over in silence, and every number.
+        QTest::newRow("a key given twice")
+            << QByteArray("\"raw\": 5,|\"raw\": 5,\n            \"raw\": 6,")
+            << "settings.baud.raw 出现了两次";
+        QTest::newRow("a key given twice, once escaped")
+            << QByteArray("\"raw\": 5,|\"raw\": 5,\n            \"\\u0072aw\": 5,")
+            << "settings.baud.raw 出现了两次";
+        QTest::newRow("a setting given twice")
+            << QByteArray("\"settings\": {|\"settings\": {\n        \"interval\": 30,")
+            << "settings.interval 出现了两次";
+        QTest::newRow("the station given twice")
+            << QByteArray("\"station\": 1,|\"station\": 1,\n    \"station\": 2,")
+            << "station 出现了两次";
+        QTest::newRow("another setting's register") << QByteArray("\"register\": 3|\"register\": 4")
+                                                    << "settings.baud.register 取 3，不是“4”";
+        QTest::newRow("a register as text")
+            << QByteArray("\"register\": 3|\"register\": \"3\"")
+            << "settings.baud.register 取 3，不是“3”（写时不加引号）";
+        QTest::newRow("another unit") << QByteArray("\"unit\": \"Bd\"|\"unit\": \"baud\"")
+                                      << "settings.baud.unit 应为 \"Bd\"";
+        QTest::newRow("a station of 1e30") << QByteArray("\"station\": 1,|\"station\": 1e30,")
+                                           << "station 取 0 到 255 之间的整数，不是“1e+30”";
+        QTest::newRow("a station with a fraction")
+            << QByteArray("\"station\": 1,|\"station\": 1.5,")
+            << "station 取 0 到 255 之间的整数，不是“1.5”";
+        QTest::newRow("a rate the port does not open at")
+            << QByteArray("\"rate\": 9600|\"rate\": 9601")
+            << "rate 取 300、600、1200、2400、4800、9600、19200、38400、43000、56000、57600 或 "
+               "115200，不是“9601”";
+        QTest::newRow("a station address no standard master reaches")
+            << QByteArray("\"raw\": 1,\n            \"register\": 1,\n            \"unit\": null,\n"
+                          "            \"value\": 1|\"raw\": 250,\n            \"register\": 1,\n"
+                          "            \"unit\": null,\n            \"value\": 250")
+            << "settings.address 取 1 到 247 之间的整数，不是“250”（248 到 255 为保留地址";
+        // A value edited by hand and its register value left behind: both named, and which to
+        // change.
+        QTest::newRow("a value edited, its raw left")
+            << QByteArray(
+                   "\"raw\": 10,\n            \"register\": 2,\n            \"unit\": \"s\",\n"
+                   "            \"value\": 10|\"raw\": 10,\n            \"register\": 2,\n"
+                   "            \"unit\": \"s\",\n            \"value\": 30")
+            << "settings.interval 的 raw（10）与 value（30）不符：恢复的是 value，请把 raw 改为 30 "
+               "或删去 raw\n";
         QTest::newRow("a setting missing")
             << QByteArray(
                    R"({"format": "taven9-backup", "version": 1, "settings": {"address": 1}})")
@@ -356,6 +519,41 @@ private slots:
         QCOMPARE(run.status, 2);
         QCOMPARE(sim.stat("requests"), requests);
         QCOMPARE(sim.stat("discarded_bytes"), 0);
+    }
+
+    // A backup edited by hand: its values alone, without the register values, are what is
+    // restored, and fields of its own beside them stay aside.
+    void handEditedBackupRestores()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        const QString path = QDir(sim.dirPath()).filePath(QStringLiteral("unit.json"));
+        QCOMPARE(onSim(sim, args("--address 1 backup") << path).status, 0);
+        QJsonObject document = QJsonDocument::fromJson(readAll(path)).object();
+        QJsonObject settings = document.value(QLatin1String("settings")).toObject();
+        for (const QString &name : settings.keys()) {
+            QJsonObject entry = settings.value(name).toObject();
+            entry.remove(QLatin1String("raw"));
+            if (name == QLatin1String("interval"))
+                entry.insert(QLatin1String("value"), 30);
+            if (name == QLatin1String("baud"))
+                entry.insert(QLatin1String("value"), 19200);
+            settings.insert(name, entry);
+        }
+        document.insert(QLatin1String("settings"), settings);
+        // One key in two objects is no repeat, nor a key inside a text.
+        document.insert(QLatin1String("notes"),
+                        QJsonArray{QJsonObject{{"by", "a"}}, QJsonObject{{"by", "b\\\"}"}}});
+        document.insert(QLatin1String("tool"),
+                        QStringLiteral("taven9-cli \"tool\": {\"raw\": [1]}"));
+        writeFile(path, QJsonDocument(document).toJson());
+        const Run restore = onSim(sim, args("--address 1 restore") << path);
+        QCOMPARE(restore.err, QString());
+        QCOMPARE(restore.out, QStringLiteral("interval 10 -> 30\nbaud 9600 -> 19200\n"
+                                             "interval applied\nbaud applied\n"));
+        QCOMPARE(restore.status, 0);
+        QCOMPARE(onSim(sim, args("--address 1 --baud 19200 read interval")).out,
+                 QStringLiteral("interval 30\n"));
     }
 
     // The test plays the operator: each time the program asks for the next unit, it takes the
@@ -447,6 +645,67 @@ private slots:
         QCOMPARE(waiting.exitCode(), 128 + SIGINT);
         QCOMPARE(readAll(report), before);
         QCOMPARE(before.count('\n'), 5);
+    }
+
+    // The report is read a line at a time and takes whole rows only: a scratch node of /dev/zero
+    // is refused at once; a report saved by Excel on Windows gives its addresses; a last row
+    // without its line end gets one before the next row; a report that takes no more rows stops
+    // the line with status 6, the unit's row on standard output.
+    void commissionReportTakesWholeRows()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        const QDir dir(sim.dirPath());
+        const QString profile = dir.filePath(QStringLiteral("profile.json"));
+        writeFile(profile, R"({"settings": {"interval": 30}})");
+        const QStringList commission = args("--address 1 commission --once --addresses 11-13 "
+                                            "--profile")
+                                       << profile << QStringLiteral("--report");
+
+        const QString zero = dir.filePath(QStringLiteral("zero"));
+        if (makeNode(QStringLiteral("zero"), zero)) {
+            const Run run = onSim(sim, QStringList(commission) << zero);
+            QCOMPARE(run.err, QStringLiteral(
+                                  "taven9-cli: %1：是字符设备；各行只写到普通文件或标准输出（-）\n")
+                                  .arg(zero));
+            QCOMPARE(run.status, 2);
+            QCOMPARE(sim.stat("requests"), 0);
+        }
+
+        const QString report = dir.filePath(QStringLiteral("report.csv"));
+        const QByteArray header =
+            "time,assigned,address,interval,baud,autosend,send-interval,protocol,verdict\n";
+        // As Excel on Windows saves it: a byte-order mark first and CRLF line ends.
+        writeFile(report, "\xEF\xBB\xBF" + header.chopped(1) + "\r\n" +
+                              "2026-12-31T17:15:23Z,11,11,30,9600,off,10,1,ok");
+        const Run once = onSim(sim, QStringList(commission) << report);
+        QCOMPARE(once.status, 0);
+        const QList<QByteArray> lines = readAll(report).split('\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines[3].isEmpty());
+        QVERIFY2(lines[2].contains(",12,12,30,"), lines[2].constData());
+        for (const QByteArray &line : lines.mid(0, 3))
+            QCOMPARE(line.count(','), 8);
+
+        // A fresh unit at the factory settings, and a report that takes nothing more.
+        for (int swap = 0; swap < 2; ++swap) {
+            const qint64 swaps = sim.stat("unit_swaps");
+            ::kill(pid_t(sim.process().processId()), SIGUSR2);
+            QTRY_COMPARE_WITH_TIMEOUT(sim.stat("unit_swaps"), swaps + 1, 10000);
+        }
+        const QByteArray before = readAll(report);
+        const Run full = runProgram(
+            cliPath(),
+            QStringList{QStringLiteral("--port"), sim.slavePath()} + commission << report,
+            QProcessEnvironment::systemEnvironment(), filesUpTo(rlim_t(before.size())));
+        QVERIFY2(
+            full.err.contains(QStringLiteral("taven9-cli: %1：%2；站地址 13 "
+                                             "的这一行没有写进报告（在标准输出上），停止批量调试\n")
+                                  .arg(report, qt_error_string(EFBIG))),
+            qPrintable(full.err));
+        QCOMPARE(full.status, 6);
+        QVERIFY2(full.out.contains(QStringLiteral(",13,13,30,")), qPrintable(full.out));
+        QCOMPARE(readAll(report), before);
     }
 
     // Without a station or a rate to wait at, the search finds the unit at its own rate.

@@ -48,16 +48,8 @@ public:
     }
     void showMessage(const QString &text) override { messages << text; }
 
-    static QString name(TextField field)
-    {
-        static const char *const names[] = {"addr", "fhGPRSaddr", "zhsj", "SNEDTIME",
-                                            "TC",   "TC2",        "TC3"};
-        return QLatin1String(names[int(field)]);
-    }
-    static QString name(ChoiceField field)
-    {
-        return field == ChoiceField::bt ? QStringLiteral("bt") : QStringLiteral("protocol");
-    }
+    static QString name(TextField field) { return QLatin1String(fieldNames(field).designerName); }
+    static QString name(ChoiceField field) { return QLatin1String(fieldNames(field).designerName); }
 
     struct Choice
     {
@@ -150,16 +142,21 @@ private slots:
     // The device speaks the window's language here: its texts are checked in Chinese.
     void initTestCase() { Language::useChinese(); }
 
+    // Each button of the window has one row, and each request the program names is the button
+    // the window's frames give it.
     void everyButtonHasOneRow()
     {
         QSet<QString> buttons;
-        for (const CommandRow &row : deviceCommands())
-            if (row.request != Request::Probe)
-                buttons << QLatin1String(row.button);
-        QCOMPARE(buttons.size(), 14);
+        for (const CommandRow &row : deviceCommands()) {
+            QVERIFY2(!buttons.contains(QLatin1String(row.button)), row.button);
+            buttons << QLatin1String(row.button);
+        }
         QCOMPARE(commandRow(Request::Probe).button, "Command5");
-        for (std::size_t i = 0; i < RequestCount; ++i)
-            QCOMPARE(deviceCommands()[i].request, Request(i));
+        const int named[] = {8, 20, 21, 12, 16, 7, 6, 23, 19, 22, 26, 27, 24, 25};
+        static_assert(std::size(named) + 1 == RequestCount);
+        for (std::size_t i = 0; i + 1 < RequestCount; ++i)
+            QCOMPARE(QLatin1String(commandRow(Request(i)).button),
+                     QStringLiteral("Command%1").arg(named[i]));
         for (int n : {6, 7, 8, 12, 16, 19, 20, 21, 22, 23, 24, 25, 26, 27})
             QVERIFY2(buttons.contains(QStringLiteral("Command%1").arg(n)),
                      qPrintable(QString::number(n)));
@@ -538,12 +535,12 @@ private slots:
             temperatures << (t.isError() ? QStringLiteral("E") : QString::number(t.tenths));
         QCOMPARE(QStringLiteral("t=%1 a=%2 i=%3 b=%4 s=%5 p=%6 n=%7")
                      .arg(temperatures.join(QLatin1Char(',')))
-                     .arg(r->stationAddress)
-                     .arg(r->updateInterval)
-                     .arg(r->baudRateCode)
-                     .arg(r->autoSendCode)
-                     .arg(r->protocolCode)
-                     .arg(r->autoSendInterval),
+                     .arg(r->value(ReplyKind::StationAddress))
+                     .arg(r->value(ReplyKind::UpdateInterval))
+                     .arg(r->value(ReplyKind::BaudRateCode))
+                     .arg(r->value(ReplyKind::AutoSendState))
+                     .arg(r->value(ReplyKind::ProtocolCode))
+                     .arg(r->value(ReplyKind::AutoSendInterval)),
                  reading);
     }
 

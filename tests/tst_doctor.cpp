@@ -1,3 +1,4 @@
+#include "fakesysfs.h"
 #include "portlock.h"
 #include "programrun.h"
 #include "pty.h"
@@ -226,12 +227,9 @@ private slots:
         PtyPeer pty;
         QTemporaryDir sys;
         const QString node = QFileInfo(pty.slavePath()).fileName();
-        const QString device =
-            sys.path() + QStringLiteral("/class/tty/") + node + QStringLiteral("/device");
-        QVERIFY(QDir().mkpath(device));
-        QVERIFY(QDir().mkpath(sys.path() + QStringLiteral("/bus/usb-serial/drivers/ftdi_sio")));
-        QVERIFY(QFile::link(sys.path() + QStringLiteral("/bus/usb-serial/drivers/ftdi_sio"),
-                            device + QStringLiteral("/driver")));
+        const QString device = fakeTtyDriver(sys.path(), node, QStringLiteral("usb-serial"),
+                                             QStringLiteral("ftdi_sio"));
+        QVERIFY(!device.isEmpty());
         const QString timerFile = device + QStringLiteral("/latency_timer");
         if (content == "fifo") {
             QVERIFY(::mkfifo(QFile::encodeName(timerFile).constData(), 0600) == 0);

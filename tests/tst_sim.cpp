@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -471,14 +472,15 @@ private slots:
         QCOMPARE(sim.process().exitCode(), 0);
     }
 
-    // The counters' file is only ever a regular file: a name that stands for a pipe, a device
-    // node or a link is refused at start and left as it was.
+    // The counters' file is only ever a regular file: a name that stands for a pipe or a device
+    // node, or a link that another user planted in a shared folder, is refused at start and left
+    // as it was.
     void statsRefusesWhatIsNoRegularFile_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("a named pipe") << "fifo";
         QTest::newRow("a device node") << "device";
-        QTest::newRow("a symbolic link") << "link";
+        QTest::newRow("another user's link in a sticky folder") << "link";
     }
     void statsRefusesWhatIsNoRegularFile()
     {
@@ -498,6 +500,11 @@ private slots:
             file.write("kept\n");
             file.close();
             QVERIFY(QFile::link(target, QFile::decodeName(path)));
+            // Planted by the user nobody in a folder anyone may write to, as /tmp.
+            const passwd *nobody = ::getpwnam("nobody");
+            if (!nobody || ::lchown(path.constData(), nobody->pw_uid, gid_t(-1)) != 0)
+                QSKIP("only root makes a link of another user");
+            QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
         }
         struct stat before
         {

@@ -23,18 +23,6 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>扫描站地址 %1–%2，波特率 %3：预计约 %4 秒（%5），线路下限 %6 秒（请求和应答每字节 10 位，一个接一个）</translation>
     </message>
     <message>
-        <source>each address waits the time --window gives</source>
-        <translation>每个地址等待 --window 所给时间</translation>
-    </message>
-    <message>
-        <source>until the first reply, each address waits the line time plus %1 ms</source>
-        <translation>首个应答之前，每个地址等待线路时间加 %1 毫秒</translation>
-    </message>
-    <message>
-        <source>note: --window %1 ms is shorter than the %3 ms that a request and its reply take on the line at %2 baud: no reply can arrive in time</source>
-        <translation>注意：--window %1 毫秒短于 %2 波特下请求和应答在线路上所需的 %3 毫秒，应答来不及到达</translation>
-    </message>
-    <message>
         <source>scanning: %1 baud, address %2 (%3–%4), %5 found, about %6 s left</source>
         <translation>扫描中：%1 波特，地址 %2（%3–%4），已找到 %5 个，约剩 %6 秒</translation>
     </message>
@@ -71,24 +59,64 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>--csv %1：无法写入（%2），未发送任何请求</translation>
     </message>
     <message>
-        <source>--csv %1: writing failed (%2); this line was not logged</source>
-        <translation>--csv %1：写入失败（%2），这一行未记下</translation>
-    </message>
-    <message>
-        <source>--csv %1: can be written again</source>
-        <translation>--csv %1：又可以写入了</translation>
-    </message>
-    <message>
         <source>the port went away: a gap is recorded, and it is opened again every second</source>
         <translation>串口断开，记下缺口，每秒重试打开</translation>
+    </message>
+    <message>
+        <source>a pseudo-terminal, whose bytes pass at once</source>
+        <translation>伪终端，字节即刻传过</translation>
+    </message>
+    <message>
+        <source>a built-in UART (driver %1), which passes received bytes on within %2 characters</source>
+        <translation>内置 UART（驱动 %1），收到的字节在 %2 个字符时间内交出</translation>
+    </message>
+    <message>
+        <source>an FTDI adapter, whose latency_timer is %1 ms</source>
+        <translation>FTDI 适配器，其 latency_timer 为 %1 毫秒</translation>
+    </message>
+    <message>
+        <source>an FTDI adapter whose latency_timer cannot be read, which may hold received bytes for up to 16 ms</source>
+        <translation>FTDI 适配器，其 latency_timer 无法读取，收到的字节可能被扣留最多 16 毫秒</translation>
+    </message>
+    <message>
+        <source>a USB adapter (driver %1), which may hold received bytes for up to 16 ms</source>
+        <translation>USB 适配器（驱动 %1），收到的字节可能被扣留最多 16 毫秒</translation>
+    </message>
+    <message>
+        <source>a port of unknown kind, which may hold received bytes for up to 16 ms</source>
+        <translation>类型不明的设备，收到的字节可能被扣留最多 16 毫秒</translation>
+    </message>
+    <message>
+        <source>a line over the network</source>
+        <translation>网络线路</translation>
+    </message>
+    <message>
+        <source>each address waits the line time plus %1 ms until a station has answered, then a margin of %2 ms for %3; twice the longest delay a station shows, if that is more</source>
+        <translation>有站应答之前，每个地址等待线路时间加 %1 毫秒，之后加 %2 毫秒余量，端口为%3；若各站实测最长延迟的两倍更长，则取该值</translation>
+    </message>
+    <message>
+        <source>each address waits the line time plus a margin of %1 ms for %2; twice the longest delay a station shows, if that is more</source>
+        <translation>每个地址等待线路时间加 %1 毫秒余量，端口为%2；若各站实测最长延迟的两倍更长，则取该值</translation>
+    </message>
+    <message>
+        <source>note: --window %1 ms is shorter than the %2 ms that the port&apos;s FTDI adapter holds received bytes (its latency_timer): each station&apos;s first reply comes late, and the margin grows then</source>
+        <translation>注意：--window %1 毫秒短于端口的 FTDI 适配器扣留收到字节的 %2 毫秒（其 latency_timer）：各站的首个应答会晚到，余量随之增大</translation>
+    </message>
+    <message>
+        <source>each address waits the line time plus the margin that --window gives, %1 ms; twice the longest delay a station shows, if that is more</source>
+        <translation>每个地址等待线路时间加 --window 所给的余量 %1 毫秒；若各站实测最长延迟的两倍更长，则取该值</translation>
+    </message>
+    <message>
+        <source>station %1 answered after its wait, %2 ms beyond the line time: the margin is now %3 ms, and it is asked again</source>
+        <translation>站 %1 在等待结束后才应答，比线路时间晚 %2 毫秒：余量改为 %3 毫秒，重新询问该站</translation>
+    </message>
+    <message>
+        <source>station %1 answered after its wait, %2 ms beyond the line time: the margin is now %3 ms, and addresses %1–%4 are asked again</source>
+        <translation>站 %1 在等待结束后才应答，比线路时间晚 %2 毫秒：余量改为 %3 毫秒，重新询问地址 %1–%4</translation>
     </message>
 </context>
 <context>
     <name>CliCommands</name>
-    <message>
-        <source>%1: %2</source>
-        <translation>%1：%2</translation>
-    </message>
     <message>
         <source>%1: station addresses %2-%3 have all been used</source>
         <translation>%1：站地址 %2-%3 都已用过</translation>
@@ -466,10 +494,6 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>多站时每个请求的等待毫秒数（默认：线路时间加 50）</translation>
     </message>
     <message>
-        <source>milliseconds each address waits (default: the line time of request and reply plus a margin; 50 ms until the first reply, then twice the reply delay measured, 20 ms at least)</source>
-        <translation>每个地址的等待毫秒数（默认：请求和应答的线路时间加余量；首个应答前余量 50 毫秒，之后为实测应答延迟的两倍，至少 20 毫秒）</translation>
-    </message>
-    <message>
         <source>also reads the three temperatures of stations that answer</source>
         <translation>对应答的站再读取三路温度</translation>
     </message>
@@ -510,10 +534,6 @@ Check that the hardware is connected properly<byte value="xd"/>
         <translation>重发之后仍无有效应答（超时、CRC 错、应答不符），变送器拒绝（异常应答），查找未找到变送器，或扫描和多站 watch 中没有任何站应答</translation>
     </message>
     <message>
-        <source>a mistake in the usage or in a value; no request is sent then</source>
-        <translation>用法或参数值错误；此时不发送任何请求</translation>
-    </message>
-    <message>
         <source>the port cannot be opened (such as locked by another program still running), or it went away while in use, with the reason the window gives</source>
         <translation>串口无法打开（如被另一个仍在运行的程序锁定），或使用中断开，附窗口程序给出的原因</translation>
     </message>
@@ -524,10 +544,6 @@ Check that the hardware is connected properly<byte value="xd"/>
     <message>
         <source>the setting was written (echoed), then no reply with either the new or the old settings</source>
         <translation>参数已写入（有回显），之后新旧设置都无应答</translation>
-    </message>
-    <message>
-        <source>standard output or standard error cannot be written (disk full, closed)</source>
-        <translation>标准输出或标准错误输出无法写入（磁盘已满、已关闭）</translation>
     </message>
     <message>
         <source>Usage: taven9-cli [options] command [arguments]</source>
@@ -579,13 +595,21 @@ Check that the hardware is connected properly<byte value="xd"/>
         <source>the report (CSV); station addresses already in it are skipped (default: none, the rows go to standard output only)</source>
         <translation>报告（CSV）；其中已有的站地址跳过（默认：无，各行只写到标准输出）</translation>
     </message>
+    <message>
+        <source>the margin in milliseconds that each address waits beyond the line time of its request and reply (default: from the port: 2 ms on a pseudo-terminal, 4 characters more on a built-in UART, an FTDI adapter&apos;s latency_timer and 2 ms, 20 ms on other adapters and lines); twice the longest delay a station shows, if that is more</source>
+        <translation>每个地址在其请求和应答的线路时间之外再等待的余量毫秒数（默认：由端口决定：伪终端 2 毫秒，内置 UART 再加 4 个字符的时间，FTDI 适配器为 latency_timer 加 2 毫秒，其他适配器和线路 20 毫秒）；若各站实测最长延迟的两倍更长，则取该值</translation>
+    </message>
+    <message>
+        <source>a mistake in the usage or in a value, or a file that is refused (not a regular file, a link that is not followed, a damaged backup or profile, a log that takes nothing); no request is sent then</source>
+        <translation>用法或参数值有误，或文件被拒绝（不是普通文件、不跟随的链接、已损坏的备份或参数文件、什么都写不进的日志）；此时不发送任何请求</translation>
+    </message>
+    <message>
+        <source>standard output or standard error cannot be written (disk full, closed), or a log, report or backup lost what was to go into it</source>
+        <translation>标准输出或标准错误输出无法写入（磁盘已满、已关闭），或日志、报告、备份丢了应写入的内容</translation>
+    </message>
 </context>
 <context>
     <name>Commission</name>
-    <message>
-        <source>%1: %2</source>
-        <translation>%1：%2</translation>
-    </message>
     <message>
         <source>station addresses %1-%2 are all used up</source>
         <translation>站地址 %1-%2 已全部用完</translation>
@@ -613,6 +637,10 @@ Check that the hardware is connected properly<byte value="xd"/>
     <message>
         <source>the transmitter has been taken off</source>
         <translation>变送器已取下</translation>
+    </message>
+    <message>
+        <source>%1; the row of station address %2 is not in the report (it is on standard output), commissioning stops</source>
+        <translation>%1；站地址 %2 的这一行没有写进报告（在标准输出上），停止批量调试</translation>
     </message>
 </context>
 <context>
@@ -823,6 +851,45 @@ Check that the hardware is connected properly<byte value="xd"/>
     <message>
         <source>, but it is %1</source>
         <translation>，但它是%1</translation>
+    </message>
+</context>
+<context>
+    <name>FileMessages</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1; a backup goes to a regular file or to standard output</source>
+        <translation>%1；备份只写到普通文件或标准输出</translation>
+    </message>
+    <message>
+        <source>%1; no backup written</source>
+        <translation>%1；未写入备份</translation>
+    </message>
+    <message>
+        <source>%1; settings are read from a regular file or from standard input (-)</source>
+        <translation>%1；参数只从普通文件或标准输入（-）读取</translation>
+    </message>
+    <message>
+        <source>%1; rows go to a regular file or to standard output (-)</source>
+        <translation>%1；各行只写到普通文件或标准输出（-）</translation>
+    </message>
+    <message numerus="yes">
+        <source>--csv %1: %n row(s) could not be written (%2); the watch goes on, and says so at most once a minute</source>
+        <translation>
+            <numerusform>--csv %1：有 %n 行无法写入（%2）；监视继续进行，此消息每分钟最多提示一次</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>--csv %1: can be written again</source>
+        <translation>--csv %1：又可以写入了</translation>
+    </message>
+    <message numerus="yes">
+        <source>--csv %1: %n row(s) could not be written to the log</source>
+        <translation>
+            <numerusform>--csv %1：有 %n 行未能写入日志</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1190,18 +1257,6 @@ Serial devices that no COM port maps to, each with the command that maps it:
 <context>
     <name>Settings</name>
     <message>
-        <source> (not 43000)</source>
-        <translation>（不支持 43000）</translation>
-    </message>
-    <message>
-        <source>on or off</source>
-        <translation>on 或 off</translation>
-    </message>
-    <message>
-        <source>1 or 2</source>
-        <translation>1 或 2</translation>
-    </message>
-    <message>
         <source>the setting name of set</source>
         <translation>set 的参数名</translation>
     </message>
@@ -1233,16 +1288,32 @@ Serial devices that no COM port maps to, each with the command that maps it:
         <source>automatic send interval (seconds)</source>
         <translation>自动发送时间间隔（秒）</translation>
     </message>
+    <message>
+        <source> (%1)</source>
+        <translation>（%1）</translation>
+    </message>
+    <message>
+        <source> (not %1)</source>
+        <translation>（不支持 %1）</translation>
+    </message>
+    <message>
+        <source>0 is the broadcast address, which every transmitter on the line takes</source>
+        <translation>0 是广播地址，线路上的每一台变送器都会接受</translation>
+    </message>
+    <message>
+        <source>%1 to %2 are reserved: a standard master does not reach a unit there</source>
+        <translation>%1 到 %2 为保留地址：标准主站访问不到设在这里的变送器</translation>
+    </message>
+    <message>
+        <source>a request carries a station address in one byte: no request reaches a unit set to %1</source>
+        <translation>请求中的站地址只占一个字节：设为 %1 的变送器，任何请求都访问不到</translation>
+    </message>
 </context>
 <context>
     <name>SettingsFile</name>
     <message>
         <source>%1: %2 %3</source>
         <translation>%1：%2 %3</translation>
-    </message>
-    <message>
-        <source>true or false</source>
-        <translation>true 或 false</translation>
     </message>
     <message>
         <source>has raw (%1) that does not match value (%2)</source>
@@ -1253,20 +1324,12 @@ Serial devices that no COM port maps to, each with the command that maps it:
         <translation>缺少 raw 或 value</translation>
     </message>
     <message>
-        <source>%1: %2</source>
-        <translation>%1：%2</translation>
-    </message>
-    <message>
         <source>not a backup file</source>
         <translation>不是备份文件</translation>
     </message>
     <message>
         <source>not a settings file</source>
         <translation>不是参数文件</translation>
-    </message>
-    <message>
-        <source>%1: %2 (larger than 1 MiB)</source>
-        <translation>%1：%2（大于 1 MiB）</translation>
     </message>
     <message>
         <source>%1: %2 (JSON error at byte %3: %4)</source>
@@ -1303,6 +1366,22 @@ Serial devices that no COM port maps to, each with the command that maps it:
     <message>
         <source>the transmitter matches the file: nothing to write</source>
         <translation>变送器与文件相同，不写入</translation>
+    </message>
+    <message>
+        <source> (written without quotes)</source>
+        <translation>（写时不加引号）</translation>
+    </message>
+    <message>
+        <source>should be %1</source>
+        <translation>应为 %1</translation>
+    </message>
+    <message>
+        <source>: the value is restored; change raw to %1 or remove it</source>
+        <translation>：恢复的是 value，请把 raw 改为 %1 或删去 raw</translation>
+    </message>
+    <message>
+        <source>is given twice</source>
+        <translation>出现了两次</translation>
     </message>
 </context>
 <context>
@@ -1536,41 +1615,6 @@ Serial devices that no COM port maps to, each with the command that maps it:
     </message>
 </context>
 <context>
-    <name>StatsFile</name>
-    <message>
-        <source>a symbolic link</source>
-        <translation>符号链接</translation>
-    </message>
-    <message>
-        <source>a directory</source>
-        <translation>目录</translation>
-    </message>
-    <message>
-        <source>a character device</source>
-        <translation>字符设备</translation>
-    </message>
-    <message>
-        <source>a block device</source>
-        <translation>块设备</translation>
-    </message>
-    <message>
-        <source>a named pipe</source>
-        <translation>命名管道</translation>
-    </message>
-    <message>
-        <source>a socket</source>
-        <translation>套接字</translation>
-    </message>
-    <message>
-        <source>not a regular file</source>
-        <translation>不是普通文件</translation>
-    </message>
-    <message>
-        <source>exists and is %1; only a regular file is replaced</source>
-        <translation>已存在，是%1；只替换普通文件</translation>
-    </message>
-</context>
-<context>
     <name>TcpBridge</name>
     <message>
         <source>takes HOST:PORT, such as 127.0.0.1:5020, not &quot;%1&quot;</source>
@@ -1626,6 +1670,83 @@ Serial devices that no COM port maps to, each with the command that maps it:
     <message>
         <source>not a character device</source>
         <translation>不是字符设备</translation>
+    </message>
+</context>
+<context>
+    <name>UserFile</name>
+    <message>
+        <source>missing</source>
+        <translation>不存在</translation>
+    </message>
+    <message>
+        <source>a regular file</source>
+        <translation>普通文件</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>a character device</source>
+        <translation>字符设备</translation>
+    </message>
+    <message>
+        <source>a block device</source>
+        <translation>块设备</translation>
+    </message>
+    <message>
+        <source>a named pipe</source>
+        <translation>命名管道</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>套接字</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>is not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>is %1</source>
+        <translation>是%1</translation>
+    </message>
+    <message>
+        <source>%1; it was being rewritten in place (its folder takes no new file), and its old content is gone</source>
+        <translation>%1；该文件正在原地重写（所在文件夹不能新建文件），原有内容已经没有了</translation>
+    </message>
+    <message>
+        <source>line %1 is longer than %2 and was skipped</source>
+        <translation>第 %1 行长于 %2，已跳过</translation>
+    </message>
+    <message>
+        <source>is larger than %1</source>
+        <translation>大于 %1</translation>
+    </message>
+    <message>
+        <source>is a symbolic link of user %1 in a sticky folder that anyone may write to; such a link is not followed</source>
+        <translation>是用户 %1 在人人可写的粘滞文件夹中的符号链接；不跟随这样的链接</translation>
+    </message>
+    <message>
+        <source>leads through a symbolic link of user %1 in a sticky folder that anyone may write to; such a link is not followed</source>
+        <translation>经过用户 %1 在人人可写的粘滞文件夹中的符号链接；不跟随这样的链接</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n byte(s)</source>
+        <translation>
+            <numerusform>%n 字节</numerusform>
+        </translation>
     </message>
 </context>
 <context>
