@@ -6,6 +6,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
+// Linux's quick acknowledgements; a system without them acknowledges as it does.
+#if __has_include(<netinet/tcp.h>)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 // A connection attempt gets half of what is left of the budget, so that one more fits behind it
@@ -195,7 +202,19 @@ bool NetworkLine::write(const QByteArray &frame)
         return false;
     // Out now rather than at the socket's next turn in the event loop.
     m_socket.flush();
+    if (m_acknowledgesAtOnce)
+        acknowledgeAtOnce();
     return true;
+}
+
+void NetworkLine::acknowledgeAtOnce()
+{
+#ifdef TCP_QUICKACK
+    // Not sticky: sending data turns delayed acknowledgements on again, so it is asked after
+    // each request.
+    const int on = 1;
+    ::setsockopt(int(m_socket.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
 }
 
 void NetworkLine::sendNow(const QByteArray &bytes)

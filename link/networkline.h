@@ -58,6 +58,11 @@ protected:
     void wake();
     // Bytes of the line's own (not data) onto the wire at once.
     void sendNow(const QByteArray &bytes);
+    // From now on every segment that comes for a request just written is acknowledged at once,
+    // where the system can be asked to: a device server that holds a small segment back until
+    // the one before it is acknowledged (Nagle's rule) would otherwise hold the rest of a reply
+    // that it sent in pieces until this side's delayed acknowledgement, some 40 ms later.
+    void setAcknowledgesAtOnce() { m_acknowledgesAtOnce = true; }
     qint64 unsentBytes() const { return m_socket.bytesToWrite(); }
     // What went wrong while opening, where nothing else has been found; it ends the wait.
     void failOpening(const LinkFailure &failure);
@@ -79,6 +84,7 @@ private:
     void takeIncoming();
     void socketError(QAbstractSocket::SocketError error);
     LinkFailure connectFailure(QAbstractSocket::SocketError error) const;
+    void acknowledgeAtOnce();
 
     NetworkAddress m_address;
     QTcpSocket m_socket;
@@ -90,4 +96,5 @@ private:
     QElapsedTimer m_connectClock;
     qint64 m_roundTripNs = -1;
     qint32 m_rate = 0;
+    bool m_acknowledgesAtOnce = false;
 };

@@ -9,7 +9,7 @@ class RawTcpLine : public NetworkLine
     Q_OBJECT
 
 public:
-    using NetworkLine::NetworkLine;
+    explicit RawTcpLine(const NetworkAddress &address, QObject *parent = nullptr);
 
     bool setRate(qint32 rate, LinkFailure &failure) override;
     Timing timing() const override { return Timing::Unknown; }

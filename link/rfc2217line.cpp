@@ -15,6 +15,7 @@ constexpr qint64 MostUnsentNegotiation = 64 * 1024;
 Rfc2217Line::Rfc2217Line(const NetworkAddress &address, QObject *parent)
     : NetworkLine(address, parent)
 {
+    setAcknowledgesAtOnce();
 }
 
 void Rfc2217Line::connectionStarted()
@@ -133,7 +134,8 @@ QByteArray Rfc2217Line::fromWire(const QByteArray &received)
     }
     // A server that holds a small segment back until the one before it is acknowledged (Nagle's
     // rule, ser2net's socket) would hold the reply behind its purge acknowledgement until this
-    // side's delayed acknowledgement, some 40 ms on Linux: a command of nothing carries it now.
+    // side's delayed acknowledgement, also where the system cannot be asked to acknowledge at
+    // once: a command of nothing carries the acknowledgement now.
     if (m_telnet.takePurgeAcknowledged() && isOpen())
         sendNow(TelnetCodec::noOperation());
     if (isOpen())
