@@ -10,6 +10,13 @@ bool ModbusTcpLine::setRate(qint32 rate, LinkFailure &failure)
     return false;
 }
 
+void ModbusTcpLine::discardInput()
+{
+    // What is still on its way answers an earlier transaction and is passed over when it comes;
+    // only what was handed up and not taken goes.
+    readAll();
+}
+
 void ModbusTcpLine::connectionStarted()
 {
     m_frames.clear();

@@ -15,6 +15,7 @@ public:
     using NetworkLine::NetworkLine;
 
     bool setRate(qint32 rate, LinkFailure &failure) override;
+    void discardInput() override;
     Timing timing() const override { return Timing::Unknown; }
     Framing framing() const override { return Framing::Unit; }
     QByteArray sentOnWire(const QByteArray &frame) const override;

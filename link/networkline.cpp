@@ -152,7 +152,11 @@ bool NetworkLine::connectOnce(const QDeadlineTimer &deadline)
     const qint64 left = deadline.remainingTime();
     const qint64 share = left >= 2 * LeastConnectShareMs ? left / 2 : left;
     m_connectClock.start();
-    m_socket.connectToHost(m_address.host, m_address.port);
+    // Unbuffered: a request goes to the system in the call that writes it, and what came is read
+    // once, into the line's own buffer; Qt's buffers would arm and disarm the event loop's
+    // notifiers (and wake it) at every exchange.
+    m_socket.connectToHost(m_address.host, m_address.port,
+                           QIODevice::ReadWrite | QIODevice::Unbuffered);
     const bool connected =
         waitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; },
                 QDeadlineTimer(qMin(share, qMax<qint64>(deadline.remainingTime(), 0))));
@@ -198,8 +202,12 @@ bool NetworkLine::write(const QByteArray &frame)
     if (m_state != State::Open)
         return false;
     const QByteArray wire = toWire(frame);
-    if (wire.isEmpty() || m_socket.write(wire) != wire.size())
+    if (wire.isEmpty())
         return false;
+    if (m_socket.write(wire) != wire.size()) {
+        connectionEnded();
+        return false;
+    }
     // Out now rather than at the socket's next turn in the event loop.
     m_socket.flush();
     if (m_acknowledgesAtOnce)
@@ -219,8 +227,20 @@ void NetworkLine::acknowledgeAtOnce()
 
 void NetworkLine::sendNow(const QByteArray &bytes)
 {
-    m_socket.write(bytes);
+    if (m_socket.write(bytes) < 0)
+        connectionEnded();
     m_socket.flush();
+}
+
+void NetworkLine::connectionEnded()
+{
+    const bool closedByServer = m_socket.error() == QAbstractSocket::RemoteHostClosedError;
+    if (m_state == State::Open)
+        drop({LinkFailure::Kind::Lost,
+              closedByServer ? NetworkMessages::dropped()
+                             : NetworkMessages::droppedBecause(m_socket.errorString())});
+    else if (m_state == State::Opening && m_connected)
+        failOpening({LinkFailure::Kind::ClosedByServer, NetworkMessages::closedWhileOpening()});
 }
 
 QByteArray NetworkLine::readAll()
@@ -253,8 +273,22 @@ void NetworkLine::takeIncoming()
 {
     if (m_state == State::Closed)
         return;
-    const QByteArray received = m_socket.readAll();
-    if (received.isEmpty())
+    // One read takes what a reply brings; a read that fills the piece is followed by another.
+    // The piece is kept from read to read, so an exchange takes no memory for it.
+    constexpr qsizetype Piece = 4096;
+    QByteArray &received = m_received;
+    received.resize(0);
+    qint64 got = 0;
+    do {
+        const qsizetype at = received.size();
+        received.resize(at + Piece);
+        got = m_socket.read(received.data() + at, Piece);
+        received.resize(at + qsizetype(qMax<qint64>(got, 0)));
+    } while (got == Piece);
+    // An unbuffered socket tells the end of the connection only here, by a read that fails.
+    if (got < 0)
+        connectionEnded();
+    if (received.isEmpty() || m_state == State::Closed)
         return;
     const QByteArray data = fromWire(received);
     if (m_state == State::Opening)

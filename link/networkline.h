@@ -82,6 +82,8 @@ private:
     // One connection within `deadline`; false with m_openFailure set when it was not made.
     bool connectOnce(const QDeadlineTimer &deadline);
     void takeIncoming();
+    // The connection has ended under the line (a read or write failed): as a disconnection.
+    void connectionEnded();
     void socketError(QAbstractSocket::SocketError error);
     LinkFailure connectFailure(QAbstractSocket::SocketError error) const;
     void acknowledgeAtOnce();
@@ -91,6 +93,7 @@ private:
     State m_state = State::Closed;
     bool m_connected = false; // the current connection was made
     QByteArray m_input;
+    QByteArray m_received; // the piece each read fills
     LinkFailure m_openFailure;
     QEventLoop *m_waiting = nullptr;
     QElapsedTimer m_connectClock;

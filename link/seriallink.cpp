@@ -14,6 +14,7 @@
 #include "terminationsignals.h"
 
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -228,10 +229,17 @@ void SerialLink::WaitReply(qint32 timeout)
     if (timeout <= 0)
         return;
     const WaitNesting nesting(m_startsTransmission);
+    // One timer for each depth of this link's waits, kept from wait to wait: a wait is one
+    // exchange, and a new timer at every one costs more than the rest of its waiting.
+    const std::size_t depth = std::size_t(m_waitDepth++);
+    if (m_waitTimers.size() <= depth)
+        m_waitTimers.push_back(std::make_unique<QTimer>());
+    QTimer &wake = *m_waitTimers[depth];
     // A signal that ends the program ends the wait at once.
-    processEventsUntil(TickDeadline(timeout, m_ticks), [this] {
-        return m_replyReceived || TerminationSignals::receivedByAny() != 0;
-    });
+    processEventsUntil(
+        TickDeadline(timeout, m_ticks),
+        [this] { return m_replyReceived || TerminationSignals::receivedByAny() != 0; }, wake);
+    --m_waitDepth;
 }
 
 int SerialLink::waitDepth()

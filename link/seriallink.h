@@ -11,8 +11,11 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class LinkView;
 
@@ -131,6 +134,8 @@ private:
     FrameCollector m_collected;
     std::array<Decoder, 256> m_decoders;
     TickSource m_ticks = monotonicTicks;
+    int m_waitDepth = 0; // this link's waits running, one inside the other
+    std::vector<std::unique_ptr<QTimer>> m_waitTimers;
     std::function<bool(const QObject *control)> m_startsTransmission;
     QString m_openPortText;
     LinkFailure m_openFailure;
