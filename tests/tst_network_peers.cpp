@@ -414,6 +414,35 @@ private slots:
         }
     }
 
+    // The window through a Modbus TCP gateway: a read is decoded from the unit's frame, which
+    // has no CRC, a write is taken as confirmed by its echo, and the monitor shows the frames as
+    // they crossed the network.
+    void windowThroughAGateway()
+    {
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--listen-modbus-tcp 127.0.0.1:0")));
+        const QString gateway = transmitter.nextLine();
+        WindowDriver tool;
+        tool.type(tool.combo(QStringLiteral("ComboPort")),
+                  QStringLiteral("modbus-tcp://") + gateway);
+        tool.setText(QStringLiteral("addr"), QStringLiteral("1"));
+        tool.click(QStringLiteral("cmdOpenPort"));
+        QCOMPARE(tool.messages, QStringList());
+        tool.click(QStringLiteral("Command8"));
+        QTRY_COMPARE_WITH_TIMEOUT(tool.text(QStringLiteral("TC")), QStringLiteral("25.1"), 5000);
+        QCOMPARE(tool.text(QStringLiteral("TC2")), QStringLiteral("-0.5"));
+        QVERIFY2(tool.w.monitorText().endsWith(
+                     QStringLiteral("接收: 00 01 00 00 00 09 01 03 06 00 FB FF FB F8 00 \r\n")),
+                 qPrintable(tool.w.monitorText()));
+        tool.setText(QStringLiteral("zhsj"), QStringLiteral("20"));
+        tool.click(QStringLiteral("Command16"));
+        QTRY_VERIFY_WITH_TIMEOUT(tool.w.monitorText().contains(QStringLiteral("接收:")), 5000);
+        tool.setText(QStringLiteral("zhsj"), QString());
+        tool.click(QStringLiteral("Command12"));
+        QTRY_COMPARE_WITH_TIMEOUT(tool.text(QStringLiteral("zhsj")), QStringLiteral("20"), 5000);
+        QCOMPARE(tool.messages, QStringList());
+    }
+
     // `watch` through a connection that drops: what was printed stays, the program says what
     // happened and ends as on an unplugged adapter.
     void watchThroughADroppedConnection()
