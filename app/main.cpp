@@ -3,34 +3,13 @@
 #include "mainwindow.h"
 #include "terminationsignals.h"
 #include "windowoptions.h"
+#include "windowprogram.h"
 
 #include <QApplication>
 
-#ifdef Q_OS_WIN
-#include <cstdio>
-#include <windows.h>
-
-namespace {
-
-// A window program has no console of its own: what --help, --version and --ports print goes to
-// the console of the prompt that started it, unless it is redirected.
-void useStartingConsole(int argc)
-{
-    if (argc < 2 || GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN ||
-        !AttachConsole(ATTACH_PARENT_PROCESS))
-        return;
-    std::freopen("CONOUT$", "w", stdout);
-    std::freopen("CONOUT$", "w", stderr);
-}
-
-} // namespace
-#endif
-
 int main(int argc, char *argv[])
 {
-#ifdef Q_OS_WIN
     useStartingConsole(argc);
-#endif
     if (const std::optional<int> status = runWindowOptions(argc, argv))
         return *status;
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "adaptermap.h"
 #include "language.h"
 #include "portlisting.h"
+#include "windowprogram.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,33 +13,16 @@
 
 namespace {
 
-// What QGuiApplication and QApplication read themselves: they stay allowed, and those that take a
-// value keep it.
-const char *const QtValueOptions[] = {
-    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
-    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
-    "style",       "stylesheet",         "qmljsdebugger"};
-const char *const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
-
-bool print(FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    errno = 0;
-    return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) ==
-               std::size_t(bytes.size()) &&
-           std::fflush(stream) == 0;
-}
-
 // What was asked for, on standard output; 0 when it all went out. Otherwise standard error says
 // so and the status is 1, so that a script does not take an empty result for one.
 int printResult(const QString &text)
 {
-    if (print(stdout, text))
+    if (printText(stdout, text))
         return 0;
     const int error = errno != 0 ? errno : EIO;
-    print(stderr, QCoreApplication::translate("WindowOptions",
-                                              "taven9: cannot write to standard output: %1\n")
-                      .arg(qt_error_string(error)));
+    printText(stderr, QCoreApplication::translate("WindowOptions",
+                                                  "taven9: cannot write to standard output: %1\n")
+                          .arg(qt_error_string(error)));
     return 1;
 }
 
@@ -87,16 +71,7 @@ std::optional<int> runWindowOptions(int argc, char *argv[])
         QCoreApplication::translate("WindowOptions",
                                     "With --ports: the listing as one JSON object."));
     parser.addOptions({help, version, ports, json});
-    for (const char *name : QtValueOptions) {
-        QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
-    for (const char *name : QtFlagOptions) {
-        QCommandLineOption option(QString::fromLatin1(name), {});
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
+    addQtOwnOptions(parser);
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -111,9 +86,9 @@ std::optional<int> runWindowOptions(int argc, char *argv[])
         mistake = QCoreApplication::translate("WindowOptions", "--json goes with --ports.");
     // --help wins over everything else on the line, mistakes included.
     if (!mistake.isEmpty() && !parser.isSet(help)) {
-        print(stderr,
-              QCoreApplication::translate("WindowOptions", "taven9: %1\nTry 'taven9 --help'.\n")
-                  .arg(mistake));
+        printText(stderr,
+                  QCoreApplication::translate("WindowOptions", "taven9: %1\nTry 'taven9 --help'.\n")
+                      .arg(mistake));
         return 2;
     }
 

@@ -12,14 +12,16 @@ fi
 # ./test: the peers that the network-line tests talk to: a serial device server, a Modbus TCP
 # master and a Modbus TCP server (Debian's python3 runs it); for the lamp read as a screen reader
 # reads it, a virtual X screen, a session bus, the accessibility bus and its Python client; man,
-# groff and the locale data that render the man pages in English and Chinese.
+# groff and the locale data that render the man pages in English and Chinese; librsvg's
+# rsvg-convert, another renderer that the trend program's SVG pictures are drawn with.
 TEST_PACKAGES=(ser2net mbpoll python3-pymodbus xvfb dbus-daemon at-spi2-core gir1.2-atspi-2.0
-    python3-gi man-db groff-base locales)
+    python3-gi man-db groff-base locales librsvg2-bin)
 # ./benchmark: libmodbus and mbpoll are the reference Modbus masters, pymodbus (with the serial
 # support it needs) a reference script; strace and valgrind count each exchange's system calls
-# and heap allocations; the network round trip runs ser2net beside them.
+# and heap allocations; the network round trip runs ser2net beside them; hyperfine times the
+# trend program's pictures.
 BENCH_PACKAGES=(libmodbus-dev pkg-config mbpoll python3-pymodbus python3-serial-asyncio strace
-    valgrind ser2net)
+    valgrind ser2net hyperfine)
 # scripts/package.sh: dpkg-shlibdeps and Debian's build flags; CPack looks at the binaries with file.
 PACKAGE_PACKAGES=(dpkg-dev file binutils)
 # scripts/check-package.sh: what checks the package, finds and renders its man pages, and tries
@@ -33,11 +35,12 @@ FORMAT_PACKAGES=(clang-format git)
 
 # scripts/windows-qt.sh and scripts/windows.sh: the mingw-w64 compilers (POSIX threads), the
 # source package tools and perl for the cross Qt, the host lrelease, NSIS and zip for the
-# installer and the archive, Wine and a virtual screen for the check.
+# installer and the archive, Wine and a virtual screen for the check (rsvg-convert draws the
+# SVG that the Windows trend program writes).
 WINDOWS_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-tools dpkg-dev perl nsis zip wine wine64 xvfb xauth x11-utils openbox xdotool xclip
-    imagemagick)
+    imagemagick librsvg2-bin)
 
 # Installs the Debian packages that are missing: with apt-get when root, otherwise it prints the
 # command to run (with sudo, or with su -c as root) and stops.

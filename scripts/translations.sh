@@ -22,7 +22,7 @@ esac
 
 ts=translations/taven9_zh_CN.ts
 lupdate=${TAVEN9_LUPDATE:-/usr/lib/qt6/bin/lupdate}
-sources=(app cli device files link numbers protocol sim translations)
+sources=(app cli device files link numbers protocol sim translations trend)
 update() {
     "$lupdate" -silent -locations none -no-obsolete -extensions cpp,h -target-language zh_CN \
         "${sources[@]}" -ts "$1"

@@ -4,6 +4,8 @@
 #   - the installer installs silently into a new Wine prefix, with its start-menu entry;
 #   - taven9-cli.exe reads all, sets then reads, watches and finds the rate at 9600, 19200 and
 #     115200 baud, waits for a terminal that went away, and names a port that does not exist;
+#   - taven9-trend.exe draws the log that taven9-cli.exe's watch wrote as SVG and PNG, and
+#     refuses a file that is no log;
 #   - the window, on a virtual screen, opens COM5, reads the live temperatures and shows the
 #     request and the reply in the monitor (docs/windows.png), and names a port that does not
 #     exist in its own message;
@@ -79,8 +81,9 @@ installed="$WINEPREFIX/drive_c/Program Files/TAVEN9"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/TAVEN9 调试软件"
 timeout 120 "$wine" "$setup" /S || true
 if [ -f "$installed/taven9.exe" ] && [ -f "$installed/taven9-cli.exe" ] &&
-    [ -f "$installed/platforms/qwindows.dll" ] && [ -f "$menu/TAVEN9 调试软件.lnk" ]; then
-    ok "installer: $(basename "$setup") /S installs $(find "$installed" -type f | wc -l) files and the start-menu entry"
+    [ -f "$installed/taven9-trend.exe" ] && [ -f "$installed/platforms/qwindows.dll" ] &&
+    [ -f "$menu/TAVEN9 调试软件.lnk" ] && [ -f "$menu/TAVEN9 温度曲线.lnk" ]; then
+    ok "installer: $(basename "$setup") /S installs $(find "$installed" -type f | wc -l) files and the start-menu entries"
 else
     fail "installer: $(basename "$setup") /S left no program or no start-menu entry"
     exit 1
@@ -135,6 +138,27 @@ check "cli: the terminal gone during watch, then back" "$(tr -d '\r' <"$work/wat
     'the device went away or no longer responds' 'plugged in again' '^gap [0-9.]+$' '^exit 0$'
 check "cli: a port that does not exist" "$(cli --port COM9 read temps; echo "exit $?")" \
     'COM9: no such serial device' '^exit 3$'
+# The trend program draws a log that the Windows watch wrote, without a window.
+start_sim "$sim_program" "$com5" "$work/sim.out" --stations 1,2 --temps 1:21.0,21.5,22.0,22.5 \
+    --temps 2:24.0,24.5,25.0,25.5
+cli --port COM5 --address 1,2 --count 5 --every 0.3 watch --csv 'C:\bus.csv' >/dev/null || true
+stop_sim
+trend() {
+    timeout 60 "$wine" "C:\\Program Files\\TAVEN9\\taven9-trend.exe" "$@" 2>&1 | tr -d '\r'
+}
+drive_c=$WINEPREFIX/drive_c
+# The SVG as another renderer draws it.
+check "trend: the watch's log as SVG" \
+    "$(trend 'C:\bus.csv' --output 'C:\bus.svg'; echo "exit $?"; head -c 400 "$drive_c/bus.svg"
+        echo; rsvg-convert "$drive_c/bus.svg" | file -)" \
+    '^exit 0$' '<svg' 'PNG image data, 1200 x 600'
+check "trend: the watch's log as PNG" \
+    "$(trend 'C:\bus.csv' --output 'C:\bus.png' --size 800x400; echo "exit $?"
+        file "$drive_c/bus.png")" '^exit 0$' 'PNG image data, 800 x 400'
+check "trend: a file that is no log" \
+    "$(trend 'C:\Program Files\TAVEN9\LICENSE.txt' --output 'C:\no.svg'; echo "exit $?"
+        [ -e "$drive_c/no.svg" ] || echo "nothing written")" \
+    'is not a log written by taven9-cli watch --csv' '^exit 2$' '^nothing written$'
 skip "43000 and 56000 baud: Wine reports them set, but the pseudo-terminal runs at 38400"
 skip "a port in use: Wine lets a second program open a port that another one holds"
 skip "modem lines: Wine's calls for them fail on a pseudo-terminal (error 50)"

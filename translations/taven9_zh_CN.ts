@@ -116,6 +116,24 @@ Check that the hardware is connected properly<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>Chart</name>
+    <message>
+        <source>No readings in this range</source>
+        <translation>此时段内没有读数</translation>
+    </message>
+</context>
+<context>
+    <name>ChartView</name>
+    <message>
+        <source>Temperature chart</source>
+        <translation>温度曲线图</translation>
+    </message>
+    <message>
+        <source>Left and Right move back and forward in time, + and - zoom, Home shows everything, End goes to the latest reading</source>
+        <translation>左右方向键在时间上后退、前进，+ 和 - 缩放，Home 显示全部，End 转到最新读数</translation>
+    </message>
+</context>
+<context>
     <name>CliCommands</name>
     <message>
         <source>%1: station addresses %2-%3 have all been used</source>
@@ -1116,6 +1134,13 @@ Enter a decimal number from %3 to %4</source>
     </message>
 </context>
 <context>
+    <name>Picture</name>
+    <message>
+        <source>Temperatures from a log of taven9-cli watch, drawn by taven9-trend</source>
+        <translation>taven9-cli watch 日志中的温度，由 taven9-trend 绘制</translation>
+    </message>
+</context>
+<context>
     <name>PortListing</name>
     <message>
         <source> (not a directory: no entries)</source>
@@ -1627,6 +1652,383 @@ Serial devices that no COM port maps to, each with the command that maps it:
     <message>
         <source>%1 is not a loopback address (127.0.0.0/8, ::1); give --any-address to serve other hosts too</source>
         <translation>%1 不是回环地址（127.0.0.0/8、::1）；要为其他主机服务，请加 --any-address</translation>
+    </message>
+</context>
+<context>
+    <name>TrendMessages</name>
+    <message>
+        <source>%1: %2 rows</source>
+        <translation>%1：%2 行</translation>
+    </message>
+    <message>
+        <source>%1: %2 rows, %3 damaged rows skipped</source>
+        <translation>%1：%2 行，跳过 %3 个损坏的行</translation>
+    </message>
+    <message>
+        <source>%1, reading</source>
+        <translation>%1，正在读取</translation>
+    </message>
+    <message>
+        <source>%1, following</source>
+        <translation>%1，正在跟踪</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <translation>%1；%2</translation>
+    </message>
+    <message>
+        <source>%1: the chart holds %2 rows at most; the rest of the log is not read</source>
+        <translation>%1：曲线图最多容纳 %2 行；日志的其余部分不再读取</translation>
+    </message>
+    <message>
+        <source>--station %1: no such station in the logs</source>
+        <translation>--station %1：日志中没有此站</translation>
+    </message>
+    <message>
+        <source>the range from %1 to %2 is empty: --to must come after --from</source>
+        <translation>从 %1 到 %2 的时段为空：--to 必须晚于 --from</translation>
+    </message>
+    <message>
+        <source>the logs hold no readings</source>
+        <translation>日志中没有读数</translation>
+    </message>
+    <message>
+        <source>%1: %2 to %3</source>
+        <translation>%1：%2 至 %3</translation>
+    </message>
+    <message>
+        <source>the range is empty: --to must come after --from</source>
+        <translation>时段为空：--to 必须晚于 --from</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is not a log written by taven9-cli watch --csv (its first line is not the log&apos;s header)</source>
+        <translation>%1 不是 taven9-cli watch --csv 写的日志（第一行不是日志的表头）</translation>
+    </message>
+    <message>
+        <source>%1, line %2: damaged row skipped</source>
+        <translation>%1，第 %2 行：跳过损坏的行</translation>
+    </message>
+    <message>
+        <source>%1: %2 more damaged rows skipped (%3 in all)</source>
+        <translation>%1：另跳过 %2 个损坏的行（共 %3 个）</translation>
+    </message>
+    <message>
+        <source>%1 is gone; waiting for it to come back</source>
+        <translation>%1 已不存在；等待它重新出现</translation>
+    </message>
+    <message>
+        <source>timeout</source>
+        <translation>超时</translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation>缺失</translation>
+    </message>
+    <message>
+        <source>bad CRC</source>
+        <translation>CRC 错误</translation>
+    </message>
+    <message>
+        <source>port lost</source>
+        <translation>端口丢失</translation>
+    </message>
+    <message>
+        <source>station %1</source>
+        <translation>站 %1</translation>
+    </message>
+    <message>
+        <source>%1 station %2</source>
+        <translation>%1 站 %2</translation>
+    </message>
+    <message>
+        <source>channel %1</source>
+        <translation>通道 %1</translation>
+    </message>
+    <message>
+        <source>gap</source>
+        <translation>中断</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>%1 °C</source>
+        <translation>%1 °C</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1; a log is a regular file</source>
+        <translation>%1；日志须为普通文件</translation>
+    </message>
+    <message>
+        <source>%1; a picture is written to a regular file</source>
+        <translation>%1；图片只能写入普通文件</translation>
+    </message>
+</context>
+<context>
+    <name>TrendOptions</name>
+    <message>
+        <source>cannot write to standard output: %1</source>
+        <translation>无法写入标准输出：%1</translation>
+    </message>
+    <message>
+        <source>Show this text and exit.</source>
+        <translation>显示本帮助并退出。</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>显示版本并退出。</translation>
+    </message>
+    <message>
+        <source>Draw the logs into FILE (.svg or .png) and exit, without a window.</source>
+        <translation>将日志绘制到 FILE（.svg 或 .png）后退出，不打开窗口。</translation>
+    </message>
+    <message>
+        <source>Only these stations, such as 1,2,7 (the others can be shown in the window).</source>
+        <translation>只显示这些站，如 1,2,7（其他站可在窗口中显示）。</translation>
+    </message>
+    <message>
+        <source>Start at TIME: 2027-01-02 10:00 (local time), 10:00 (on the day of the first reading), or with a zone (2027-01-02T02:00Z).</source>
+        <translation>从 TIME 开始：2027-01-02 10:00（本地时间）、10:00（第一个读数当天）或带时区的时间（2027-01-02T02:00Z）。</translation>
+    </message>
+    <message>
+        <source>End at TIME, as --from takes it.</source>
+        <translation>到 TIME 结束，格式同 --from。</translation>
+    </message>
+    <message>
+        <source>The picture&apos;s size in pixels (default 1200x600).</source>
+        <translation>图片尺寸，单位为像素（默认 1200x600）。</translation>
+    </message>
+    <message>
+        <source>--%1: this version draws logs only; log the stations with taven9-cli watch --csv FILE and open the log</source>
+        <translation>--%1：此版本只绘制日志；请用 taven9-cli watch --csv FILE 记录各站，再打开该日志</translation>
+    </message>
+    <message>
+        <source>--output takes a file name</source>
+        <translation>--output 需要文件名</translation>
+    </message>
+    <message>
+        <source>--output needs a log to draw</source>
+        <translation>--output 需要一个要绘制的日志</translation>
+    </message>
+    <message>
+        <source>--output %1: the picture is an .svg or a .png file</source>
+        <translation>--output %1：图片须为 .svg 或 .png 文件</translation>
+    </message>
+    <message>
+        <source>--station takes station addresses from 1 to 247 separated by commas, not &quot;%1&quot;</source>
+        <translation>--station 接受以逗号分隔的站地址（1 到 247），而不是“%1”</translation>
+    </message>
+    <message>
+        <source>--from takes a time such as 10:00 or 2027-01-02 10:00, not &quot;%1&quot;</source>
+        <translation>--from 接受 10:00 或 2027-01-02 10:00 这样的时间，而不是“%1”</translation>
+    </message>
+    <message>
+        <source>--to takes a time such as 10:00 or 2027-01-02 10:00, not &quot;%1&quot;</source>
+        <translation>--to 接受 10:00 或 2027-01-02 10:00 这样的时间，而不是“%1”</translation>
+    </message>
+    <message>
+        <source>--size takes WIDTHxHEIGHT in pixels, %1x%2 to %3x%3, not &quot;%4&quot;</source>
+        <translation>--size 接受以像素计的“宽x高”，从 %1x%2 到 %3x%3，而不是“%4”</translation>
+    </message>
+    <message>
+        <source>--size goes with --output</source>
+        <translation>--size 须与 --output 一起使用</translation>
+    </message>
+    <message>
+        <source>Try &apos;taven9-trend --help&apos;.
+</source>
+        <translation>请运行“taven9-trend --help”查看用法。
+</translation>
+    </message>
+    <message>
+        <source>Usage: taven9-trend [options] [LOG.csv...]
+Draws the temperatures of logs written by taven9-cli watch --csv and follows each log as it grows.
+With --output, draws them into a picture without a window.
+</source>
+        <translation>用法：taven9-trend [选项] [LOG.csv...]
+绘制 taven9-cli watch --csv 所写日志中的温度，并在每个日志增长时跟踪它。
+使用 --output 时不打开窗口，直接绘制到图片。
+</translation>
+    </message>
+</context>
+<context>
+    <name>TrendWindow</name>
+    <message>
+        <source>Series</source>
+        <translation>曲线</translation>
+    </message>
+    <message>
+        <source>Latest</source>
+        <translation>最新</translation>
+    </message>
+    <message>
+        <source>At</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Lowest</source>
+        <translation>最低</translation>
+    </message>
+    <message>
+        <source>Highest</source>
+        <translation>最高</translation>
+    </message>
+    <message>
+        <source>Mean</source>
+        <translation>平均</translation>
+    </message>
+    <message>
+        <source>Std. dev.</source>
+        <translation>标准差</translation>
+    </message>
+    <message>
+        <source>The lowest value in view</source>
+        <translation>视图内的最低值</translation>
+    </message>
+    <message>
+        <source>The highest value in view</source>
+        <translation>视图内的最高值</translation>
+    </message>
+    <message>
+        <source>The mean of the values in view</source>
+        <translation>视图内各值的平均值</translation>
+    </message>
+    <message>
+        <source>The standard deviation of the values in view</source>
+        <translation>视图内各值的标准差</translation>
+    </message>
+    <message>
+        <source>One entry per station and channel: the latest reading, and what lies in view. Space shows or hides the series.</source>
+        <translation>每个站和通道一项：最新读数及视图内的统计。空格键显示或隐藏该曲线。</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Open log…</source>
+        <translation>打开日志(&amp;O)…</translation>
+    </message>
+    <message>
+        <source>Export view as &amp;PNG…</source>
+        <translation>将视图导出为 PNG(&amp;P)…</translation>
+    </message>
+    <message>
+        <source>Export view as &amp;SVG…</source>
+        <translation>将视图导出为 SVG(&amp;S)…</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>退出(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>查看(&amp;V)</translation>
+    </message>
+    <message>
+        <source>Show &amp;all</source>
+        <translation>显示全部(&amp;A)</translation>
+    </message>
+    <message>
+        <source>&amp;Latest reading</source>
+        <translation>最新读数(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;in</source>
+        <translation>放大(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;out</source>
+        <translation>缩小(&amp;O)</translation>
+    </message>
+    <message>
+        <source>&amp;Earlier</source>
+        <translation>更早(&amp;E)</translation>
+    </message>
+    <message>
+        <source>La&amp;ter</source>
+        <translation>更晚(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Chart</source>
+        <translation>曲线图(&amp;C)</translation>
+    </message>
+    <message>
+        <source>&amp;Series list</source>
+        <translation>曲线列表(&amp;S)</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>，</translation>
+    </message>
+    <message>
+        <source>no reading yet</source>
+        <translation>尚无读数</translation>
+    </message>
+    <message>
+        <source>%1 since %2</source>
+        <translation>自 %2 起%1</translation>
+    </message>
+    <message>
+        <source>hidden</source>
+        <translation>已隐藏</translation>
+    </message>
+    <message>
+        <source>No reading in view</source>
+        <translation>视图内没有读数</translation>
+    </message>
+    <message>
+        <source>In view: lowest %1, highest %2, mean %3, standard deviation %4</source>
+        <translation>视图内：最低 %1，最高 %2，平均 %3，标准差 %4</translation>
+    </message>
+    <message>
+        <source>No log open: File, Open log (Ctrl+O)</source>
+        <translation>未打开日志：文件，打开日志（Ctrl+O）</translation>
+    </message>
+    <message>
+        <source>TAVEN9 temperature trend</source>
+        <translation>TAVEN9 温度曲线</translation>
+    </message>
+    <message>
+        <source>TAVEN9 temperature trend — %1</source>
+        <translation>TAVEN9 温度曲线 — %1</translation>
+    </message>
+    <message>
+        <source>%1: %2 to %3</source>
+        <translation>%1：%2 至 %3</translation>
+    </message>
+    <message>
+        <source>%1: a picture is saved as .png or .svg</source>
+        <translation>%1：图片须保存为 .png 或 .svg</translation>
+    </message>
+    <message>
+        <source>Open a log of taven9-cli watch</source>
+        <translation>打开 taven9-cli watch 的日志</translation>
+    </message>
+    <message>
+        <source>Logs (*.csv);;All files (*)</source>
+        <translation>日志 (*.csv);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>PNG pictures (*.png)</source>
+        <translation>PNG 图片 (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG pictures (*.svg)</source>
+        <translation>SVG 图片 (*.svg)</translation>
+    </message>
+    <message>
+        <source>Export the view</source>
+        <translation>导出视图</translation>
     </message>
 </context>
 <context>
