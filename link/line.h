@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <functional>
 #include <optional>
 
 // One way to the transmitter's line, behind the serial component: a local serial port, a Windows
@@ -65,8 +66,22 @@ public:
     // The device's lock was left by a program that no longer runs when this open took it over.
     virtual bool lockWasLeftBehind() const { return false; }
 
+    // The read notification: called whenever received bytes are waiting. A call rather than a
+    // signal, since it comes for every piece that arrives and the serial component passes it on
+    // as a signal of its own.
+    void setReceiveHandler(std::function<void()> handler) { m_receiveHandler = std::move(handler); }
+
 signals:
-    void readyRead();
     // The line went away while open (unplugged, hung up, disconnected) and is closed already.
     void lost(const LinkFailure &reason);
+
+protected:
+    void announceReceived()
+    {
+        if (m_receiveHandler)
+            m_receiveHandler();
+    }
+
+private:
+    std::function<void()> m_receiveHandler;
 };

@@ -16,7 +16,7 @@
 LocalSerialLine::LocalSerialLine(const QString &device, QObject *parent)
     : Line(parent), m_device(device)
 {
-    connect(&m_serial, &QSerialPort::readyRead, this, &Line::readyRead);
+    connect(&m_serial, &QSerialPort::readyRead, this, [this] { announceReceived(); });
     connect(&m_serial, &QSerialPort::errorOccurred, this, &LocalSerialLine::handleError);
 }
 

@@ -298,7 +298,7 @@ void NetworkLine::takeIncoming()
     if (data.isEmpty() || m_state != State::Open)
         return;
     m_input.append(data);
-    emit readyRead();
+    announceReceived();
 }
 
 LinkFailure NetworkLine::connectFailure(QAbstractSocket::SocketError error) const

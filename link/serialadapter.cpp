@@ -89,7 +89,7 @@ bool SerialAdapter::chooseLine(LinkFailure &failure)
     }
     m_line = makeLine(m_path, address);
     m_lineDevice = m_path;
-    connect(m_line.get(), &Line::readyRead, this, [this] {
+    m_line->setReceiveHandler([this] {
         m_event = EventReceive;
         emit OnComm();
     });

@@ -287,7 +287,7 @@ void WinSerialLine::announce()
         [this] {
             m_announcePosted = false;
             if (isOpen() && !m_received.isEmpty())
-                emit readyRead();
+                announceReceived();
         },
         Qt::QueuedConnection);
 }

@@ -9,7 +9,7 @@
 
 // A Windows serial port (\\.\COMn) with overlapped I/O, held exclusively, always 8 data bits, no
 // parity, one stop bit and no flow control. Received bytes are collected as they come and
-// announced with readyRead through the event loop. A COM port may be a pair of virtual ports, or
+// announced through the event loop. A COM port may be a pair of virtual ports, or
 // one that Wine lays over a pseudo-terminal: its timing is not the wire's for sure.
 class WinSerialLine : public Line
 {
