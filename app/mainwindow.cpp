@@ -47,6 +47,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     // even columns.
     txtMonitor->setTabStopDistance(
         QFontMetricsF(txtMonitor->font()).horizontalAdvance(QStringLiteral("0000")));
+    txtMonitor->verticalScrollBar()->setAccessibleName(QStringLiteral("收发监视滚动条"));
     Command5->setVisible(false);
     findFields();
     setUpComboBoxes();
@@ -88,6 +89,8 @@ void MainWindow::setUpComboBoxes()
         box->setCurrentIndex(-1);
         box->setEditText(initial);
         QLineEdit *edit = box->lineEdit();
+        // A screen reader meets the box's text under the box's own name.
+        edit->setAccessibleName(box->accessibleName());
         // The box's frame already pads the text; without the line edit's own two pixels a side
         // "COM10" to "COM20" stand whole in the narrow port box.
         edit->setTextMargins(-2, 0, -2, 0);

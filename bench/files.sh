@@ -10,6 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
+# GNU time for the peak memory.
+ensure_packages time
 use_programs "${1:-}"
 if [ "$(id -u)" != 0 ]; then
     echo "bench/files.sh mounts a tmpfs: run it as root" >&2

@@ -9,11 +9,14 @@
 #include "eventwait.h"
 #include "filemessages.h"
 #include "output.h"
+#include "plantmessages.h"
 #include "portnote.h"
 #include "readings.h"
 #include "settings.h"
 #include "terminationsignals.h"
+#include "watchoutputs.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <climits>
 
@@ -57,7 +60,7 @@ qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs)
 namespace {
 
 ExitStatus watchStations(const CliOptions &o, Console &console,
-                         const TerminationSignals &termination, CsvLog *log)
+                         const TerminationSignals &termination, CsvLog *log, WatchOutputs *outputs)
 {
     using namespace BusMessages;
     const CommandRow &row = commandRow(Request::ReadTemperatures);
@@ -93,6 +96,17 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
     };
     if (log)
         log->setLine(o.port, portId, o.rate);
+    // Each reading and gap as the log has it, to the broker and the metrics.
+    const auto handOn = [outputs](quint8 address, const QString &status,
+                                  const std::optional<Reading> &reading = std::nullopt) {
+        if (outputs)
+            outputs->record(
+                StationRecord{address, status, reading, QDateTime::currentMSecsSinceEpoch()});
+    };
+    const auto roundEnded = [outputs] {
+        if (outputs)
+            outputs->roundEnded();
+    };
     const auto interrupted = [&termination] { return termination.received() != 0; };
     const auto pause = [&](qint64 ms) {
         if (ms > 0)
@@ -134,6 +148,7 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
                 say(station.address, QStringLiteral("missing"), QStringLiteral("\"missing\":true"));
                 if (log)
                     checkLog(log->gap(station.address, QStringLiteral("missing")));
+                handOn(station.address, QStringLiteral("missing"));
                 continue;
             }
             // One request on the line at a time, and a silence between them that ends each frame.
@@ -149,7 +164,9 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
                         QStringLiteral("\"port-lost\":true"));
                     if (log)
                         checkLog(log->gap(s.address, QStringLiteral("port-lost")));
+                    handOn(s.address, QStringLiteral("port-lost"));
                 }
+                roundEnded();
                 writeErr(CliMessages::line(portLostRetrying()));
                 // A device is tried once it is there again: where it came through an entry of
                 // the port map, only there.
@@ -169,6 +186,7 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
                     QStringLiteral("\"temps\":") + shown.json);
                 if (log)
                     checkLog(log->reading(station.address, *outcome.reading));
+                handOn(station.address, QStringLiteral("ok"), outcome.reading);
                 continue;
             }
             // Asked again after one period, then two, four... so that it costs the others little.
@@ -179,10 +197,11 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
             say(station.address, QStringLiteral("missing ") + verdictName(outcome.verdict),
                 QStringLiteral("\"missing\":true,\"verdict\":\"%1\"")
                     .arg(verdictName(outcome.verdict)));
+            const QString gap = outcome.verdict == Verdict::Silent ? QStringLiteral("timeout")
+                                                                   : verdictName(outcome.verdict);
             if (log)
-                checkLog(log->gap(station.address, outcome.verdict == Verdict::Silent
-                                                       ? QStringLiteral("timeout")
-                                                       : verdictName(outcome.verdict)));
+                checkLog(log->gap(station.address, gap));
+            handOn(station.address, gap);
             writeErr(CliMessages::line(stationMissing(station.address, backOff)));
             // Nothing at all on a COM port without an entry: said once, as read says it.
             if (outcome.verdict == Verdict::Silent && !anyAnswer && !notedDefault) {
@@ -191,6 +210,7 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
                     writeErr(CliMessages::line(note));
             }
         }
+        roundEnded();
     }
     return anyAnswer ? ExitStatus::Done : ExitStatus::NoValidReply;
 }
@@ -198,9 +218,20 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
 } // namespace
 
 ExitStatus runBusWatch(const CliOptions &o, Console &console, const TerminationSignals &termination,
-                       CsvLog *log)
+                       CsvLog *log, WatchOutputs *outputs)
 {
-    const ExitStatus status = watchStations(o, console, termination, log);
+    // The broker is reached while the port opens and the first readings are made.
+    if (outputs)
+        outputs->start();
+    const ExitStatus status = watchStations(o, console, termination, log, outputs);
+    if (outputs) {
+        outputs->finish();
+        if (outputs->metricsFailures() > 0) {
+            writeErr(CliMessages::line(
+                PlantMessages::metricsLost(o.metricsPath, outputs->metricsFailures())));
+            fileOutputLost();
+        }
+    }
     if (log && log->lostRows() > 0) {
         writeErr(CliMessages::line(
             FileMessages::logRowsLost(o.csvPath, int(qMin<qint64>(log->lostRows(), INT_MAX)))));

@@ -6,6 +6,7 @@
 
 class Console;
 class TerminationSignals;
+class WatchOutputs;
 struct CliOptions;
 
 // The shortest period in which one line at `rate` can read the temperatures of `stations`
@@ -17,7 +18,9 @@ qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs = 0);
 // once a period; a station that stays silent is reported missing and asked again less and less
 // often until it answers. With a log file, every reading and every gap becomes a row; rows the
 // log does not take are said (at most once a minute), the watch goes on, and the program ends
-// with OutputFailed (fileOutputLost). Returns the program's exit status: 0 done, 1 no station ever
-// answered, 3 the port failed (without a log), 128 + n when signal n ended it.
+// with OutputFailed (fileOutputLost). With `outputs`, every reading and gap goes to them too, and
+// they end cleanly whatever ends the watch. Returns the program's exit status: 0 done, 1 no
+// station ever answered, 3 the port failed (without a log), 128 + n when signal n ended it.
 ExitStatus runBusWatch(const CliOptions &options, Console &console,
-                       const TerminationSignals &termination, class CsvLog *log);
+                       const TerminationSignals &termination, class CsvLog *log,
+                       WatchOutputs *outputs = nullptr);

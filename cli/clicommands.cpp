@@ -14,6 +14,7 @@
 #include "linetiming.h"
 #include "networkaddress.h"
 #include "output.h"
+#include "plantmessages.h"
 #include "portlisting.h"
 #include "quotedtext.h"
 #include "readings.h"
@@ -25,6 +26,11 @@
 #include "storedsettings.h"
 #include "terminationsignals.h"
 #include "valueoutput.h"
+#include "watchoutputs.h"
+
+#ifdef TAVEN9_MQTT
+#include "mqtturl.h"
+#endif
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -242,15 +248,21 @@ ExitStatus watchBus(const CliOptions &o)
     const qint64 floor = busPeriodFloorMs(stations, o.rate, o.windowMs.value_or(0));
     if (stations > 1 && o.everyMs < floor)
         return refuse(BusMessages::periodTooShort(o.everyMs, stations, o.rate, floor));
-    CsvLog log;
-    QString why;
-    if (!o.csvPath.isEmpty() && !log.open(o.csvPath, why))
-        return refuse(BusMessages::logRefused(o.csvPath, why));
     CliOptions bus = o;
     if (bus.addresses.isEmpty())
         bus.addresses << o.address;
+    // The broker's and the metrics' files first: a log that this run would make stays unmade
+    // when they are refused.
+    WatchOutputs outputs;
+    QString why;
+    if (!outputs.prepare(bus, bus.addresses, why))
+        return refuse(why);
+    CsvLog log;
+    if (!o.csvPath.isEmpty() && !log.open(o.csvPath, why))
+        return refuse(BusMessages::logRefused(o.csvPath, why));
     return onBus(o, [&](Console &console, const TerminationSignals &termination) {
-        return runBusWatch(bus, console, termination, log.isOpen() ? &log : nullptr);
+        return runBusWatch(bus, console, termination, log.isOpen() ? &log : nullptr,
+                           outputs.any() ? &outputs : nullptr);
     });
 }
 
@@ -266,8 +278,9 @@ ExitStatus runSet(const CliOptions &o)
 
 ExitStatus runWatch(const CliOptions &o)
 {
-    // Several stations, or a log, go through the bus's queue.
-    if (o.addresses.size() > 1 || !o.csvPath.isEmpty())
+    // Several stations, a log, a broker or metrics go through the bus's queue.
+    if (o.addresses.size() > 1 || !o.csvPath.isEmpty() || !o.mqttUrl.isEmpty() ||
+        !o.metricsPath.isEmpty())
         return watchBus(o);
     return onSession(o, [&o](Session &session) { return watch(o, session); });
 }
@@ -338,6 +351,25 @@ ExitStatus runCommission(const CliOptions &o)
                           .arg(o.lastAddress));
     return onSession(
         o, [&](Session &session) { return commissionCommand(o, session, *profile, *used); });
+}
+
+// The broker's options go with --mqtt, its CA with TLS.
+QString checkWatch(CliOptions &o)
+{
+    using namespace PlantMessages;
+    if (o.mqttUrl.isEmpty()) {
+        if (!o.mqttCa.isEmpty())
+            return needsMqtt(QStringLiteral("--mqtt-ca"));
+        if (!o.mqttPasswordFile.isEmpty())
+            return needsMqtt(QStringLiteral("--mqtt-password-file"));
+        return {};
+    }
+#ifdef TAVEN9_MQTT
+    QString mistake;
+    if (!o.mqttCa.isEmpty() && !parseMqttUrl(o.mqttUrl, mistake)->tls)
+        return caWithoutTls();
+#endif
+    return {};
 }
 
 QString checkSearch(CliOptions &o)
@@ -421,7 +453,7 @@ const QList<Command> &commands()
                  "the time of a station's request and reply) is refused, with the lowest "
                  "one given");
          },
-         noOperands, nullptr, runWatch},
+         noOperands, checkWatch, runWatch},
         {CommandId::Search, "search", "",
          [] {
              return QCoreApplication::translate(

@@ -53,6 +53,10 @@ struct CliOptions : CommonOptions
     std::optional<qint64> count;    // watch; none: until interrupted
     QString csvPath;                // watch: the log file
     std::optional<qint64> windowMs; // scan, watch over a bus: none: derived from the line
+    QString mqttUrl;                // watch: the broker, its URL checked (empty: none)
+    QString mqttCa;                 // watch: the CAs of a broker with TLS (empty: the system's)
+    QString mqttPasswordFile;       // watch
+    QString metricsPath;            // watch: the Prometheus metrics file
 
     QList<qint32> searchRates; // search: the rates to try, in order (default: the window's)
 

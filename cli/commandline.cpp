@@ -6,8 +6,13 @@
 #include "helplayout.h"
 #include "linetiming.h"
 #include "networkaddress.h"
+#include "plantmessages.h"
 #include "settings.h"
 #include "station.h"
+
+#ifdef TAVEN9_MQTT
+#include "mqtturl.h"
+#endif
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -213,6 +218,29 @@ QString fileNameWhat()
     return QCoreApplication::translate("CliOptions", "a file name");
 }
 
+// The broker's URL, refused (never shown) when it holds a password.
+bool takeMqttUrl(CliOptions &o, const QString &value, QString &why)
+{
+#ifdef TAVEN9_MQTT
+    if (!parseMqttUrl(value, why))
+        return false;
+    o.mqttUrl = value;
+    return true;
+#else
+    Q_UNUSED(o);
+    Q_UNUSED(value);
+    why = PlantMessages::mqttNotBuilt();
+    return false;
+#endif
+}
+
+// What the MQTT options say in a build without MQTT.
+#ifdef TAVEN9_MQTT
+constexpr QString (*MqttUnavailable)() = nullptr;
+#else
+constexpr QString (*MqttUnavailable)() = PlantMessages::mqttNotBuilt;
+#endif
+
 // The type of the value a member keeps: that of an optional's value.
 template <typename T> struct Kept
 {
@@ -270,6 +298,9 @@ struct Option
     QList<OptionUse> uses;
     // --help and --version do nothing but say what they say.
     ParsedCommandLine::Outcome outcome = ParsedCommandLine::Outcome::Run;
+    // Why this build cannot do what it asks for (nullptr: it can): such an option is refused
+    // with that text, and the help leaves it out.
+    QString (*unavailable)() = nullptr;
 
     // The use that names `command`, else the one for every command; without a command, the
     // one for every command, else the first.
@@ -640,6 +671,65 @@ const QList<Option> &options()
                    "line)");
            },
            takeFileName<&CliOptions::csvPath>}}},
+        {"--mqtt",
+         nullptr,
+         {{{Id::Watch},
+           "URL",
+           PlantMessages::urlForm,
+           [] {
+               return QCoreApplication::translate(
+                   "CliOptions",
+                   "publishes each reading and gap to an MQTT broker: mqtt://[USER@]HOST[:PORT]/"
+                   "PREFIX (port 1883), or mqtts://... with TLS (port 8883); each station's "
+                   "latest as JSON to PREFIX/STATION and online or offline to PREFIX/status, "
+                   "retained; a broker that is away does not stop the watch; no password in the "
+                   "URL (see --mqtt-password-file)");
+           },
+           takeMqttUrl}},
+         ParsedCommandLine::Outcome::Run,
+         MqttUnavailable},
+        {"--mqtt-ca",
+         nullptr,
+         {{{Id::Watch},
+           "FILE",
+           fileNameWhat,
+           [] {
+               return QCoreApplication::translate(
+                   "CliOptions", "with mqtts://, the CA certificates (PEM) that the broker's "
+                                 "certificate must come from (default: the system's)");
+           },
+           takeFileName<&CliOptions::mqttCa>}},
+         ParsedCommandLine::Outcome::Run,
+         MqttUnavailable},
+        {"--mqtt-password-file",
+         nullptr,
+         {{{Id::Watch},
+           "FILE",
+           fileNameWhat,
+           [] {
+               return QCoreApplication::translate(
+                   "CliOptions",
+                   "the broker's password: the first line of FILE, which other users must not be "
+                   "able to read (default: $TAVEN9_MQTT_PASSWORD, if set); the URL names the "
+                   "user");
+           },
+           takeFileName<&CliOptions::mqttPasswordFile>}},
+         ParsedCommandLine::Outcome::Run,
+         MqttUnavailable},
+        {"--metrics",
+         nullptr,
+         {{{Id::Watch},
+           "FILE",
+           fileNameWhat,
+           [] {
+               return QCoreApplication::translate(
+                   "CliOptions",
+                   "Prometheus metrics of each station (temperatures, up, last reading, counters "
+                   "of requests, time-outs, bad replies and port losses) in FILE, replaced whole "
+                   "after each round, for node-exporter's textfile collector (a name ending in "
+                   ".prom)");
+           },
+           takeFileName<&CliOptions::metricsPath>}}},
         {"--dry-run",
          nullptr,
          {{{Id::Restore},
@@ -811,6 +901,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         const Option *option = findOption(name);
         if (!option)
             return mistake(unknownOption(name));
+        if (option->unavailable)
+            return mistake(option->unavailable());
         if (option->outcome != ParsedCommandLine::Outcome::Run) {
             parsed.outcome = option->outcome;
             return parsed;
@@ -915,7 +1007,7 @@ QString ownOptionsHelp(const Command &command, int column)
     QString out;
     for (const Option &option : options())
         for (const OptionUse &use : option.uses)
-            if (use.commands.contains(command.id))
+            if (use.commands.contains(command.id) && !option.unavailable)
                 out += HelpLayout::entry(option.term(use), use.help(), ListIndent, column);
     return out;
 }
@@ -944,6 +1036,8 @@ QString helpText()
     int ownColumn = 0;
     for (const Option &option : options())
         for (const OptionUse &use : option.uses) {
+            if (option.unavailable)
+                continue;
             if (use.isCommon())
                 help += entry(option.term(use), use.help(), 2, TextColumn);
             else

@@ -29,13 +29,16 @@ fail() {
 
 step "lintian $(basename "$deb")"
 lintian --fail-on error,warning "$deb"
-# A Wayland session without XWayland needs Qt's Wayland plugin.
-dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland || fail "the package does not recommend qt6-wayland"
+# A Wayland session without XWayland needs Qt's Wayland plugin; the completion needs bash-completion.
+for recommended in qt6-wayland bash-completion; do
+    dpkg-deb -f "$deb" Recommends | grep -qw "$recommended" ||
+        fail "the package does not recommend $recommended"
+done
 
 step "apt-get install $deb"
-[ -n "${TAVEN9_APT_UPDATED:-}" ] || apt-get update -qq
-apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o Dpkg::Use-Pty=0 "$@"; }
-apt_get install "$deb"
+[ -n "${TAVEN9_APT_UPDATED:-}" ] || apt_get update -qq
+apt_quiet() { apt_get -y -qq -o Dpkg::Use-Pty=0 "$@"; }
+apt_quiet install "$deb"
 mapfile -t files < <(dpkg-query -L taven9)
 
 work=$(mktemp -d)
@@ -44,7 +47,7 @@ cleanup() {
     stop_sim
     rm -rf "$work"
     # A check that failed half-way does not leave the package behind.
-    [ "$installed" = 0 ] || apt_get remove taven9 >/dev/null 2>&1 || true
+    [ "$installed" = 0 ] || apt_quiet remove taven9 >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 
@@ -114,10 +117,21 @@ export DESKTOP_FILE=/usr/share/applications/$app_id.desktop
 cat >"$work/window.sh" <<'SCRIPT'
 set -euo pipefail
 gio launch "$DESKTOP_FILE"
-# The name is matched without regard to case, and the leader window Qt makes is named taven9.
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "^TAVEN 调试软件 " | head -n 1)
+# Found by its class, plain ASCII (the leader window Qt makes has it too, but is never shown), and
+# known by its title in _NET_WM_NAME, UTF-8 whatever the locale: under the C locale of a fresh
+# machine the older WM_NAME holds no Chinese that a search could match.
+window=$(timeout 60 xdotool search --sync --onlyvisible --classname '^taven9$' | head -n 1)
+title=$(LC_ALL=C.UTF-8 xprop -id "$window" _NET_WM_NAME |
+    sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+case "$title" in
+"TAVEN 调试软件 "*) ;;
+*)
+    echo "the window's title is \"$title\", not \"TAVEN 调试软件 …\"" >&2
+    exit 1
+    ;;
+esac
 pid=$(xdotool getwindowpid "$window")
-echo "window $window \"$(xdotool getwindowname "$window")\" of $(readlink "/proc/$pid/exe")"
+echo "window $window \"$title\" of $(readlink "/proc/$pid/exe")"
 # the centre of "自动查找"
 xdotool mousemove --window "$window" 236 104 click 1
 replies=0
@@ -160,7 +174,7 @@ taven9-cli --port "modbus-tcp://$gateway" --address 1 read temps
 stop_sim
 
 step "apt-get remove taven9"
-apt_get remove taven9
+apt_quiet remove taven9
 installed=0
 # Directories may stay only where another package still owns them.
 left=()

@@ -83,11 +83,11 @@ else
     sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list
 fi >"$srclist"
 echo "Getting the qt6-base source ($host_version)" >&2
-apt-get update -qq >&2
-(cd "$work" && apt-get source -qq --download-only "qt6-base=$host_version" >&2 &&
+apt_get update -qq >&2
+(cd "$work" && apt_get source -qq --download-only "qt6-base=$host_version" >&2 &&
     dpkg-source -x qt6-base_*.dsc src >/dev/null)
 rm -f "$srclist"
-apt-get update -qq >&2 || true
+apt_get update -qq >&2 || true
 echo "Configuring and building Qt for Windows with $jobs jobs (log: $work/build.log)" >&2
 mkdir "$work/build"
 start=$(date +%s)

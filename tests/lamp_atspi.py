@@ -8,62 +8,27 @@ what it should; 1, saying what it found instead, otherwise. Every wait has a dea
 import sys
 import time
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from atspi_tree import the_window, walk, wait_for as wait_within
 
 LAMP = "自动发送指示灯"
 WAIT_S = 20.0
 
 
 def wait_for(what, find, seconds=WAIT_S):
-    deadline = time.monotonic() + seconds
-    while True:
-        try:
-            found = find()
-        except gi.repository.GLib.Error:
-            found = None
-        if found:
-            return found
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"{what}: not seen within {seconds:.0f} s")
-        time.sleep(0.1)
-
-
-def children(node):
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is not None:
-            yield child
-
-
-def walk(node):
-    yield node
-    for child in children(node):
-        yield from walk(child)
-
-
-def the_window():
-    desktop = Atspi.get_desktop(0)
-    for app in children(desktop):
-        for top in children(app):
-            if (top.get_name() or "").startswith("TAVEN 调试软件"):
-                return top
-    return None
+    return wait_within(what, find, seconds)
 
 
 def named(root, name, role=None):
-    for node in walk(root):
-        if node.get_name() == name and (role is None or node.get_role() == role):
+    for node, _ in walk(root):
+        if node.get_name() == name and (role is None or node.get_role_name() == role):
             return node
     return None
 
 
 def button(window, frame, caption):
-    """The button captioned `caption` inside the frame titled `frame`."""
+    """The button named `caption` inside the frame titled `frame`."""
     box = named(window, frame)
-    return named(box, caption, Atspi.Role.PUSH_BUTTON) if box else None
+    return named(box, caption, "push button") if box else None
 
 
 def press(window, frame, caption):
@@ -106,11 +71,11 @@ def main():
 
     # A read that goes out while an earlier request still waits for its reply is pressed again.
     def read():
-        press(window, "自动发送功能", "读取")
+        press(window, "自动发送功能", "读取自动发送状态")
 
     expect("not read", "自动发送：未读取")
-    expect("off", "自动发送：已关闭", lambda: press(window, "通迅口", "打开"), read)
-    expect("on", "自动发送：已打开", lambda: press(window, "自动发送功能", "打开"), read)
+    expect("off", "自动发送：已关闭", lambda: press(window, "通迅口", "打开串口"), read)
+    expect("on", "自动发送：已打开", lambda: press(window, "自动发送功能", "打开自动发送"), read)
     return 1 if failures else 0
 
 

@@ -55,6 +55,33 @@ ProgramRun cliOn(const QString &port, const QStringList &arguments)
     return runProgram(cliPath(), QStringList{QStringLiteral("--port"), port} + arguments);
 }
 
+// What a program that has ended left: its status and all it wrote.
+ProgramRun ended(QProcess &process)
+{
+    ProgramRun run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray statusReport(const ProgramRun &run, int expected)
+{
+    return QStringLiteral("exit status %1, expected %2; standard error:\n%3")
+        .arg(run.status)
+        .arg(expected)
+        .arg(run.err)
+        .toUtf8();
+}
+
+// The simulator has read everything sent to it before this (its first report comes after it)
+// and has sent every reply it owes (the second report): nothing is on its way on the line.
+bool lineQuiet(SimProcess &sim)
+{
+    sim.stat("requests");
+    return sim.stat("replies") == sim.writtenStat("requests");
+}
+
 // The rows of a log, the header first; every row must be complete.
 QList<QStringList> csvRows(const QString &path)
 {
@@ -69,6 +96,11 @@ QList<QStringList> csvRows(const QString &path)
 }
 
 } // namespace
+
+// A program's exit status; when it is not the one expected, what the program said on standard
+// error goes into the failure.
+#define COMPARE_STATUS(run, expected)                                                              \
+    QVERIFY2((run).status == (expected), statusReport((run), (expected)).constData())
 
 class TestBus : public QObject
 {
@@ -254,10 +286,11 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
                 }
             }
         }
-        QCOMPARE(cli.exitCode(), 0);
+        const ProgramRun run = ended(cli);
+        COMPARE_STATUS(run, 0);
         // Each address once: nothing is asked again.
         QCOMPARE(asked, (QList<quint8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
-        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), expected);
+        QCOMPARE(run.out, expected);
     }
 
     // The bus of the README: stations 1, 2, 7 and 247 on the wire's own timing, station 7 with a
@@ -268,7 +301,7 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
         QVERIFY(sim.start(args("--stations 1,2,7,247 --line-timing --bad-crc 7:1 --temps "
                                "2:30.0,30.1,30.2,30.3")));
         const ProgramRun run = cliOn(sim.slavePath(), args("scan --csv --read temps"));
-        QCOMPARE(run.status, 0);
+        COMPARE_STATUS(run, 0);
         QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 248);
         QCOMPARE(lines.takeFirst(),
@@ -454,7 +487,7 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
     {
         SimProcess sim;
         const ProgramRun run = scanThroughAGateway(sim, "1,3", "--json scan --to 4");
-        QCOMPARE(run.status, 0);
+        COMPARE_STATUS(run, 0);
         QCOMPARE(run.out, QStringLiteral(R"({"address":1,"baud":9600,"verdict":"answered"}
 {"address":2,"baud":9600,"verdict":"silent","exception":11,"gateway":true}
 {"address":3,"baud":9600,"verdict":"answered"}
@@ -481,7 +514,7 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
         SimProcess sim;
         QVERIFY(sim.start(args("--stations 3 --baud 38400")));
         const ProgramRun run = cliOn(sim.slavePath(), args("scan --rates all --from 2 --to 4"));
-        QCOMPARE(run.status, 0);
+        COMPARE_STATUS(run, 0);
         QStringList answered;
         for (const QString &line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             if (!line.endsWith(QLatin1String(" silent")))
@@ -492,12 +525,12 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
 
         const ProgramRun listed =
             cliOn(sim.slavePath(), args("scan --rates 38400,9600 --from 3 --to 3"));
-        QCOMPARE(listed.status, 0);
+        COMPARE_STATUS(listed, 0);
         QCOMPARE(listed.out, QStringLiteral("address 3 baud 38400 answered\n"
                                             "address 3 baud 9600 silent\n"));
 
         const ProgramRun none = cliOn(sim.slavePath(), args("scan --from 5 --to 6 --baud 38400"));
-        QCOMPARE(none.status, 1);
+        COMPARE_STATUS(none, 1);
         QCOMPARE(none.out, QStringLiteral("address 5 baud 38400 silent\n"
                                           "address 6 baud 38400 silent\n"));
     }
@@ -550,6 +583,9 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
         QTRY_VERIFY_WITH_TIMEOUT(returned(), 30000);
         cli.kill();
         QVERIFY(cli.waitForFinished());
+        // The request it sent last may still wait for its reply: a reply that came now would
+        // reach the next program to open the port, in the middle of its own request.
+        QTRY_VERIFY_WITH_TIMEOUT(lineQuiet(sim), 10000);
 
         QList<QStringList> rows = csvRows(log);
         QCOMPARE(rows.takeFirst().join(QLatin1Char(',')),
@@ -576,7 +612,7 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
 
         const ProgramRun again =
             cliOn(sim.slavePath(), args("--address 1 --count 1 watch --csv") + QStringList{log});
-        QCOMPARE(again.status, 0);
+        COMPARE_STATUS(again, 0);
         const QList<QStringList> appended = csvRows(log);
         QCOMPARE(appended.size(), rows.size() + 2);
         QCOMPARE(appended.last().value(2), QStringLiteral("1"));
@@ -701,7 +737,7 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
                            const rlimit limit{room, RLIM_INFINITY};
                            ::setrlimit(RLIMIT_FSIZE, &limit);
                        });
-        QCOMPARE(run.status, 6);
+        COMPARE_STATUS(run, 6);
         QCOMPARE(run.out.count(QStringLiteral(" temps ")), 10);
         QCOMPARE(run.err.count(QStringLiteral("监视继续进行")), 1);
         file.open(QIODevice::ReadOnly);
@@ -744,7 +780,7 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
         SimProcess sim;
         QVERIFY(sim.start(args("--stations 1,2,7")));
         const ProgramRun run = cliOn(sim.slavePath(), arguments);
-        QCOMPARE(run.status, 2);
+        COMPARE_STATUS(run, 2);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(run.out, QString());
         QCOMPARE(sim.stat("requests") + sim.stat("other_station"), 0);
@@ -757,7 +793,7 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
         SimProcess sim;
         QVERIFY(sim.start(args("--stations 1,2")));
         const ProgramRun run = cliOn(sim.slavePath(), args("search"));
-        QCOMPARE(run.status, 1);
+        COMPARE_STATUS(run, 1);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(QStringLiteral("在 9600 波特收到了字节")), qPrintable(run.err));
         QVERIFY(run.err.contains(QLatin1String("scan")));
@@ -783,7 +819,7 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
         QFETCH(QStringList, arguments);
         QFETCH(QString, named);
         const ProgramRun run = runProgram(qEnvironmentVariable("TAVEN9_SIM"), arguments);
-        QCOMPARE(run.status, 2);
+        COMPARE_STATUS(run, 2);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(named), qPrintable(run.err));
     }

@@ -1,3 +1,4 @@
+#include "anotheruser.h"
 #include "fakesysfs.h"
 #include "portlock.h"
 #include "programrun.h"
@@ -39,14 +40,17 @@ DoctorRun doctor(const QStringList &arguments, bool asNobody = false,
                            portsDir + QStringLiteral("/no-serial-dir"));
         process.setProcessEnvironment(environment);
     }
-    if (asNobody)
+    QString program = qEnvironmentVariable("TAVEN9_CLI");
+    const ReachableCopy copy(program);
+    if (asNobody) {
+        program = copy.path();
         process.setChildProcessModifier([] {
             if (const passwd *nobody = ::getpwnam("nobody"))
                 if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
                     ::_exit(120);
         });
-    process.start(qEnvironmentVariable("TAVEN9_CLI"),
-                  QStringList{QStringLiteral("doctor")} + arguments);
+    }
+    process.start(program, QStringList{QStringLiteral("doctor")} + arguments);
     DoctorRun run;
     if (!process.waitForFinished(60000))
         return run;

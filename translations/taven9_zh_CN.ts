@@ -625,6 +625,22 @@ Check that the hardware is connected properly<byte value="xd"/>
         <source>standard output or standard error cannot be written (disk full, closed), or a log, report or backup lost what was to go into it</source>
         <translation>标准输出或标准错误输出无法写入（磁盘已满、已关闭），或日志、报告、备份丢了应写入的内容</translation>
     </message>
+    <message>
+        <source>publishes each reading and gap to an MQTT broker: mqtt://[USER@]HOST[:PORT]/PREFIX (port 1883), or mqtts://... with TLS (port 8883); each station&apos;s latest as JSON to PREFIX/STATION and online or offline to PREFIX/status, retained; a broker that is away does not stop the watch; no password in the URL (see --mqtt-password-file)</source>
+        <translation>把每次读数和缺口发布到 MQTT 代理服务器：mqtt://[USER@]HOST[:PORT]/PREFIX（端口 1883），或带 TLS 的 mqtts://...（端口 8883）；每个站的最新读数以 JSON 发往 PREFIX/STATION，online 或 offline 发往 PREFIX/status，均为保留消息；代理服务器不在时监视照常进行；URL 中不写密码（见 --mqtt-password-file）</translation>
+    </message>
+    <message>
+        <source>with mqtts://, the CA certificates (PEM) that the broker&apos;s certificate must come from (default: the system&apos;s)</source>
+        <translation>用于 mqtts://：代理服务器的证书必须由其签发的 CA 证书（PEM）（默认：系统的 CA）</translation>
+    </message>
+    <message>
+        <source>the broker&apos;s password: the first line of FILE, which other users must not be able to read (default: $TAVEN9_MQTT_PASSWORD, if set); the URL names the user</source>
+        <translation>代理服务器的密码：FILE 的第一行，其他用户必须无法读取该文件（默认：$TAVEN9_MQTT_PASSWORD，如已设置）；用户名写在 URL 中</translation>
+    </message>
+    <message>
+        <source>Prometheus metrics of each station (temperatures, up, last reading, counters of requests, time-outs, bad replies and port losses) in FILE, replaced whole after each round, for node-exporter&apos;s textfile collector (a name ending in .prom)</source>
+        <translation>把每个站的 Prometheus 指标（温度、是否在线、最后读数时间，以及请求、超时、错误应答和串口断开的计数）写入 FILE，每轮之后整体替换，供 node-exporter 的 textfile 收集器读取（文件名以 .prom 结尾）</translation>
+    </message>
 </context>
 <context>
     <name>Commission</name>
@@ -1138,6 +1154,157 @@ Enter a decimal number from %3 to %4</source>
     <message>
         <source>Temperatures from a log of taven9-cli watch, drawn by taven9-trend</source>
         <translation>taven9-cli watch 日志中的温度，由 taven9-trend 绘制</translation>
+    </message>
+</context>
+<context>
+    <name>PlantMessages</name>
+    <message>
+        <source>--mqtt: the URL holds a password, which every user of this machine could read among the program&apos;s arguments: give the user name alone in the URL (mqtt://USER@HOST/PREFIX) and the password in %1 or in a file named by --mqtt-password-file</source>
+        <translation>--mqtt：URL 中含有密码，本机的每个用户都能从程序的参数中读到它：URL 中只写用户名（mqtt://USER@HOST/PREFIX），密码放在 %1 中，或放在 --mqtt-password-file 指定的文件中</translation>
+    </message>
+    <message>
+        <source>--mqtt: the URL has an &apos;@&apos; but no user name before it</source>
+        <translation>--mqtt：URL 中有“@”，但它前面没有用户名</translation>
+    </message>
+    <message>
+        <source>--mqtt: &quot;%1&quot; names no broker: HOST is a name, an IPv4 address or an IPv6 address in brackets ([::1])</source>
+        <translation>--mqtt：“%1”没有指明代理服务器：HOST 是主机名、IPv4 地址或方括号中的 IPv6 地址（[::1]）</translation>
+    </message>
+    <message>
+        <source>--mqtt: the port is a whole number from 1 to 65535, not &quot;%1&quot;</source>
+        <translation>--mqtt：端口取 1 到 65535 的整数，不是“%1”</translation>
+    </message>
+    <message>
+        <source>--mqtt: the URL needs a topic prefix after the broker (mqtt://HOST/plant/line1): each station&apos;s readings go to PREFIX/STATION</source>
+        <translation>--mqtt：URL 在代理服务器之后需要主题前缀（mqtt://HOST/plant/line1）：每个站的读数发往 PREFIX/STATION</translation>
+    </message>
+    <message>
+        <source>--mqtt: the topic prefix &quot;%1&quot; cannot be published to: it may not hold &apos;+&apos;, &apos;#&apos; or control characters, nor start with &apos;$&apos;</source>
+        <translation>--mqtt：主题前缀“%1”不能用于发布：其中不能有“+”、“#”或控制字符，也不能以“$”开头</translation>
+    </message>
+    <message>
+        <source>--mqtt: the %1 is not UTF-8 once its %-escapes are decoded</source>
+        <translation>--mqtt：%1 在解码 % 转义之后不是 UTF-8</translation>
+    </message>
+    <message>
+        <source>user name</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>topic prefix</source>
+        <translation>主题前缀</translation>
+    </message>
+    <message>
+        <source>--mqtt: the topic prefix is longer than MQTT allows</source>
+        <translation>--mqtt：主题前缀超过了 MQTT 允许的长度</translation>
+    </message>
+    <message>
+        <source>--mqtt-password-file %1: %2</source>
+        <translation>--mqtt-password-file %1：%2</translation>
+    </message>
+    <message>
+        <source>other users can read it: take their right away first (chmod o-r %1)</source>
+        <translation>其他用户可以读取它：请先收回他们的权限（chmod o-r %1）</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes: not a password file</source>
+        <translation>大于 %1 字节：不是密码文件</translation>
+    </message>
+    <message>
+        <source>holds no password on its first line</source>
+        <translation>第一行中没有密码</translation>
+    </message>
+    <message>
+        <source>--mqtt: a password is given (%1 or --mqtt-password-file) but the URL names no user: mqtt://USER@HOST/PREFIX</source>
+        <translation>--mqtt：给出了密码（%1 或 --mqtt-password-file），但 URL 中没有用户名：mqtt://USER@HOST/PREFIX</translation>
+    </message>
+    <message>
+        <source>MQTT: connected to %1; publishing the readings</source>
+        <translation>MQTT：已连接到 %1，开始发布读数</translation>
+    </message>
+    <message>
+        <source>MQTT: connected to %1 again after %2 s; the latest reading of each station goes out now</source>
+        <translation>MQTT：%2 秒后重新连接到 %1，现在发出每个站的最新读数</translation>
+    </message>
+    <message>
+        <source>MQTT: the broker %1 has been away for %2 min (%3); %4 readings were replaced by a newer one of their station before they could be sent</source>
+        <translation>MQTT：代理服务器 %1 已断开 %2 分钟（%3）；有 %4 个读数在发出之前被本站更新的读数取代</translation>
+    </message>
+    <message>
+        <source>no answer to the connection within %1 s</source>
+        <translation>%1 秒内连接没有应答</translation>
+    </message>
+    <message>
+        <source>the broker closed the connection</source>
+        <translation>代理服务器关闭了连接</translation>
+    </message>
+    <message>
+        <source>refused by the broker: %1</source>
+        <translation>被代理服务器拒绝：%1</translation>
+    </message>
+    <message>
+        <source>TLS failed: %1</source>
+        <translation>TLS 失败：%1</translation>
+    </message>
+    <message>
+        <source>the readings and the log go on, the broker is tried again and again, up to every 30 s, and gets the latest reading of each station once it is back</source>
+        <translation>读数和日志照常进行，程序会不断重试（间隔最长 30 秒），代理服务器恢复后即收到每个站的最新读数</translation>
+    </message>
+    <message>
+        <source>MQTT: the broker %1 cannot be reached (%2); %3</source>
+        <translation>MQTT：无法连接代理服务器 %1（%2）；%3</translation>
+    </message>
+    <message>
+        <source>MQTT: the connection to %1 was lost (%2); %3</source>
+        <translation>MQTT：与 %1 的连接已断开（%2）；%3</translation>
+    </message>
+    <message>
+        <source>--mqtt: this build of taven9-cli has no MQTT client (the Windows build has none): watch with --metrics for Prometheus, or run the watch that publishes on Linux</source>
+        <translation>--mqtt：此版本的 taven9-cli 没有 MQTT 客户端（Windows 版没有）：可用 --metrics 为 Prometheus 监视，或在 Linux 上运行发布读数的监视</translation>
+    </message>
+    <message>
+        <source>%1 goes with --mqtt</source>
+        <translation>%1 须与 --mqtt 一起使用</translation>
+    </message>
+    <message>
+        <source>--mqtt-ca is for a broker with TLS: give its URL as mqtts://HOST[:PORT]/PREFIX</source>
+        <translation>--mqtt-ca 用于带 TLS 的代理服务器：请把 URL 写成 mqtts://HOST[:PORT]/PREFIX</translation>
+    </message>
+    <message>
+        <source>--mqtt-ca %1: %2; no request was sent</source>
+        <translation>--mqtt-ca %1：%2，未发送任何请求</translation>
+    </message>
+    <message>
+        <source>holds no certificate in PEM (-----BEGIN CERTIFICATE-----)</source>
+        <translation>其中没有 PEM 格式的证书（-----BEGIN CERTIFICATE-----）</translation>
+    </message>
+    <message>
+        <source>--metrics %1: cannot be written (%2); no request was sent</source>
+        <translation>--metrics %1：无法写入（%2），未发送任何请求</translation>
+    </message>
+    <message>
+        <source>the metrics are a file that is replaced whole after each round, not standard output</source>
+        <translation>指标是每轮之后整体替换的文件，不能是标准输出</translation>
+    </message>
+    <message>
+        <source>its folder cannot be written: the metrics are replaced whole after each round by a new file beside them, so that a reader never sees half of them</source>
+        <translation>它所在的文件夹不可写：每轮之后用旁边的新文件整体替换指标，读取者才不会读到半个文件</translation>
+    </message>
+    <message numerus="yes">
+        <source>--metrics %1: could not be replaced %n time(s) (%2); the watch goes on, and says so at most once a minute</source>
+        <translation>
+            <numerusform>--metrics %1：有 %n 次未能替换（%2）；监视照常进行，此消息最多每分钟一次</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>--metrics %1: replaced again</source>
+        <translation>--metrics %1：又能替换了</translation>
+    </message>
+    <message numerus="yes">
+        <source>--metrics %1: the metrics could not be replaced %n time(s)</source>
+        <translation>
+            <numerusform>--metrics %1：指标有 %n 次未能替换</numerusform>
+        </translation>
     </message>
 </context>
 <context>

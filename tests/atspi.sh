@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The real window on a virtual X screen against the virtual transmitter mapped to COM1, with a
-# private session bus and accessibility bus: tests/lamp_atspi.py reads the automatic-send lamp as
-# a screen reader does (before a reading, read as off, switched on and read as on) and prints
-# what it heard.
-#   tests/lamp_atspi.sh BINDIR   (BINDIR holds taven9 and taven9-sim)
-# Every wait has a deadline: the whole run ends within two minutes, whatever happens.
+# private session bus and accessibility bus, and a Python script that reads the window over that
+# bus as a screen reader does and says what it heard:
+#   tests/atspi.sh BINDIR SCRIPT   (BINDIR holds taven9 and taven9-sim)
+# tests/lamp_atspi.py reads the automatic-send lamp in each of its states, tests/names_atspi.py
+# the name of every control. Every wait has a deadline: the whole run ends within two minutes,
+# whatever happens.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(realpath "$1")
+script=$(realpath "$2")
 # start_sim and stop_sim
 . "$here/../scripts/setup.sh"
 
@@ -68,7 +70,7 @@ QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
     TAVEN9_PORTS_DIR="$work" "$bin/taven9" 2>"$work/window.err" &
 window=$!
 rc=0
-timeout 100 /usr/bin/python3 "$here/lamp_atspi.py" || rc=$?
+timeout 100 /usr/bin/python3 "$script" || rc=$?
 if [ "$rc" != 0 ]; then
     echo "the window said:" >&2
     cat "$work/window.err" >&2

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "filesaver.h"
+#include "stationrecord.h"
+#include "watchmetrics.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class MqttPublisher;
+struct CliOptions;
+
+// What a watch hands on besides its lines and its log: each station's record to an MQTT broker
+// (--mqtt), and the metrics file (--metrics), replaced whole after each round. A broker that is
+// away and a metrics file that cannot be replaced are said and never stop or slow the watch.
+class WatchOutputs
+{
+public:
+    WatchOutputs();
+    ~WatchOutputs();
+    WatchOutputs(const WatchOutputs &) = delete;
+    WatchOutputs &operator=(const WatchOutputs &) = delete;
+
+    // Checks what the options name, before anything is sent: the broker's password and CA file,
+    // the metrics file. False with `mistake` saying what is wrong. `stations` are the ones
+    // watched.
+    bool prepare(const CliOptions &options, const QList<quint8> &stations, QString &mistake);
+    bool any() const { return m_publisher || m_metrics; }
+
+    // The metrics file as the watch starts, and the first attempt to reach the broker; the
+    // watch goes on meanwhile.
+    void start();
+    // One station's reading or gap, at `utcMs`.
+    void record(const StationRecord &record);
+    // The round is over: the metrics file is replaced.
+    void roundEnded();
+    // A clean end: the metrics file as it stands, and "offline" for the broker.
+    void finish();
+
+    // Times the metrics file could not be replaced.
+    qint64 metricsFailures() const { return m_metricsFailures; }
+
+private:
+    void saveMetrics();
+
+    WatchedLine m_line;
+    std::unique_ptr<MqttPublisher> m_publisher;
+    std::optional<WatchMetrics> m_metrics;
+    QString m_metricsPath;
+    FileSaver m_metricsFile;
+    bool m_metricsChanged = false;
+    qint64 m_metricsFailures = 0;
+    qint64 m_unsaidFailures = 0;
+    QElapsedTimer m_lastSaid;
+    bool m_metricsFailing = false;
+};
