@@ -10,19 +10,24 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
 
-// A line over the network: the device server's round trip is not measured here, so the margin
-// is the one of an adapter of unknown timing, with room for the network until a station has
-// answered.
-ReplyMargin networkLineMargin()
+// A line over the network: its measured round trip (the connection's handshake, and RFC 2217's
+// commands and their answers) and a few ms, with room for the device server's serial side until
+// a station has answered; where nothing was measured, the margin of an adapter of unknown
+// timing.
+ReplyMargin networkLineMargin(std::optional<double> roundTripMs)
 {
     ReplyMargin margin;
     margin.source = ReplyMargin::Source::NetworkLine;
-    margin.leastMs = BusTiming::MinimumMarginMs;
-    margin.untilTimedMs = BusTiming::DefaultMarginMs;
+    margin.roundTripMs = roundTripMs;
+    margin.leastMs = roundTripMs ? qint64(std::ceil(*roundTripMs)) + BusTiming::QuickMarginMs
+                                 : BusTiming::MinimumMarginMs;
+    margin.untilTimedMs = std::max(margin.leastMs, BusTiming::DefaultMarginMs);
     return margin;
 }
 
@@ -124,7 +129,7 @@ ReplyMargin BusLine::replyMargin(qint32 rate) const
 {
     ReplyMargin margin;
     if (m_link.port().isNetwork())
-        margin = networkLineMargin();
+        margin = networkLineMargin(m_link.port().roundTripMs());
     else
         margin = portMargin(portDriver(m_link.port().devicePath()), rate);
     if (m_options.windowMs) {

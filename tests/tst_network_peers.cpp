@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -416,6 +417,28 @@ private slots:
                  qPrintable(err));
         for (const QString &line : QString::fromUtf8(cli.readAllStandardOutput()).split('\n'))
             QVERIFY(line.isEmpty() || line + '\n' == FixedTempsText);
+    }
+
+    // A scan over the network waits the connection's measured round trip and a few ms once a
+    // station has answered (the plan says so and how long the round trip was), room for the
+    // device server until then; it finds the stations that a wait of 50 ms finds.
+    void scanWaitsTheNetworkRoundTrip()
+    {
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(args("--stations 1,2 --line-timing --listen 127.0.0.1:0")));
+        const QString raw = transmitter.nextLine();
+        const ProgramRun run = runCli(args("--port socket://" + raw + " scan --to 4"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("address 1 baud 9600 answered\n"
+                                         "address 2 baud 9600 answered\n"
+                                         "address 3 baud 9600 silent\n"
+                                         "address 4 baud 9600 silent\n"));
+        static const QRegularExpression plan(
+            QStringLiteral("之前，每个地址等待线路时间加 50 毫秒，之后加 ([0-9]+) 毫秒余量，端口为"
+                           "网络线路，往返时间 ([0-9]+\\.[0-9]) 毫秒；"));
+        const QRegularExpressionMatch said = plan.match(run.err.section(QLatin1Char('\n'), 0, 0));
+        QVERIFY2(said.hasMatch(), qPrintable(run.err));
+        QCOMPARE(said.captured(1).toLongLong(), qint64(std::ceil(said.captured(2).toDouble())) + 2);
     }
 
     // Ctrl-C while the line connects ends the program at once, as it does between requests.

@@ -114,6 +114,10 @@ Check that the hardware is connected properly<byte value="xd"/>
         <source>station %1 answered after its wait, %2 ms beyond the line time: the margin is now %3 ms, and addresses %1–%4 are asked again</source>
         <translation>站 %1 在等待结束后才应答，比线路时间晚 %2 毫秒：余量改为 %3 毫秒，重新询问地址 %1–%4</translation>
     </message>
+    <message>
+        <source>a line over the network, whose round trip is %1 ms</source>
+        <translation>网络线路，往返时间 %1 毫秒</translation>
+    </message>
 </context>
 <context>
     <name>Chart</name>
