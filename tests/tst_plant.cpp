@@ -1,3 +1,4 @@
+#include "anotheruser.h"
 #include "clirun.h"
 #include "plantpeers.h"
 
@@ -239,7 +240,7 @@ private slots:
         };
         QVERIFY(broker.start());
         QTRY_VERIFY_WITH_TIMEOUT(bothPublished(), 60000);
-        QCOMPARE(watch.said("again after"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.said("again after"), 1, 20000);
 
         // Gone while the watch runs: the log goes on without it.
         broker.stop();
@@ -249,7 +250,7 @@ private slots:
         // Back without what it held before (no persistence): it gets everything again.
         QVERIFY(broker.start());
         QTRY_VERIFY_WITH_TIMEOUT(bothPublished(), 60000);
-        QCOMPARE(watch.said("again after"), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.said("again after"), 2, 20000);
         QCOMPARE(watch.said("cannot be reached"), 1);
 
         QCOMPARE(watch.end(SIGTERM), 128 + SIGTERM);
@@ -401,8 +402,9 @@ private slots:
         const passwd *nobody = ::getpwnam("nobody");
         if (::geteuid() == 0 && !nobody)
             QSKIP("needs the user nobody to be refused the folder");
+        const ReachableCopy program(cliPath());
         const ProgramRun run =
-            runProgram(cliPath(),
+            runProgram(program.path(),
                        QStringList{QStringLiteral("--port"), sim.slavePath(),
                                    QStringLiteral("watch"), QStringLiteral("--metrics"), metrics},
                        QProcessEnvironment::systemEnvironment(), [nobody] {

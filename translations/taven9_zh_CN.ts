@@ -114,6 +114,10 @@ Check that the hardware is connected properly<byte value="xd"/>
         <source>station %1 answered after its wait, %2 ms beyond the line time: the margin is now %3 ms, and addresses %1–%4 are asked again</source>
         <translation>站 %1 在等待结束后才应答，比线路时间晚 %2 毫秒：余量改为 %3 毫秒，重新询问地址 %1–%4</translation>
     </message>
+    <message>
+        <source>a line over the network, whose round trip is %1 ms</source>
+        <translation>网络线路，往返时间 %1 毫秒</translation>
+    </message>
 </context>
 <context>
     <name>Chart</name>
@@ -1142,6 +1146,18 @@ Port: %1<byte value="xd"/>
         <source>the gateway sent a frame of protocol %1, not Modbus (protocol 0): disconnected</source>
         <translation>网关发来协议号 %1 的帧，不是 Modbus（协议号 0）：已断开</translation>
     </message>
+    <message>
+        <source>the server took the connection but did not answer within %1 s (it may still be serving another client)</source>
+        <translation>服务器接受了连接，但在 %1 秒内没有应答（它可能还在为另一个客户端服务）</translation>
+    </message>
+    <message>
+        <source>the port server did not confirm the new baud rate within %1 s</source>
+        <translation>串口服务器在 %1 秒内没有确认新的波特率</translation>
+    </message>
+    <message>
+        <source>the port server did not turn the flow control off</source>
+        <translation>串口服务器没有关闭流控制</translation>
+    </message>
 </context>
 <context>
     <name>NumberMessages</name>
@@ -1436,13 +1452,6 @@ Serial devices that no COM port maps to, each with the command that maps it:
     <message>
         <source>Unexpected value after &apos;%1&apos;.</source>
         <translation>“%1”不带值。</translation>
-    </message>
-</context>
-<context>
-    <name>QSerialPort</name>
-    <message>
-        <source>Permission error while locking the device</source>
-        <translation>锁定设备时权限出错</translation>
     </message>
 </context>
 <context>
