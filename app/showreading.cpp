@@ -35,9 +35,10 @@ void showReading(const Reading &reading, DeviceView &window, float &ReplyValue)
 {
     if (reading.kind == ReplyKind::LiveTemperatures) {
         const TextField boxes[] = {TextField::TC, TextField::TC2, TextField::TC3};
+        const QString errorText = temperatureErrorText();
         for (std::size_t i = 0; i < 3; ++i)
-            window.setText(boxes[i], shownTemperature(reading.temperatures[i],
-                                                      temperatureErrorText(), ReplyValue));
+            window.setText(boxes[i],
+                           shownTemperature(reading.temperatures[i], errorText, ReplyValue));
     } else if (reading.kind == ReplyKind::Probe) {
         // The search shows what it found: the temperature, the station address and the rate.
         window.setText(TextField::TC,

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int Exchanges = 500;
-constexpr int Block = 50;
+constexpr int Exchanges = 2000;
+constexpr int Block = 100;
 constexpr int ProgramRuns = 20;
 
 QString readLine(QProcess &process)
@@ -155,9 +155,17 @@ int main(int argc, char *argv[])
     progress(QStringLiteral("network round trip: %1 exchanges on each of %2 lines")
                  .arg(Exchanges)
                  .arg(rows.size()));
-    for (int done = 0; done < Exchanges; done += Block)
+    // The two Modbus TCP masters take turns at going first: the block just after another
+    // client of the same simulator (the raw port's) has closed runs a few per cent slower.
+    for (int done = 0, round = 0; done < Exchanges; done += Block, ++round) {
+        std::vector<Row *> order;
         for (Row &row : rows)
-            runBlock(row.master, row.times, Block);
+            order.push_back(&row);
+        if (round % 2 == 1)
+            std::swap(order[3], order[4]);
+        for (Row *row : order)
+            runBlock(row->master, row->times, Block);
+    }
 
     const auto us = [](double ms) { return number(ms * 1000, 1); };
     const double serialMedian = median(rows[0].times.ms);
@@ -165,7 +173,8 @@ int main(int argc, char *argv[])
     report();
     report(QStringLiteral(
                "The live-temperature request at 115200 baud against `taven9-sim`, %1 exchanges "
-               "on each line in alternating blocks of %2, timed as in the round trip above: "
+               "on each line in alternating blocks of %2 (the two Modbus TCP masters taking turns "
+               "at going first), timed as in the round trip above: "
                "the link on a simulator's terminal; through ser2net's RFC 2217 port (a real "
                "device server, on loopback) to another's; on a third's own raw TCP port and on "
                "its Modbus TCP gateway (each in front of its terminal); and libmodbus's TCP "

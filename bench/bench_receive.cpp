@@ -89,6 +89,21 @@ public:
     SerialLink link{view};
 };
 
+// The byte text read literally: a label, then two digits and a space appended for each byte. Its
+// own here, so that the reference stays what it is whatever the tool's monitor lines become.
+QString literalByteText(const QByteArray &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QString text = QStringLiteral("接收: ");
+    text.reserve(text.size() + bytes.size() * 3 + 2);
+    for (const char byte : bytes) {
+        text += QLatin1Char(digits[quint8(byte) >> 4]);
+        text += QLatin1Char(digits[quint8(byte) & 0x0F]);
+        text += QLatin1Char(' ');
+    }
+    return text + LineEnd;
+}
+
 // The receive steps read literally: append, rebuild the reply buffer and the byte text from all
 // of the collection, check all of it.
 class RebuildingReceiver : public Receiver
@@ -96,11 +111,11 @@ class RebuildingReceiver : public Receiver
 public:
     RebuildingReceiver(PathClock &clock)
     {
-        QString failure;
+        LinkFailure failure;
         if (!port.setCommPort(4, failure) ||
             !port.setSettings(QStringLiteral("115200,n,8,1"), failure) ||
             !port.setPortOpen(true, failure))
-            fail(failure);
+            fail(failure.text);
         QObject::connect(&port, &SerialAdapter::OnComm, &port, [this] { receive(); });
         QObject::connect(&port, &SerialAdapter::OnComm, &port,
                          [this, &clock] { clock.handled(collected()); });
@@ -122,7 +137,7 @@ public:
         if (revData.isEmpty())
             return;
         const QByteArray reply(revData.constData(), revData.size());
-        const QString text = receiveLineText(reply);
+        const QString text = literalByteText(reply);
         if (!CheckFrame(reply, qint16(reply.size())))
             return;
         replyReceived = true;

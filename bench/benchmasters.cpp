@@ -12,11 +12,12 @@ constexpr int WarmUp = 5;
 
 OurMaster::OurMaster(QString port) : m_port(std::move(port))
 {
+    // As the window shows a reading of the temperatures.
     registerReadings(link, [this](const Reading &reading) {
+        const QString errorText = temperatureErrorText();
         for (int i = 0; i < 3; ++i) {
             const Temperature t = reading.temperatures[std::size_t(i)];
-            device.texts[i] =
-                temperatureText(t.high(), t.low(), temperatureErrorText(), replyValue);
+            device.texts[i] = temperatureText(t.high(), t.low(), errorText, replyValue);
         }
         ++device.decoded;
     });

@@ -6,7 +6,8 @@
 #   - taven9-trend LOG --output FILE.svg and .png: time (hyperfine), size and peak memory;
 #   - the window following a real watch of eight virtual transmitters at a reading a second
 #     each, on a virtual X screen: its share of a core over a minute, next to the watch's own and
-#     to the window with nothing coming.
+#     to the window with nothing coming; then the window reading the same eight itself
+#     (taven9-trend --port), with its log.
 #   bench/trend.sh [bin-dir]   (default: the release build in build-bench/, built first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -94,7 +95,24 @@ head -n 1 "$work/day.csv" >"$work/idle.csv"
 seconds=60
 read -r trend_ticks watch_ticks idle_ticks new_rows < <(xvfb-run -a -s "-screen 0 1400x900x24" \
     bash "$work/follow.sh" "$bin" "$work" "$seconds")
+# The same bus read by the window itself, once the watch is gone from the line.
+cat >"$work/live.sh" <<'SH'
+set -eu
+bin=$1 work=$2 seconds=$3
+"$bin/taven9-trend" --port COM1 --address 1,2,3,4,5,6,7,8 --every 1 --csv "$work/window.csv" \
+    >/dev/null 2>&1 &
+trend=$!
+trap 'kill $trend 2>/dev/null || true' EXIT
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+sleep 8
+t0=$(ticks $trend) r0=$(($(wc -l <"$work/window.csv")))
+sleep "$seconds"
+echo "$(($(ticks $trend) - t0)) $(($(wc -l <"$work/window.csv") - r0))"
+SH
+read -r live_ticks live_rows < <(xvfb-run -a -s "-screen 0 1400x900x24" \
+    bash "$work/live.sh" "$bin" "$work" "$seconds")
 stop_sim
+live_share=$(share "$live_ticks" "$seconds")
 trend_share=$(share "$trend_ticks" "$seconds")
 echo "### Following a live watch"
 echo
@@ -107,6 +125,10 @@ echo "| --- | --: |"
 echo "| taven9-trend following the log | $trend_share |"
 echo "| taven9-cli watch writing it | $(share "$watch_ticks" "$seconds") |"
 echo "| taven9-trend on a log that does not grow | $(share "$idle_ticks" "$seconds") |"
+echo "| taven9-trend --port reading the eight itself, with its log ($live_rows rows) | $live_share |"
 met=$(awk -v s="$trend_share" 'BEGIN { print (s <= 1) ? "met" : "**not met**" }')
 printf '| trend: following a live watch at a reading a second | ≤ 1 %% of a core | %s %% | %s |\n' \
     "$trend_share" "$met" >>"$summary"
+met=$(awk -v s="$live_share" 'BEGIN { print (s <= 1) ? "met" : "**not met**" }')
+printf '| trend: reading the bus itself at a reading a second | ≤ 1 %% of a core | %s %% | %s |\n' \
+    "$live_share" "$met" >>"$summary"

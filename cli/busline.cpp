@@ -10,24 +10,24 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
 
-bool crcGood(const QByteArray &bytes)
-{
-    return ReplyView(bytes).crcGood();
-}
-
-// A line over the network: the device server's round trip is not measured here, so the margin
-// is the one of an adapter of unknown timing, with room for the network until a station has
-// answered.
-ReplyMargin networkLineMargin()
+// A line over the network: its measured round trip (the connection's handshake, and RFC 2217's
+// commands and their answers) and a few ms, with room for the device server's serial side until
+// a station has answered; where nothing was measured, the margin of an adapter of unknown
+// timing.
+ReplyMargin networkLineMargin(std::optional<double> roundTripMs)
 {
     ReplyMargin margin;
     margin.source = ReplyMargin::Source::NetworkLine;
-    margin.leastMs = BusTiming::MinimumMarginMs;
-    margin.untilTimedMs = BusTiming::DefaultMarginMs;
+    margin.roundTripMs = roundTripMs;
+    margin.leastMs = roundTripMs ? qint64(std::ceil(*roundTripMs)) + BusTiming::QuickMarginMs
+                                 : BusTiming::MinimumMarginMs;
+    margin.untilTimedMs = std::max(margin.leastMs, BusTiming::DefaultMarginMs);
     return margin;
 }
 
@@ -98,6 +98,10 @@ BusLine::BusLine(const CliOptions &options, Console &console, const TerminationS
 
 bool BusLine::open(qint32 rate)
 {
+    // A line whose new rate is set inside its connection stays open: a scan over several rates
+    // is one connection.
+    if (m_link.PortOpen() && m_link.port().keepsLineForNewRate())
+        return m_link.setRate(rate) && m_link.PortOpen();
     if (m_link.PortOpen())
         m_link.ClosePort();
     openNamedPort(m_link, m_options, m_termination, rate);
@@ -124,8 +128,8 @@ bool BusLine::deviceBack() const
 ReplyMargin BusLine::replyMargin(qint32 rate) const
 {
     ReplyMargin margin;
-    if (m_link.port().networkLine())
-        margin = networkLineMargin();
+    if (m_link.port().isNetwork())
+        margin = networkLineMargin(m_link.port().roundTripMs());
     else
         margin = portMargin(portDriver(m_link.port().devicePath()), rate);
     if (m_options.windowMs) {
@@ -153,7 +157,8 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)
         // A line that hears its own request: the reply, if any, follows the echo.
         outcome.echoed = true;
         processEventsUntil(TickDeadline(qMax<qint64>(window - clock.elapsed(), 0)), [&] {
-            return !m_link.PortOpen() || crcGood(m_link.RevData().mid(sent.size()));
+            return !m_link.PortOpen() ||
+                   m_link.replyView(m_link.RevData().mid(sent.size())).passesCheck();
         });
         got = m_link.RevData().mid(sent.size());
     }
@@ -167,19 +172,19 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)
         // Only a frame too early to answer this request: whoever sent it, it is not the answer.
         outcome.bytes = early;
         outcome.verdict =
-            classifyReply(request, ReplyView(early), peer) == ReplyVerdict::OtherStation
+            classifyReply(request, m_link.replyView(early), peer) == ReplyVerdict::OtherStation
                 ? ReplyVerdict::OtherStation
                 : ReplyVerdict::NotThisRead;
     } else {
         outcome.bytes = got;
-        outcome.verdict = classifyReply(request, ReplyView(got), peer, outcome.echoed);
+        outcome.verdict = classifyReply(request, m_link.replyView(got), peer, outcome.echoed);
     }
-    const ReplyView reply(outcome.bytes);
+    const ReplyView reply = m_link.replyView(outcome.bytes);
     outcome.shown = m_link.port().receivedOnWire(outcome.bytes);
     outcome.exceptionCode = reply.exceptionCode();
     outcome.station = reply.station();
     if (outcome.verdict == ReplyVerdict::Answered && row.isRead()) {
-        outcome.reading = readReply(row.kind, outcome.bytes);
+        outcome.reading = readReply(row.kind, outcome.bytes, m_link.framing());
         if (!outcome.reading)
             outcome.verdict = ReplyVerdict::NotThisRead;
     }
@@ -194,7 +199,7 @@ QByteArray BusLine::listen(qint64 ms)
 {
     processEventsUntil(TickDeadline(ms), [&] {
         return !m_link.PortOpen() || m_termination.received() != 0 ||
-               crcGood(m_link.RevData().mid(m_heard));
+               m_link.replyView(m_link.RevData().mid(m_heard)).passesCheck();
     });
     const qsizetype from = std::exchange(m_heard, m_link.RevData().size());
     return m_link.RevData().mid(from);

@@ -70,6 +70,7 @@ struct ReplyMargin
     qint64 untilTimedMs = BusTiming::MinimumMarginMs;
     QString driver;     // the port's driver, where the system names one
     int latencyMs = 0;  // an FTDI adapter's latency timer
+    std::optional<double> roundTripMs; // a line over the network's, where it was measured
     qint64 quickMs = 0; // what the margin adds to the adapter's own time
 };
 

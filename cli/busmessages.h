@@ -57,6 +57,12 @@ inline QString marginReason(const ReplyMargin &margin)
                                            "a port of unknown kind, which may hold received bytes "
                                            "for up to 16 ms");
     case Source::NetworkLine:
+        if (margin.roundTripMs)
+            return QCoreApplication::translate("BusMessages",
+                                               "a line over the network, whose round trip is %1 "
+                                               "ms")
+                .arg(*margin.roundTripMs, 0, 'f', 1);
+        break;
     case Source::Given:
         break;
     }

@@ -57,6 +57,24 @@ qint64 busPeriodFloorMs(int stations, qint32 rate, qint64 windowMs)
     return stations * (exchange + BusTiming::frameGapMs(rate));
 }
 
+QString prepareBusWatch(CliOptions &o, CsvLog &log, WatchOutputs &outputs)
+{
+    const int stations = int(qMax<qsizetype>(o.addresses.size(), 1));
+    const qint64 floor = busPeriodFloorMs(stations, o.rate, o.windowMs.value_or(0));
+    if (stations > 1 && o.everyMs < floor)
+        return BusMessages::periodTooShort(o.everyMs, stations, o.rate, floor);
+    if (o.addresses.isEmpty())
+        o.addresses << o.address;
+    // The broker's and the metrics' files first: a log that this run would make stays unmade
+    // when they are refused.
+    QString why;
+    if (!outputs.prepare(o, o.addresses, why))
+        return why;
+    if (!o.csvPath.isEmpty() && !log.open(o.csvPath, why))
+        return BusMessages::logRefused(o.csvPath, why);
+    return {};
+}
+
 namespace {
 
 ExitStatus watchStations(const CliOptions &o, Console &console,
@@ -107,16 +125,28 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
         if (outputs)
             outputs->roundEnded();
     };
-    const auto interrupted = [&termination] { return termination.received() != 0; };
+    // A follower shows the readings itself, and may end the watch.
+    WatchFollower *const follower = outputs ? outputs->follower() : nullptr;
+    const auto interrupted = [&termination, follower] {
+        return termination.received() != 0 || (follower && !follower->goOn());
+    };
+    const auto ended = [&termination] {
+        return termination.received() != 0 ? endedBySignal(termination.received())
+                                           : ExitStatus::Done;
+    };
     const auto pause = [&](qint64 ms) {
         if (ms > 0)
             processEventsUntil(TickDeadline(ms), interrupted);
         return !interrupted();
     };
 
-    // One line a reading or a gap; the station is named when there are several.
+    // One line a reading or a gap, where no follower shows them; the station is named when there
+    // are several.
     const bool several = stations.size() > 1;
-    const auto say = [&o, several](quint8 address, const QString &text, const QString &members) {
+    const auto say = [&o, several, follower](quint8 address, const QString &text,
+                                             const QString &members) {
+        if (follower)
+            return;
         if (o.json)
             writeOut(QLatin1Char('{') +
                      (several ? QStringLiteral("\"address\":%1,").arg(address) : QString()) +
@@ -136,13 +166,13 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
         if (cycle > 0) {
             cycleStart = qMax(cycleStart + o.everyMs, clock.elapsed());
             if (!pause(cycleStart - clock.elapsed()))
-                return endedBySignal(termination.received());
+                return ended();
         }
         for (Station &station : stations) {
             if (interrupted())
-                return endedBySignal(termination.received());
+                return ended();
             // A reader that went away, or output that cannot be written, ends the watch.
-            if (outputError() != 0)
+            if (!follower && outputError() != 0)
                 return ExitStatus::Done;
             if (station.failures > 0 && clock.elapsed() < station.nextTry) {
                 say(station.address, QStringLiteral("missing"), QStringLiteral("\"missing\":true"));
@@ -153,7 +183,7 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
             }
             // One request on the line at a time, and a silence between them that ends each frame.
             if (!pause(lastRequestEnd + BusTiming::frameGapMs(o.rate) - clock.elapsed()))
-                return endedBySignal(termination.received());
+                return ended();
             const BusOutcome outcome = bus.ask(row, station.address, window);
             lastRequestEnd = clock.elapsed();
             if (!bus.isOpen()) {
@@ -172,7 +202,7 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
                 // the port map, only there.
                 while (!bus.deviceBack() || !bus.open(o.rate)) {
                     if (!pause(1000))
-                        return endedBySignal(termination.received());
+                        return ended();
                 }
                 break;
             }

@@ -244,22 +244,11 @@ Status search(const CliOptions &o, Session &session)
 // Several stations, or a log: checked before anything is sent.
 ExitStatus watchBus(const CliOptions &o)
 {
-    const int stations = int(qMax<qsizetype>(o.addresses.size(), 1));
-    const qint64 floor = busPeriodFloorMs(stations, o.rate, o.windowMs.value_or(0));
-    if (stations > 1 && o.everyMs < floor)
-        return refuse(BusMessages::periodTooShort(o.everyMs, stations, o.rate, floor));
     CliOptions bus = o;
-    if (bus.addresses.isEmpty())
-        bus.addresses << o.address;
-    // The broker's and the metrics' files first: a log that this run would make stays unmade
-    // when they are refused.
     WatchOutputs outputs;
-    QString why;
-    if (!outputs.prepare(bus, bus.addresses, why))
-        return refuse(why);
     CsvLog log;
-    if (!o.csvPath.isEmpty() && !log.open(o.csvPath, why))
-        return refuse(BusMessages::logRefused(o.csvPath, why));
+    if (const QString refusal = prepareBusWatch(bus, log, outputs); !refusal.isEmpty())
+        return refuse(refusal);
     return onBus(o, [&](Console &console, const TerminationSignals &termination) {
         return runBusWatch(bus, console, termination, log.isOpen() ? &log : nullptr,
                            outputs.any() ? &outputs : nullptr);

@@ -10,9 +10,17 @@
 // options and settings stay as they are typed.
 namespace CliMessages {
 
+// The program that speaks: taven9-cli, or another of ours that runs the command line's code (the
+// trend window's watch says its own name).
+inline QString &programName()
+{
+    static QString name = QStringLiteral("taven9-cli");
+    return name;
+}
+
 inline QString program()
 {
-    return QStringLiteral("taven9-cli");
+    return programName();
 }
 
 // One message: the program's name first, one line end behind.

@@ -5,9 +5,9 @@
 #include "clioptions.h"
 #include "commands.h"
 #include "deviceaccess.h"
-#include "eventwait.h"
 #include "framecodec.h"
 #include "language.h"
+#include "linkview.h"
 #include "networkaddress.h"
 #include "output.h"
 #include "portkind.h"
@@ -17,7 +17,7 @@
 #include "portnote.h"
 #include "quotedtext.h"
 #include "replyview.h"
-#include "serialadapter.h"
+#include "seriallink.h"
 #include "settings.h"
 #include "ttykind.h"
 
@@ -35,8 +35,6 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #endif
 
@@ -66,18 +64,6 @@ QString shown(const QString &text)
 // The device node, its lock, its names, its driver and the services that take adapters: what
 // a Unix system shows of a serial device. On Windows the port's own open says it all.
 #ifdef Q_OS_UNIX
-QString userName(uid_t uid)
-{
-    const passwd *entry = ::getpwuid(uid);
-    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
-}
-
-QString groupName(gid_t gid)
-{
-    const group *entry = ::getgrgid(gid);
-    return entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(gid);
-}
-
 QString typeOf(mode_t mode)
 {
     if (S_ISCHR(mode))
@@ -105,16 +91,14 @@ Finding deviceFinding(const QString &device, bool &present)
             "Doctor", "plug in the adapter, or see the port map with taven9 --ports");
         return finding;
     }
-    const QString owner = userName(info.st_uid);
-    const QString group = groupName(info.st_gid);
     const DeviceAccess access = deviceAccess(device);
     finding.text =
         QCoreApplication::translate(
             "Doctor", "%1: %2, owner %3, group %4, mode %5, this user %6 read and write it")
-            .arg(shown(device), typeOf(info.st_mode), shown(owner), shown(group))
-            .arg(uint(info.st_mode & 07777), 4, 8, QLatin1Char('0'))
-            .arg(access.canOpen ? QCoreApplication::translate("Doctor", "can")
-                                : QCoreApplication::translate("Doctor", "cannot"));
+            .arg(shown(device), typeOf(info.st_mode), shown(access.owner), shown(access.group))
+            .arg(access.mode, 4, 8, QLatin1Char('0'))
+            .arg(access.canOpen() ? QCoreApplication::translate("Doctor", "can")
+                                  : QCoreApplication::translate("Doctor", "cannot"));
     const TtyKind kind = ttyKind(device);
     if (!S_ISCHR(info.st_mode)) {
         finding.ok = false;
@@ -127,9 +111,9 @@ Finding deviceFinding(const QString &device, bool &present)
                             .arg(ttyKindReason(kind, device));
         finding.fix =
             QCoreApplication::translate("Doctor", "choose a serial device, such as /dev/ttyUSB0");
-    } else if (!access.canOpen) {
+    } else if (!access.canOpen()) {
         finding.ok = false;
-        finding.fix = access.fix;
+        finding.fix = access.fix();
     }
     return finding;
 }
@@ -271,28 +255,15 @@ QList<Finding> serviceFindings()
 }
 #endif
 
-// Sends `request` and collects what comes back until a whole reply stands behind any echo of the
-// request, or `timeoutMs` has passed.
-QByteArray exchange(SerialAdapter &port, const QByteArray &request, int timeoutMs)
+// doctor tells what it met in its findings: the link's boxes and monitor lines stay unsaid.
+class QuietView : public LinkView
 {
-    port.discardInput();
-    QByteArray got;
-    // A whole frame behind the echo, if any: what the link's reception would take.
-    const auto complete = [&got, &request] {
-        const QByteArray reply = got.startsWith(request) ? got.mid(request.size()) : got;
-        return ReplyView(reply).crcGood();
-    };
-    const QMetaObject::Connection take =
-        QObject::connect(&port, &SerialAdapter::OnComm, [&port, &got] { got += port.Input(); });
-    if (!port.Output(request)) {
-        QObject::disconnect(take);
-        return got;
-    }
-    processEventsUntil(TickDeadline(timeoutMs), complete);
-    got += port.Input();
-    QObject::disconnect(take);
-    return got;
-}
+public:
+    void SetButtonState() override {}
+    void clearMonitor() override {}
+    void appendMonitorLine(const QString &) override {}
+    void showMessage(const QString &) override {}
+};
 
 double percentile(QList<double> values, double share)
 {
@@ -394,15 +365,17 @@ Report examine(const CliOptions &o)
     if (blocked)
         return report;
 
-    SerialAdapter port;
-    QString failure;
-    const bool opened = (o.portIsPath() ? port.setDevicePath(o.port, failure)
-                                        : port.setCommPort(o.port.mid(3).toInt(), failure)) &&
-                        port.setSettings(QStringLiteral("%1,n,8,1").arg(o.rate), failure) &&
-                        port.setPortOpen(true, failure);
-    if (!opened) {
+    // Opened and asked as read does: the same link, the same reply rules.
+    QuietView view;
+    SerialLink link(view);
+    link.setRepliesTimed(true);
+    if (o.portIsPath())
+        link.OpenDevice(o.port, o.rate);
+    else
+        link.OpenPort(o.port, o.rate);
+    if (!link.PortOpen()) {
         report.findings << Finding{
-            QStringLiteral("open"), false, failure,
+            QStringLiteral("open"), false, link.openFailure().text,
             QCoreApplication::translate("Doctor", "deal with the reason above, then try again")};
         return report;
     }
@@ -419,8 +392,8 @@ Report examine(const CliOptions &o)
     const quint8 unused = o.address == 254 ? 253 : 254;
     QByteArray probe = buildRequest(temps, unused);
     writeCrc(probe);
-    const QByteArray heard = exchange(port, probe, o.timeout());
-    const bool echoes = heard.startsWith(probe);
+    sendRequest(temps, probe, link, o.timeout());
+    const bool echoes = link.RevData().startsWith(probe);
     report.findings << (echoes ? Finding{QStringLiteral("echo"), false,
                                          QCoreApplication::translate(
                                              "Doctor", "the line sends each request back (a 2-wire "
@@ -431,36 +404,36 @@ Report examine(const CliOptions &o)
                                          QCoreApplication::translate(
                                              "Doctor", "the line does not send requests back"),
                                          {}});
+    link.setDropsEcho(echoes);
 
     QByteArray request = buildRequest(temps, o.address);
     writeCrc(request);
     const ReplyPeer peer =
-        looksLikeNetworkAddress(port.devicePath()) &&
-                parseNetworkAddress(port.devicePath()).kind == NetworkAddress::Kind::ModbusTcp
+        parseNetworkAddress(link.port().devicePath()).kind == NetworkAddress::Kind::ModbusTcp
             ? ReplyPeer::Gateway
             : ReplyPeer::Line;
     QList<double> rounds;
     qsizetype replySize = 0;
     ReplyVerdict verdict = ReplyVerdict::Silent;
     QByteArray last;
-    for (int read = 0; read < TimedReads; ++read) {
+    for (int read = 0; read < TimedReads && link.PortOpen(); ++read) {
         QElapsedTimer clock;
         clock.start();
-        QByteArray reply = exchange(port, request, o.timeout());
+        sendRequest(temps, request, link, o.timeout());
         const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (echoes && reply.startsWith(request))
-            reply.remove(0, request.size());
-        verdict = classifyReply(RequestView(request), ReplyView(reply), peer);
+        const QByteArray reply = link.RevData();
+        verdict = classifyReply(RequestView(request), link.replyView(reply), peer);
         last = reply;
         // A refusal is an answer too: the transmitter is there at this address and rate.
         if (verdict != ReplyVerdict::Answered && verdict != ReplyVerdict::Exception)
             break;
-        replySize = reply.size();
+        replySize = reply.size() + checkBytes(Framing::Rtu) - checkBytes(link.framing());
         rounds << ms;
     }
     report.answered = !rounds.isEmpty();
     if (rounds.isEmpty()) {
-        report.findings << notAnswering(o, verdict, ReplyView(last), port.receivedOnWire(last));
+        report.findings << notAnswering(o, verdict, link.replyView(last),
+                                        link.port().receivedOnWire(last));
     } else {
         const double wire = double((request.size() + replySize) * 10) * 1000.0 / double(o.rate);
         report.findings << Finding{
@@ -475,8 +448,7 @@ Report examine(const CliOptions &o)
                 .arg(wire, 0, 'f', 1),
             {}};
     }
-    QString ignored;
-    port.setPortOpen(false, ignored);
+    link.ClosePort();
     return report;
 }
 

@@ -154,7 +154,7 @@ QList<QByteArray> probeFrames(const QByteArray &bytes)
     while (at + Sizes[1] <= bytes.size()) {
         qsizetype taken = 0;
         for (const qsizetype size : Sizes)
-            if (!taken && at + size <= bytes.size() && ReplyView(bytes.mid(at, size)).crcGood())
+            if (!taken && at + size <= bytes.size() && ReplyView(bytes.mid(at, size)).passesCheck())
                 taken = size;
         if (taken)
             frames << bytes.mid(at, taken);

@@ -8,6 +8,7 @@
 #include "monitorlines.h"
 #include "output.h"
 #include "portnote.h"
+#include "replykind.h"
 #include "replyview.h"
 #include "terminationsignals.h"
 
@@ -190,11 +191,11 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
         silent = silent && got.isEmpty() && early.isEmpty();
         // What the messages show: the bytes as they crossed the line.
         const QByteArray shown = m_link.port().receivedOnWire(got);
-        const ReplyView reply(got);
+        const ReplyView reply = m_link.replyView(got);
         const ReplyVerdict verdict = classifyReply(asked, reply, peer);
         std::optional<Reading> values;
         if (verdict == ReplyVerdict::Answered && row.isRead())
-            values = readReply(row.kind, got);
+            values = readReply(row.kind, got, m_link.framing());
         const bool answered = verdict == ReplyVerdict::Answered && (!row.isRead() || values);
         // A signal ends the wait at once; only a reply that has come counts then.
         if (!answered && interrupted())
@@ -276,8 +277,14 @@ Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &value
             status = Status::Interrupted;
             break;
         }
-        if (m_link.PortOpen())
+        // A line whose new rate is set inside its connection (a device server's RFC 2217 port)
+        // stays open: the whole search is one connection. Any other is closed and opened again.
+        const bool keepOpen = m_link.PortOpen() && m_link.port().keepsLineForNewRate();
+        if (m_link.PortOpen() && !keepOpen)
             m_link.ClosePort();
+        // A reply after the probe's wait is not taken for the search, as a closed port takes
+        // none: on a line kept open it would be counted for the next rate.
+        setRequestKind(m_link, ReplyKind::None);
         // A transmitter at this rate has heard the earlier probes as noise: it takes the next
         // frame only after a silence of three and a half characters at its own rate.
         if (lastProbeOut) {
@@ -288,10 +295,13 @@ Session::Status Session::search(qint32 &foundRate, std::optional<Reading> &value
                 break;
             }
         }
-        openForSearch(rate);
+        if (keepOpen)
+            changeRate(rate);
+        else
+            openForSearch(rate);
         if (!m_link.PortOpen()) {
             // a signal may have ended a network line's connection attempt
-            status = interrupted() ? Status::Interrupted : Status::PortFailed;
+            status = interrupted() ? Status::Interrupted : lost();
             break;
         }
         lastProbeOut = clock.elapsed() + LineTiming::bytesMs(ProbeBytes, rate);
@@ -337,6 +347,16 @@ qint16 Session::probeWindowMs(qint32 rate) const
             ? LineTiming::replyWindowMs(rate, ProbeBytes, replyBytes, *m_options.timeoutMs)
             : LineTiming::replyWindowMs(rate, ProbeBytes, replyBytes);
     return qint16(qMin<qint64>(window, 32767));
+}
+
+void Session::changeRate(qint32 rate)
+{
+    // A signal while the server confirms the rate ends the wait at once.
+    const QMetaObject::Connection cancel =
+        connect(&m_termination, &TerminationSignals::signalReceived, &m_link,
+                [this] { m_link.ClosePort(); });
+    m_link.setRate(rate);
+    disconnect(cancel);
 }
 
 void Session::openForSearch(qint32 rate)

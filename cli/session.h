@@ -88,6 +88,8 @@ private:
     qint16 timeout() const;
     void openAt(qint32 rate);
     void openForSearch(qint32 rate);
+    // The open line's new rate, set inside its connection; a refusal is told and closes it.
+    void changeRate(qint32 rate);
     // How long the probe at `rate` waits for its reply.
     qint16 probeWindowMs(qint32 rate) const;
 

@@ -110,6 +110,8 @@ void WatchOutputs::start()
 
 void WatchOutputs::record(const StationRecord &record)
 {
+    if (m_follower)
+        m_follower->record(record);
 #ifdef TAVEN9_MQTT
     if (m_publisher)
         m_publisher->publish(record.station, recordJson(record, m_line));

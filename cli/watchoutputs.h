@@ -12,6 +12,17 @@
 class MqttPublisher;
 struct CliOptions;
 
+// Who follows a watch within the program (the trend window): each station's record as it comes,
+// instead of the watch's lines on standard output; and whether the watch is to go on.
+class WatchFollower
+{
+public:
+    virtual ~WatchFollower() = default;
+    virtual void record(const StationRecord &record) = 0;
+    // Asked before each request and in every wait: false ends the watch, with status 0.
+    virtual bool goOn() const = 0;
+};
+
 // What a watch hands on besides its lines and its log: each station's record to an MQTT broker
 // (--mqtt), and the metrics file (--metrics), replaced whole after each round. A broker that is
 // away and a metrics file that cannot be replaced are said and never stop or slow the watch.
@@ -27,7 +38,11 @@ public:
     // the metrics file. False with `mistake` saying what is wrong. `stations` are the ones
     // watched.
     bool prepare(const CliOptions &options, const QList<quint8> &stations, QString &mistake);
-    bool any() const { return m_publisher || m_metrics; }
+    bool any() const { return m_publisher || m_metrics || m_follower; }
+
+    // Every record goes to `follower` too, which shows them in place of the watch's lines.
+    void follow(WatchFollower *follower) { m_follower = follower; }
+    WatchFollower *follower() const { return m_follower; }
 
     // The metrics file as the watch starts, and the first attempt to reach the broker; the
     // watch goes on meanwhile.
@@ -46,6 +61,7 @@ private:
     void saveMetrics();
 
     WatchedLine m_line;
+    WatchFollower *m_follower = nullptr;
     std::unique_ptr<MqttPublisher> m_publisher;
     std::optional<WatchMetrics> m_metrics;
     QString m_metricsPath;

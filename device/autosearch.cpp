@@ -81,7 +81,8 @@ void AutoSearch::DecodeProbeReply(const QByteArray &reply)
     // that a transmitter answers at this rate. One that fits the probe's five registers (a late
     // one to an earlier probe too) fills the boxes; an exception reply or a late answer to a
     // read of another size leaves them as they are.
-    if (const std::optional<Reading> reading = readReply(ReplyKind::Probe, reply))
+    if (const std::optional<Reading> reading =
+            readReply(ReplyKind::Probe, reply, m_host.link.framing()))
         m_host.show(*reading);
     m_state.Timer2.stop();
     emit ended(true);

@@ -242,8 +242,8 @@ void registerReadings(SerialLink &link, std::function<void(const Reading &readin
         if (!row.isRead() || row.kind == ReplyKind::Probe)
             continue;
         const ReplyKind kind = row.kind;
-        registerDecoder(link, kind, [kind, show](const QByteArray &reply) {
-            if (const std::optional<Reading> reading = readReply(kind, reply))
+        registerDecoder(link, kind, [kind, show, &link](const QByteArray &reply) {
+            if (const std::optional<Reading> reading = readReply(kind, reply, link.framing()))
                 show(*reading);
         });
     }

@@ -3,10 +3,10 @@
 #include "commands.h"
 #include "framecodec.h"
 
-std::optional<Reading> readReply(ReplyKind kind, const QByteArray &reply)
+std::optional<Reading> readReply(ReplyKind kind, const QByteArray &reply, Framing framing)
 {
     const CommandRow *row = readCommand(kind);
-    if (!row || !fitsRead(reply, row->value))
+    if (!row || !fitsRead(reply, row->value, framing))
         return std::nullopt;
     Reading reading;
     reading.kind = kind;
@@ -42,14 +42,24 @@ QString temperatureText(Temperature temperature, const QString &errorText)
     if (temperature.isError())
         return errorText;
     // Tenths of a 16-bit value are exact in decimal, so the text is built from the digits
-    // rather than printed from a float.
+    // rather than printed from a float: from the last digit backwards into a buffer that any
+    // of them fits (-3276.8), then made a string once.
     const int tenths = temperature.tenths;
-    const int magnitude = tenths < 0 ? -tenths : tenths;
-    QString text = tenths < 0 ? QStringLiteral("-") : QString();
-    text += QString::number(magnitude / 10);
-    if (magnitude % 10 != 0)
-        text += QLatin1Char('.') + QString::number(magnitude % 10);
-    return text;
+    int magnitude = tenths < 0 ? -tenths : tenths;
+    char digits[8];
+    char *at = digits + sizeof digits;
+    if (magnitude % 10 != 0) {
+        *--at = char('0' + magnitude % 10);
+        *--at = '.';
+    }
+    magnitude /= 10;
+    do {
+        *--at = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (tenths < 0)
+        *--at = '-';
+    return QString::fromLatin1(at, digits + sizeof digits - at);
 }
 
 QString temperatureText(quint8 high, quint8 low, const QString &errorText, float &ReplyValue)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framing.h"
 #include "replykind.h"
 #include "settingtable.h"
 
@@ -42,8 +43,10 @@ struct Reading
 // that read (function 03, a byte count of twice the registers read, the bytes all there) or no
 // read sets `kind`: an exception reply, a short one or a late answer to a read of another size.
 // A late answer to a read of the same size fits: a one-register reply to an earlier read is
-// read as the setting of the read in force.
-std::optional<Reading> readReply(ReplyKind kind, const QByteArray &reply);
+// read as the setting of the read in force. `framing`: the line's, which says whether a CRC
+// stands behind the registers.
+std::optional<Reading> readReply(ReplyKind kind, const QByteArray &reply,
+                                 Framing framing = Framing::Rtu);
 
 // Two register bytes, high first, as a signed 16-bit number.
 void byte_to_Integer(float &Nums, quint8 a, quint8 B);

@@ -19,16 +19,23 @@ qint64 TickDeadline::remaining() const
 
 void processEventsUntil(const TickDeadline &deadline, const std::function<bool()> &done)
 {
+    QTimer wake;
+    processEventsUntil(deadline, done, wake);
+}
+
+void processEventsUntil(const TickDeadline &deadline, const std::function<bool()> &done,
+                        QTimer &wake)
+{
     // A precise single-shot timer wakes the blocked pass at the deadline; it is re-armed for what
     // remains, since a timer can fire a little early.
-    QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
     while (!done()) {
         const qint64 remaining = deadline.remaining();
         if (remaining <= 0)
-            return;
+            break;
         wake.start(int(qMin<qint64>(remaining, std::numeric_limits<int>::max())));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    wake.stop();
 }

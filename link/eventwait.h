@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <functional>
 
+class QTimer;
+
 // A moment `ms` milliseconds after the deadline is made, on a 32-bit millisecond counter. The
 // counter wraps, so a wait is measured right as long as it is shorter than 2^32 ms.
 class TickDeadline
@@ -24,3 +26,7 @@ private:
 // Processes events, blocking between them, until `done` says so or `deadline` has come; `done`
 // is asked before each pass.
 void processEventsUntil(const TickDeadline &deadline, const std::function<bool()> &done);
+// The same with `wake` as the timer that ends a blocked pass at the deadline, for a caller that
+// keeps one from wait to wait; it is stopped at the end.
+void processEventsUntil(const TickDeadline &deadline, const std::function<bool()> &done,
+                        QTimer &wake);

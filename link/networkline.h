@@ -1,54 +1,75 @@
 #pragma once
 
-#include "modbustcp.h"
+#include "line.h"
 #include "networkaddress.h"
-#include "telnetcodec.h"
 
 #include <QByteArray>
-#include <QObject>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTcpSocket>
+#include <functional>
 
 class QEventLoop;
 
-// A serial line reached over TCP: a device server's raw port (socket://) or its RFC 2217 port
-// (rfc2217://), whose line takes the program's settings. The serial component stands in front of
-// it, so RTU frames pass through byte for byte and the rest of the program sees a serial port.
-class NetworkLine : public QObject
+// What every line over TCP shares: the connection, made within one budget and tried again where
+// a host did not answer or a server closed it at once, the event loop kept running meanwhile;
+// a connection that goes away; and the round trip it shows. What crosses it is each kind's own
+// (RawTcpLine, Rfc2217Line, ModbusTcpLine).
+class NetworkLine : public Line
 {
     Q_OBJECT
 
 public:
-    // How long an open may take, name look-up, connection and line settings together.
+    // How long an open may take: name look-up, connection, its tries again, and what the line
+    // settles with the server, together.
     static constexpr int OpenTimeoutMs = 3000;
 
     explicit NetworkLine(const NetworkAddress &address, QObject *parent = nullptr);
     ~NetworkLine() override;
 
-    // Connects and, for RFC 2217, sets the remote line to `rate`, 8N1. The window stays live
-    // meanwhile: events are processed until it is done, has failed or the time is up.
-    bool open(qint32 rate, QString &failure);
-    // Sets the remote line's rate on an open RFC 2217 line; the others refuse.
-    bool setRate(qint32 rate, QString &failure);
-    void close();
-    bool isOpen() const { return m_state == State::Open; }
-    bool isOpening() const { return m_state == State::Opening; }
-
-    bool write(const QByteArray &bytes);
-    QByteArray readAll();
-    void discardInput();
+    bool open(qint32 rate, LinkFailure &failure) override;
+    void close() override;
+    bool isOpen() const override { return m_state == State::Open; }
+    bool isOpening() const override { return m_state == State::Opening; }
+    bool write(const QByteArray &frame) override;
+    QByteArray readAll() override;
+    void discardInput() override;
+    std::optional<double> roundTripMs() const override;
 
     const NetworkAddress &address() const { return m_address; }
+    // The rate the remote line was opened at, or set to since.
+    qint32 rate() const { return m_rate; }
 
-    // What went on the wire for the last frame written, and what came for `rtu` if it came as a
-    // Modbus TCP frame: the monitor shows those bytes.
-    QByteArray sentOnWire(const QByteArray &frame) const;
-    QByteArray receivedOnWire(const QByteArray &rtu) const;
+protected:
+    // A connection has been made: a fresh start for what the line keeps of one.
+    virtual void connectionStarted() {}
+    // What the line settles with the server before it is open, by `deadline`; the connection
+    // has just been made.
+    virtual bool settle(qint32 rate, const QDeadlineTimer &deadline, LinkFailure &failure);
+    // What goes on the wire for `frame`; empty when it cannot go.
+    virtual QByteArray toWire(const QByteArray &frame) { return frame; }
+    // The data for the link among `received`, while opening too.
+    virtual QByteArray fromWire(const QByteArray &received) { return received; }
 
-signals:
-    void readyRead();
-    // The connection went away while open; the line is already closed.
-    void lost(const QString &reason);
+    // Runs the event loop until `done`, the line's end or failure, or `deadline`; then `done`.
+    bool waitFor(const std::function<bool()> &done, const QDeadlineTimer &deadline);
+    // Ends a wait under way, so that it looks at `done` again.
+    void wake();
+    // Bytes of the line's own (not data) onto the wire at once.
+    void sendNow(const QByteArray &bytes);
+    // From now on every segment that comes for a request just written is acknowledged at once,
+    // where the system can be asked to: a device server that holds a small segment back until
+    // the one before it is acknowledged (Nagle's rule) would otherwise hold the rest of a reply
+    // that it sent in pieces until this side's delayed acknowledgement, some 40 ms later.
+    void setAcknowledgesAtOnce() { m_acknowledgesAtOnce = true; }
+    qint64 unsentBytes() const { return m_socket.bytesToWrite(); }
+    // What went wrong while opening, where nothing else has been found; it ends the wait.
+    void failOpening(const LinkFailure &failure);
+    // An open line can no longer be used: it is closed and `reason` told.
+    void drop(const LinkFailure &reason);
+    void noteRoundTrip(qint64 ns);
+    void setRateInForce(qint32 rate) { m_rate = rate; }
 
 private:
     enum class State
@@ -58,28 +79,25 @@ private:
         Open,
     };
 
+    // One connection within `deadline`; false with m_openFailure set when it was not made.
+    bool connectOnce(const QDeadlineTimer &deadline);
     void takeIncoming();
+    // The connection has ended under the line (a read or write failed): as a disconnection.
+    void connectionEnded();
     void socketError(QAbstractSocket::SocketError error);
-    QString connectFailure(QAbstractSocket::SocketError error) const;
-    bool waitFor(const std::function<bool()> &done, int ms);
-    bool settingsTaken(qint32 rate, QString &failure) const;
-    void drop(const QString &reason);
-    QByteArray takeModbusTcp(const QByteArray &received);
+    LinkFailure connectFailure(QAbstractSocket::SocketError error) const;
+    void acknowledgeAtOnce();
 
     NetworkAddress m_address;
     QTcpSocket m_socket;
-    TelnetCodec m_telnet;
     State m_state = State::Closed;
+    bool m_connected = false; // the current connection was made
     QByteArray m_input;
-    QString m_openFailure;
+    QByteArray m_received; // the piece each read fills
+    LinkFailure m_openFailure;
     QEventLoop *m_waiting = nullptr;
-
-    // Modbus TCP: the replies are matched to the request in flight by transaction and unit.
-    ModbusTcp::Splitter m_frames;
-    quint16 m_transaction = 0;
-    bool m_requestPending = false;
-    quint8 m_pendingUnit = 0;
-    QByteArray m_sentWire;
-    QByteArray m_receivedWire;
-    QByteArray m_receivedRtu;
+    QElapsedTimer m_connectClock;
+    qint64 m_roundTripNs = -1;
+    qint32 m_rate = 0;
+    bool m_acknowledgesAtOnce = false;
 };

@@ -76,6 +76,29 @@ inline QString settingsNotConfirmed(int seconds)
         .arg(seconds);
 }
 
+// A server that took the connection and said nothing at all, not even Telnet: one that serves a
+// client at a time may still be busy with the one before.
+inline QString noAnswer(int seconds)
+{
+    return QCoreApplication::translate("NetworkMessages",
+                                       "the server took the connection but did not answer within "
+                                       "%1 s (it may still be serving another client)")
+        .arg(seconds);
+}
+
+inline QString rateNotConfirmed(int seconds)
+{
+    return QCoreApplication::translate(
+               "NetworkMessages", "the port server did not confirm the new baud rate within %1 s")
+        .arg(seconds);
+}
+
+inline QString flowControlNotOff()
+{
+    return QCoreApplication::translate("NetworkMessages",
+                                       "the port server did not turn the flow control off");
+}
+
 inline QString rateNotTaken(qint32 asked, quint32 set)
 {
     return QCoreApplication::translate("NetworkMessages",

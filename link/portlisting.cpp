@@ -90,8 +90,8 @@ PortLine portLine(int number)
     line.network = looksLikeNetworkAddress(line.device);
     if (line.exists && !line.network) {
         const DeviceAccess access = deviceAccess(line.device);
-        line.canOpen = access.canOpen;
-        line.accessFix = access.fix;
+        line.canOpen = access.canOpen();
+        line.accessFix = access.fix();
     }
     if (line.entry && line.network)
         line.target = line.device;

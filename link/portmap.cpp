@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
-#include "winserialport.h"
+#include "winserialline.h"
 #endif
 
 QString linkText(const QString &path)
@@ -123,7 +123,7 @@ bool devicePresent(const QString &device)
 {
 #ifdef Q_OS_WIN
     // COMn is no file; asking for no access looks without taking the port.
-    const QString path = WinSerialPort::systemPath(device);
+    const QString path = WinSerialLine::systemPath(device);
     const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), 0, 0,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {

@@ -14,6 +14,7 @@
 #include "terminationsignals.h"
 
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -78,19 +79,20 @@ void SerialLink::OpenPort(const QString &portText, qint32 rate)
         return;
     }
     m_allowMonitor = false;
-    QString failure;
+    LinkFailure failure;
     // The failures name the port as it was typed, \\.\COM5 as well.
     const NumberReading number = readLeadingNumber(portNameOf(portText).mid(3), -32768, 32767);
     bool chosen = false;
     if (!number.ok()) {
-        failure = LinkMessages::portNumberOutOfRange(portText);
+        failure = {LinkFailure::Kind::BadPortText, LinkMessages::portNumberOutOfRange(portText)};
     } else {
         chosen = m_port.setCommPort(int(number.value), failure);
         // A text that gives no port number is named as it was typed, not as the "COM0" it reads
         // as.
         if (!chosen && number.value < 1)
-            failure = LinkMessages::onDevice(portText,
-                                             LinkMessages::notAPortText(portNameOf(portText)));
+            failure = {LinkFailure::Kind::BadPortText,
+                       LinkMessages::onDevice(portText,
+                                              LinkMessages::notAPortText(portNameOf(portText)))};
     }
     finishOpen(portText, rate, chosen, failure);
 }
@@ -98,25 +100,50 @@ void SerialLink::OpenPort(const QString &portText, qint32 rate)
 void SerialLink::OpenDevice(const QString &path, qint32 rate)
 {
     m_allowMonitor = false;
-    QString failure;
+    LinkFailure failure;
     const bool chosen = m_port.setDevicePath(path, failure);
     finishOpen(path, rate, chosen, failure);
 }
 
-void SerialLink::finishOpen(const QString &portText, qint32 rate, bool chosen, QString failure)
+void SerialLink::finishOpen(const QString &portText, qint32 rate, bool chosen, LinkFailure failure)
 {
     const bool opened = chosen &&
                         m_port.setSettings(QStringLiteral("%1,n,8,1").arg(rate), failure) &&
                         m_port.setPortOpen(true, failure);
     if (opened) {
+        m_openFailure = {};
         m_allowMonitor = true;
         m_openPortText = portText;
         m_requestsSinceOpen = 0;
+        // A gateway's replies come whole, without a CRC.
+        m_collected.setFraming(m_port.framing());
         m_view.SetButtonState();
         return;
     }
+    m_openFailure = failure;
     m_view.SetButtonState();
-    m_view.showMessage(LinkMessages::openFailed(portText, failure));
+    m_view.showMessage(LinkMessages::openFailed(portText, failure.text));
+}
+
+bool SerialLink::setRate(qint32 rate)
+{
+    if (!m_port.PortOpen() || !m_port.keepsLineForNewRate())
+        return false;
+    LinkFailure failure;
+    if (m_port.setSettings(QStringLiteral("%1,n,8,1").arg(rate), failure)) {
+        m_requestsSinceOpen = 0;
+        return true;
+    }
+    // A line that went away meanwhile is told as such once control is back in the event loop;
+    // one that the program closed meanwhile has nothing to tell.
+    if (!m_port.PortOpen())
+        return false;
+    LinkFailure ignored;
+    m_port.setPortOpen(false, ignored);
+    m_openFailure = failure;
+    m_view.SetButtonState();
+    m_view.showMessage(LinkMessages::openFailed(m_openPortText, failure.text));
+    return false;
 }
 
 NetworkAddress SerialLink::lineAddress(const QString &portText)
@@ -143,7 +170,7 @@ QString SerialLink::rateFixedReason(const QString &portText)
 
 void SerialLink::ClosePort()
 {
-    QString failure;
+    LinkFailure failure;
     const bool closed = m_port.setPortOpen(false, failure);
     m_view.SetButtonState();
     if (!closed)
@@ -161,7 +188,8 @@ void SerialLink::SendFrame(QByteArray &frame, qint16 count, qint16 timeout)
     m_port.discardInput();
     m_collected.clear();
     m_replyReceived = false;
-    m_echoLeft = m_dropsEcho ? frame : QByteArray();
+    // Only a serial line hears its own request; a gateway's write echo is its answer.
+    m_echoLeft = m_dropsEcho && m_collected.framing() == Framing::Rtu ? frame : QByteArray();
     m_earlyRule = EarlyRule::Off;
     if (m_repliesTimed) {
         const SerialAdapter::Timing timing = m_port.timing();
@@ -203,10 +231,17 @@ void SerialLink::WaitReply(qint32 timeout)
     if (timeout <= 0)
         return;
     const WaitNesting nesting(m_startsTransmission);
+    // One timer for each depth of this link's waits, kept from wait to wait: a wait is one
+    // exchange, and a new timer at every one costs more than the rest of its waiting.
+    const std::size_t depth = std::size_t(m_waitDepth++);
+    if (m_waitTimers.size() <= depth)
+        m_waitTimers.push_back(std::make_unique<QTimer>());
+    QTimer &wake = *m_waitTimers[depth];
     // A signal that ends the program ends the wait at once.
-    processEventsUntil(TickDeadline(timeout, m_ticks), [this] {
-        return m_replyReceived || TerminationSignals::receivedByAny() != 0;
-    });
+    processEventsUntil(
+        TickDeadline(timeout, m_ticks),
+        [this] { return m_replyReceived || TerminationSignals::receivedByAny() != 0; }, wake);
+    --m_waitDepth;
 }
 
 int SerialLink::waitDepth()
@@ -272,8 +307,8 @@ void SerialLink::accept(const QByteArray &reply)
         m_view.appendMonitorLine(receiveLineText(m_port.receivedOnWire(reply)));
 }
 
-void SerialLink::deviceLost(const QString &description)
+void SerialLink::deviceLost(const LinkFailure &failure)
 {
     m_view.SetButtonState();
-    m_view.showMessage(LinkMessages::deviceLost(m_openPortText, description));
+    m_view.showMessage(LinkMessages::deviceLost(m_openPortText, failure.text));
 }

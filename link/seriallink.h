@@ -1,7 +1,9 @@
 #pragma once
 
 #include "framecollector.h"
+#include "linkfailure.h"
 #include "networkaddress.h"
+#include "replyview.h"
 #include "serialadapter.h"
 #include "tickcounter.h"
 
@@ -9,8 +11,11 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class LinkView;
 
@@ -35,6 +40,13 @@ public:
     // The same for a device named by its path (/dev/ttyUSB0), for the command line.
     void OpenDevice(const QString &path, qint32 rate);
     void ClosePort();
+    // Why the last open failed (its text is the box's description); no failure after one that
+    // worked.
+    const LinkFailure &openFailure() const { return m_openFailure; }
+    // Sets `rate` on the open port without closing it, where the line keeps its connection for a
+    // new rate; a refusal is shown as a failed open's and closes the port. False then, and where
+    // the line does not keep itself open for a new rate (the caller closes and opens it again).
+    bool setRate(qint32 rate);
 
     // The line over the network that a port text names, directly or through its comN entry;
     // kind None for a serial device.
@@ -73,6 +85,10 @@ public:
     bool AllowMonitor() const { return m_allowMonitor; }
     bool ReplyReceived() const { return m_replyReceived; }
     const QByteArray &RevData() const { return m_collected.data(); }
+    // How the open line frames what it hands up: whether a CRC stands behind a reply.
+    Framing framing() const { return m_collected.framing(); }
+    // `bytes` (RevData, or part of it) as a reply in the line's framing.
+    ReplyView replyView(const QByteArray &bytes) const { return ReplyView(bytes, framing()); }
 
     void setTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
     // The line hears each request that goes out (a 2-wire adapter without echo suppression): the
@@ -109,17 +125,20 @@ private:
     bool collectedTooEarly() const;
 
     // Opens the port that the adapter has been given, or shows why not.
-    void finishOpen(const QString &portText, qint32 rate, bool chosen, QString failure);
+    void finishOpen(const QString &portText, qint32 rate, bool chosen, LinkFailure failure);
     void receive();
-    void deviceLost(const QString &description);
+    void deviceLost(const LinkFailure &failure);
 
     LinkView &m_view;
     SerialAdapter m_port;
     FrameCollector m_collected;
     std::array<Decoder, 256> m_decoders;
     TickSource m_ticks = monotonicTicks;
+    int m_waitDepth = 0; // this link's waits running, one inside the other
+    std::vector<std::unique_ptr<QTimer>> m_waitTimers;
     std::function<bool(const QObject *control)> m_startsTransmission;
     QString m_openPortText;
+    LinkFailure m_openFailure;
     quint8 m_requestKind = 0;
     bool m_allowMonitor = false;
     bool m_replyReceived = false;

@@ -3,6 +3,7 @@
 namespace {
 
 constexpr quint8 Se = 240;
+constexpr quint8 Nop = 241;
 constexpr quint8 Sb = 250;
 constexpr quint8 Will = 251;
 constexpr quint8 Wont = 252;
@@ -16,7 +17,10 @@ constexpr quint8 SetBaudRate = 1;
 constexpr quint8 SetDataSize = 2;
 constexpr quint8 SetParity = 3;
 constexpr quint8 SetStopSize = 4;
+constexpr quint8 SetControl = 5;
+constexpr quint8 PurgeData = 12;
 constexpr quint8 ServerOffset = 100;
+constexpr quint8 PurgeReceiveBuffer = 1;
 constexpr quint8 ParityNone = 1;
 constexpr quint8 OneStopBit = 1;
 
@@ -62,12 +66,29 @@ QByteArray TelnetCodec::greeting()
 
 QByteArray TelnetCodec::lineSettings(qint32 rate)
 {
+    return baudRate(rate) + sub(SetDataSize, QByteArray(1, char(8))) +
+           sub(SetParity, QByteArray(1, char(ParityNone))) +
+           sub(SetStopSize, QByteArray(1, char(OneStopBit))) +
+           sub(SetControl, QByteArray(1, char(NoFlowControl)));
+}
+
+QByteArray TelnetCodec::baudRate(qint32 rate)
+{
     // the rate goes out as four bytes, high byte first
     const quint32 r = quint32(rate);
     const char rateBytes[] = {char(r >> 24), char(r >> 16), char(r >> 8), char(r)};
-    return sub(SetBaudRate, QByteArray(rateBytes, 4)) + sub(SetDataSize, QByteArray(1, char(8))) +
-           sub(SetParity, QByteArray(1, char(ParityNone))) +
-           sub(SetStopSize, QByteArray(1, char(OneStopBit)));
+    return sub(SetBaudRate, QByteArray(rateBytes, 4));
+}
+
+QByteArray TelnetCodec::purgeReceived()
+{
+    return sub(PurgeData, QByteArray(1, char(PurgeReceiveBuffer)));
+}
+
+QByteArray TelnetCodec::noOperation()
+{
+    const char nop[] = {char(Iac), char(Nop)};
+    return QByteArray(nop, 2);
 }
 
 QByteArray TelnetCodec::escape(const QByteArray &data)
@@ -100,6 +121,7 @@ QByteArray TelnetCodec::receive(const QByteArray &bytes)
 {
     QByteArray data;
     data.reserve(bytes.size());
+    m_heard = m_heard || !bytes.isEmpty();
     for (char c : bytes) {
         const quint8 byte = quint8(c);
         switch (m_reading) {
@@ -219,7 +241,16 @@ void TelnetCodec::subNegotiation()
     case ServerOffset + SetStopSize:
         m_acked.stopSize = quint8(value[0]);
         break;
+    case ServerOffset + SetControl:
+        // Only the answer about the (outbound) flow control that was asked for: the same
+        // command also tells of the break, DTR and RTS states and the inbound flow control.
+        if (quint8(value[0]) <= 3)
+            m_acked.control = quint8(value[0]);
+        break;
+    case ServerOffset + PurgeData:
+        m_purgeAcknowledged = true;
+        break;
     default:
-        break; // line and modem state notices, flow control: nothing for this line
+        break; // line and modem state notices: nothing for this line
     }
 }

@@ -67,11 +67,10 @@ bool CheckFrame(const QByteArray &buffer, qint16 length)
     return quint8(buffer[length - 2]) == low && quint8(buffer[length - 1]) == high;
 }
 
-bool fitsRead(const QByteArray &reply, int registers)
+bool fitsRead(const QByteArray &reply, int registers, Framing framing)
 {
     constexpr int Header = 3; // station, function, byte count
-    constexpr int CrcBytes = 2;
     const int count = 2 * registers;
-    return registers > 0 && reply.size() >= Header + count + CrcBytes &&
+    return registers > 0 && reply.size() >= Header + count + checkBytes(framing) &&
            quint8(reply[1]) == ReadHoldingRegisters && quint8(reply[2]) == count;
 }

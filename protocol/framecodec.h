@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framing.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -46,10 +48,11 @@ void CalcCrc16(const QByteArray &buffer, qint16 count, quint8 &low, quint8 &high
 bool CheckFrame(const QByteArray &buffer, qint16 length);
 
 // True when an accepted `reply` answers a read (function 03) of `registers` registers: its byte
-// count (byte 2) is twice that, and the register bytes and the CRC behind them are all there.
+// count (byte 2) is twice that, and the register bytes and the check behind them (the CRC of an
+// RTU frame, nothing of a whole unit frame) are all there.
 // Only such a reply is decoded; any other is shown in the monitor and changes nothing. Refused:
 // an exception reply (function 83), a write's echo, a reply cut short, and an answer to a read
 // of another size, since the decoders read fixed positions and would show bytes of another
 // register, or bytes that are not there, as the setting asked for. The station address is not
 // compared, and a late answer to a read of the same size fits.
-bool fitsRead(const QByteArray &reply, int registers);
+bool fitsRead(const QByteArray &reply, int registers, Framing framing = Framing::Rtu);

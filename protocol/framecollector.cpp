@@ -9,6 +9,7 @@ void FrameCollector::clear()
     m_data.resize(0);
     m_crc = Crc16Initial;
     m_overflowed = false;
+    m_frames = 0;
 }
 
 void FrameCollector::append(const QByteArray &bytes)
@@ -21,6 +22,9 @@ void FrameCollector::append(const QByteArray &bytes)
     const qsizetype kept = qMin(room, bytes.size());
     if (kept < bytes.size())
         m_overflowed = true;
-    m_crc = crc16Modbus(m_crc, bytes.constData(), kept);
+    if (m_framing == Framing::Rtu)
+        m_crc = crc16Modbus(m_crc, bytes.constData(), kept);
+    else
+        ++m_frames;
     m_data.append(bytes.constData(), kept);
 }

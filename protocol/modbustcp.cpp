@@ -1,6 +1,7 @@
 #include "modbustcp.h"
 
-#include "framecodec.h"
+#include <cstring>
+#include <utility>
 
 namespace ModbusTcp {
 
@@ -16,24 +17,23 @@ quint16 word(const QByteArray &bytes, qsizetype at)
 QByteArray fromRtu(const QByteArray &rtu, quint16 transaction)
 {
     Q_ASSERT(rtu.size() >= 4);
-    const QByteArray pdu = rtu.mid(1, rtu.size() - 3);
-    const int length = int(pdu.size()) + 1;
-    QByteArray frame;
-    frame.reserve(HeaderSize + pdu.size());
-    frame.append(char(transaction >> 8)).append(char(transaction));
-    frame.append(char(0)).append(char(0)); // protocol 0: Modbus
-    frame.append(char(length >> 8)).append(char(length));
-    frame.append(rtu[0]);
-    frame.append(pdu);
+    // the unit and the function's bytes, the CRC left behind
+    const qsizetype unitAndPdu = rtu.size() - 2;
+    QByteArray frame(HeaderSize - 1 + unitAndPdu, Qt::Uninitialized);
+    char *out = frame.data();
+    *out++ = char(transaction >> 8);
+    *out++ = char(transaction);
+    *out++ = 0; // protocol 0: Modbus
+    *out++ = 0;
+    *out++ = char(unitAndPdu >> 8);
+    *out++ = char(unitAndPdu);
+    memcpy(out, rtu.constData(), size_t(unitAndPdu));
     return frame;
 }
 
-QByteArray toRtu(const QByteArray &frame)
+QByteArray unitFrame(const QByteArray &frame)
 {
-    QByteArray rtu = frame.mid(HeaderSize - 1);
-    rtu.resize(rtu.size() + 2);
-    writeCrc(rtu);
-    return rtu;
+    return frame.mid(HeaderSize - 1);
 }
 
 quint16 transaction(const QByteArray &frame)
@@ -64,6 +64,9 @@ QByteArray Splitter::next(HeaderFault &fault)
     const qsizetype size = HeaderSize - 1 + length;
     if (m_data.size() < size)
         return {};
+    // Mostly the whole of what came is one frame: handed over as it is.
+    if (m_data.size() == size)
+        return std::exchange(m_data, QByteArray());
     const QByteArray frame = m_data.left(size);
     m_data.remove(0, size);
     return frame;

@@ -17,8 +17,9 @@ constexpr int LongestLength = 254;
 // `rtu` (station, function, data, CRC) as a Modbus TCP frame with `transaction`.
 QByteArray fromRtu(const QByteArray &rtu, quint16 transaction);
 
-// A Modbus TCP frame's unit and function bytes as an RTU frame, CRC added.
-QByteArray toRtu(const QByteArray &frame);
+// A Modbus TCP frame's unit, function and data: the reply as the link reads it, framed by the
+// header and so with no CRC.
+QByteArray unitFrame(const QByteArray &frame);
 
 quint16 transaction(const QByteArray &frame);
 quint8 unit(const QByteArray &frame);

@@ -10,6 +10,25 @@ void appendHex(QString &text, quint8 value)
     text += QLatin1Char(HexDigits[value & 0x0F]);
 }
 
+// `head`, then each of the `count` bytes at `bytes` as two digits and `separator`, then the line
+// end: written into a string of its final size, one pass, no growing.
+QString hexLine(QStringView head, const char *bytes, qsizetype count, char separator)
+{
+    QString text(head.size() + 3 * count + LineEnd.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const QChar c : head)
+        *out++ = c;
+    for (qsizetype i = 0; i < count; ++i) {
+        const quint8 value = quint8(bytes[i]);
+        *out++ = QLatin1Char(HexDigits[value >> 4]);
+        *out++ = QLatin1Char(HexDigits[value & 0x0F]);
+        *out++ = QLatin1Char(separator);
+    }
+    for (const QChar c : LineEnd)
+        *out++ = c;
+    return text;
+}
+
 } // namespace
 
 QString byteHex(quint8 value)
@@ -22,24 +41,12 @@ QString byteHex(quint8 value)
 QString sendLineText(const QByteArray &frame, qsizetype count)
 {
     Q_ASSERT(count >= 0 && count <= frame.size());
-    QString text = QStringLiteral("发送:\t");
-    text.reserve(text.size() + count * 3 + 2);
-    for (qsizetype i = 0; i < count; ++i) {
-        appendHex(text, quint8(frame[i]));
-        text += QLatin1Char('\t');
-    }
-    return text + LineEnd;
+    return hexLine(u"发送:\t", frame.constData(), count, '\t');
 }
 
 QString receiveLineText(const QByteArray &bytes)
 {
-    QString text = QStringLiteral("接收: ");
-    text.reserve(text.size() + bytes.size() * 3 + 2);
-    for (const char byte : bytes) {
-        appendHex(text, quint8(byte));
-        text += QLatin1Char(' ');
-    }
-    return text + LineEnd;
+    return hexLine(u"接收: ", bytes.constData(), bytes.size(), ' ');
 }
 
 QString searchLineText(qint32 rate)

@@ -2,8 +2,10 @@
 
 #include "framecodec.h"
 
-bool ReplyView::crcGood() const
+bool ReplyView::passesCheck() const
 {
+    if (m_framing == Framing::Unit)
+        return m_bytes.size() >= 2;
     return m_bytes.size() >= 3 &&
            crc16Modbus(Crc16Initial, m_bytes.constData(), m_bytes.size()) == 0;
 }
@@ -30,7 +32,7 @@ ReplyVerdict classifyReply(const RequestView &request, const ReplyView &got, Rep
     // A read's request cannot be its own answer; a write's echo is.
     if (request.isRead() && got.bytes() == request.frame)
         return ReplyVerdict::Echo;
-    if (!got.crcGood())
+    if (!got.passesCheck())
         return ReplyVerdict::BadCrc;
     if (request.station != 0 && got.station() != request.station)
         return ReplyVerdict::OtherStation;
@@ -42,11 +44,14 @@ ReplyVerdict classifyReply(const RequestView &request, const ReplyView &got, Rep
                    : ReplyVerdict::Exception;
     }
     if (request.isRead())
-        return got.function() == ReadHoldingRegisters && fitsRead(got.bytes(), request.value)
+        return got.function() == ReadHoldingRegisters &&
+                       fitsRead(got.bytes(), request.value, got.framing())
                    ? ReplyVerdict::Answered
                    : ReplyVerdict::NotThisRead;
     // A write is confirmed by its echo: the same function, register and value.
-    return got.size() == request.frame.size() && got.bytes().mid(1, 5) == request.frame.mid(1, 5)
+    const qsizetype echoSize = request.frame.size() - checkBytes(Framing::Rtu);
+    return got.size() - checkBytes(got.framing()) == echoSize &&
+                   got.bytes().mid(1, 5) == request.frame.mid(1, 5)
                ? ReplyVerdict::Answered
                : ReplyVerdict::NotThisRead;
 }

@@ -1,26 +1,37 @@
 #pragma once
 
+#include "framing.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
-// A Modbus RTU frame read by its fields: station, function, data, CRC. Nothing is checked until
-// asked; a field that the frame is too short to hold reads as 0.
+// A reply read by its fields: station, function, data, and the CRC behind them where the line's
+// framing has one. Nothing is checked until asked; a field that the frame is too short to hold
+// reads as 0.
 class ReplyView
 {
 public:
-    explicit ReplyView(const QByteArray &bytes) : m_bytes(bytes) {}
+    explicit ReplyView(const QByteArray &bytes, Framing framing = Framing::Rtu)
+        : m_bytes(bytes), m_framing(framing)
+    {
+    }
 
     const QByteArray &bytes() const { return m_bytes; }
+    Framing framing() const { return m_framing; }
     qsizetype size() const { return m_bytes.size(); }
     bool isEmpty() const { return m_bytes.isEmpty(); }
 
-    // Three bytes or more, the last two the CRC of the rest.
-    bool crcGood() const;
+    // A whole frame: of RTU bytes, three or more whose last two are the CRC of the rest; of a
+    // frame the line handed up whole, a station and a function at least.
+    bool passesCheck() const;
     quint8 station() const { return byteAt(0); }
     // The function code as it came, the exception bit included.
     quint8 function() const { return byteAt(1); }
-    // An exception reply: function with the high bit set, one code byte, the CRC.
-    bool isException() const { return m_bytes.size() == 5 && (function() & 0x80) != 0; }
+    // An exception reply: function with the high bit set, one code byte, the check.
+    bool isException() const
+    {
+        return m_bytes.size() == 3 + checkBytes(m_framing) && (function() & 0x80) != 0;
+    }
     quint8 exceptionCode() const { return isException() ? byteAt(2) : 0; }
     // A read's reply: the byte count, and the register values behind it, high byte first.
     int byteCount() const { return byteAt(2); }
@@ -33,6 +44,7 @@ private:
     quint8 byteAt(qsizetype at) const { return at < m_bytes.size() ? quint8(m_bytes[at]) : 0; }
 
     QByteArray m_bytes;
+    Framing m_framing;
 };
 
 // An 8-byte request (station, function, register, count or value, CRC) by its fields.

@@ -737,7 +737,8 @@ def main():
         for source in sorted((ROOT / directory).glob("*.cpp")) + sorted(
                 (ROOT / directory).glob("*.h")):
             text = source.read_text(encoding="utf-8")
-            uses[source] = (cxx_programs(text), [])
+            # A script of ours that it starts is looked at as a file of its own (below).
+            uses[source] = ([p for p in cxx_programs(text) if p[0] not in ours], [])
             runs[owner].add(source)
             runs[source] = {ours[name] for name in re.findall(r'"([\w.-]+\.(?:sh|py))"', text)
                             if name in ours}

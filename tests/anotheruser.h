@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
 #include <pwd.h>
 #include <unistd.h>
@@ -28,4 +30,26 @@ public:
 
 private:
     bool m_dropped = false;
+};
+
+// The build may lie where only root may enter (a checkout in /root): another user runs a copy of
+// the program from a folder that everyone may enter. path() is the copy, or the program itself
+// where it cannot be copied.
+class ReachableCopy
+{
+public:
+    explicit ReachableCopy(const QString &program) : m_path(program)
+    {
+        const QString copy = m_dir.filePath(QStringLiteral("program"));
+        if (QFile::copy(program, copy) &&
+            QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                    QFileDevice::ExeOther))
+            m_path = copy;
+    }
+    QString path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
 };

@@ -2,11 +2,12 @@
 # The man pages against the programs: each page's OPTIONS section names every option that the
 # program's --help names, and no other; taven9-cli's synopsis has a line for every command that
 # names exactly the options of that command alone.
-#   tests/man-options.sh CLI SIM MAN_SOURCE_DIR
+#   tests/man-options.sh CLI SIM MAN_SOURCE_DIR TREND
 set -uo pipefail
 cli=$1
 sim=$2
 man=$3
+trend=$4
 # shellcheck source=tests/cli-options.sh
 . "$(dirname "$0")/cli-options.sh"
 
@@ -16,9 +17,9 @@ fail() {
     failures=$((failures + 1))
 }
 
-# The options named in a roff text: \-\-name, and \-h or \-v on their own.
+# The options named in a roff text: \-\-name, and \-h, \-o or \-v on their own.
 roff_options() {
-    grep -oE -- '\\-\\-[a-z][a-z\\-]*|\\-[hv]\b' | sed 's/\\-/-/g' | sort -u
+    grep -oE -- '\\-\\-[a-z][a-z\\-]*|\\-[hov]\b' | sed 's/\\-/-/g' | sort -u
 }
 
 # The lines of section HEADING of PAGE, up to the next one.
@@ -48,6 +49,8 @@ pages_agree "$man/taven9-cli.1.in" OPTIONS "$cli"
 pages_agree "$man/taven9-cli.zh_CN.1.in" 选项 "$cli"
 pages_agree "$man/taven9-sim.1.in" OPTIONS "$sim"
 pages_agree "$man/taven9-sim.zh_CN.1.in" 选项 "$sim"
+pages_agree "$man/taven9-trend.1.in" OPTIONS "$trend"
+pages_agree "$man/taven9-trend.zh_CN.1.in" 选项 "$trend"
 
 table=$(cli_option_table)
 common=$(sed -n 's/^\* //p' <<<"$table" | sort -u)

@@ -1,3 +1,4 @@
+#include "anotheruser.h"
 #include "fakesysfs.h"
 #include "portlock.h"
 #include "programrun.h"
@@ -40,16 +41,9 @@ DoctorRun doctor(const QStringList &arguments, bool asNobody = false,
         process.setProcessEnvironment(environment);
     }
     QString program = qEnvironmentVariable("TAVEN9_CLI");
-    // The build may lie where only root may enter (a checkout in /root): the user nobody runs a
-    // copy of the program from a folder that everyone may enter.
-    QTemporaryDir copies;
+    const ReachableCopy copy(program);
     if (asNobody) {
-        const QString copy = copies.filePath(QStringLiteral("taven9-cli"));
-        if (QFile::copy(program, copy) &&
-            QFile::setPermissions(copies.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                     QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                                     QFileDevice::ExeOther))
-            program = copy;
+        program = copy.path();
         process.setChildProcessModifier([] {
             if (const passwd *nobody = ::getpwnam("nobody"))
                 if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)

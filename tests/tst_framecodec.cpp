@@ -144,7 +144,7 @@ private slots:
     }
 
     // The one verdict on what came back, for reads and writes, to a station and to station 0, on
-    // a plain line and through a gateway.
+    // a plain line and through a gateway, whose replies come as whole unit frames without a CRC.
     void classifyReplies_data()
     {
         QTest::addColumn<QByteArray>("request");
@@ -174,9 +174,13 @@ private slots:
         row("exception", read7, withCrc(hex("078302")), false, V::Exception);
         row("exception of another function", read7, withCrc(hex("078602")), false, V::NotThisRead);
         row("0B on a plain line", read7, withCrc(hex("07830B")), false, V::Exception);
-        row("0B through a gateway", read7, withCrc(hex("07830B")), true, V::Gateway);
-        row("0A through a gateway", read7, withCrc(hex("07830A")), true, V::Gateway);
-        row("02 through a gateway", read7, withCrc(hex("078302")), true, V::Exception);
+        row("0B through a gateway", read7, hex("07830B"), true, V::Gateway);
+        row("0A through a gateway", read7, hex("07830A"), true, V::Gateway);
+        row("02 through a gateway", read7, hex("078302"), true, V::Exception);
+        row("read answered through a gateway", read7, hex("0703020007"), true, V::Answered);
+        row("a cut read through a gateway", read7, hex("07030200"), true, V::NotThisRead);
+        row("another station through a gateway", read7, hex("0903020009"), true, V::OtherStation);
+        row("write echoed through a gateway", write7, hex("07060002000A"), true, V::Answered);
         row("write echoed", write7, write7, false, V::Answered);
         row("write echoed with another value", write7, withCrc(hex("07060002000B")), false,
             V::NotThisRead);
@@ -188,7 +192,8 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(bool, gateway);
         QFETCH(int, verdict);
-        QCOMPARE(int(classifyReply(RequestView(request), ReplyView(reply),
+        QCOMPARE(int(classifyReply(RequestView(request),
+                                   ReplyView(reply, gateway ? Framing::Unit : Framing::Rtu),
                                    gateway ? ReplyPeer::Gateway : ReplyPeer::Line)),
                  verdict);
     }
@@ -196,7 +201,7 @@ private slots:
     void replyFields()
     {
         const ReplyView temps(withCrc(hex("01030600FBFFFBF800")));
-        QVERIFY(temps.crcGood());
+        QVERIFY(temps.passesCheck());
         QCOMPARE(temps.station(), quint8(1));
         QCOMPARE(temps.byteCount(), 6);
         QCOMPARE(temps.registerValue(1), quint16(0xFFFB));
@@ -208,7 +213,7 @@ private slots:
         const ReplyView cut(hex("09"));
         QCOMPARE(cut.function(), quint8(0));
         QCOMPARE(cut.registerValue(3), quint16(0));
-        QVERIFY(!cut.crcGood());
+        QVERIFY(!cut.passesCheck());
         const RequestView request(withCrc(hex("07060002000A")));
         QCOMPARE(request.station, quint8(7));
         QCOMPARE(request.reg, quint16(2));

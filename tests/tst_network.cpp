@@ -195,6 +195,8 @@ private slots:
                 "FF FA 2C 65 00 00 A7 F8 FF F0 FF FA 2C 66 08 FF F0"    // 43000, 8 bits
                 "FF F1"                                                 // NOP
                 "FF FA 2C 67 01 FF F0 FF FA 2C 68 01 FF F0"             // no parity, 1 stop bit
+                "FF FA 2C 69 0B FF F0 FF FA 2C 69 01 FF F0"             // RTS on, no flow control
+                "FF FA 2C 70 01 FF F0"                                  // purged
                 "04");
         TelnetCodec codec;
         codec.greeting();
@@ -206,6 +208,7 @@ private slots:
         QVERIFY(codec.acknowledged().complete());
         QCOMPARE(*codec.acknowledged().rate, 43000u);
         QCOMPARE(*codec.acknowledged().dataSize, quint8(8));
+        QCOMPARE(*codec.acknowledged().control, TelnetCodec::NoFlowControl);
         // only ECHO is turned down; the rest had been asked for by the client
         QCOMPARE(codec.takeReplies(), hex("FF FE 01"));
     }
@@ -237,7 +240,7 @@ private slots:
         QCOMPARE(ModbusTcp::fromRtu(temperaturesRequest(), 0x1234),
                  hex("12 34 00 00 00 06 01 03 00 28 00 03"));
         const QByteArray reply = hex("12 34 00 00 00 09 01 03 06 00 FB FF FB F8 00");
-        QCOMPARE(ModbusTcp::toRtu(reply), TemperaturesReply);
+        QCOMPARE(ModbusTcp::unitFrame(reply), hex("01 03 06 00 FB FF FB F8 00"));
 
         ModbusTcp::Splitter splitter;
         ModbusTcp::HeaderFault fault;
@@ -269,9 +272,10 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("refused") << "socket"
                                  << "none" << NetworkMessages::refused();
+        // Silent: it may be busy with another client, which says nothing of what it speaks.
         QTest::newRow("rfc2217, never answers")
             << "rfc2217"
-            << "silent" << NetworkMessages::settingsNotConfirmed(NetworkLine::OpenTimeoutMs / 1000);
+            << "silent" << NetworkMessages::noAnswer(NetworkLine::OpenTimeoutMs / 1000);
         QTest::newRow("rfc2217, refuses the option")
             << "rfc2217"
             << "no-com-port" << NetworkMessages::noRfc2217();
@@ -353,6 +357,63 @@ private slots:
                  QStringLiteral("打开串口出错\r\n串口号：%1\r\n\r\n%2: %3")
                      .arg(quotedText(url, LinkMessages::LongestPortText), url, reason));
         QVERIFY(!link.AllowMonitor());
+        // beside the text, what kind of failure it is
+        using Kind = LinkFailure::Kind;
+        const QMap<QString, Kind> kinds{
+            {"none", Kind::ConnectionRefused},     {"silent", Kind::TimedOut},
+            {"no-com-port", Kind::NotRfc2217},     {"other-rate", Kind::SettingsRefused},
+            {"top-rate", Kind::SettingsRefused},   {"iac-flood", Kind::SettingsRefused},
+            {"toggle-flood", Kind::ProtocolError}, {"data-flood", Kind::SettingsRefused},
+            {"close", Kind::ClosedByServer},       {"unresolved", Kind::HostNotFound}};
+        QCOMPARE(link.openFailure().kind, kinds.value(server));
+        QCOMPARE(link.openFailure().text, url + QStringLiteral(": ") + reason);
+    }
+
+    // A server that accepts and closes at once (a device server whose line is still let go by
+    // the client before) is tried again within the open's budget; the line opens once it serves.
+    void closedAtOnceIsTriedAgain()
+    {
+        int connections = 0;
+        ScriptedServer server(acknowledgeSettings,
+                              [&connections](QTcpSocket &socket, const QByteArray &) {
+                                  if (++connections < 3)
+                                      socket.close();
+                              });
+        RecordingView view;
+        SerialLink link(view);
+        link.OpenPort(server.url("rfc2217"), 9600);
+        QVERIFY(link.PortOpen());
+        QCOMPARE(connections, 3);
+        QCOMPARE(view.messages, QStringList());
+        QVERIFY(link.port().roundTripMs().has_value());
+    }
+
+    // A new rate inside the open connection: SET-BAUDRATE alone, its answer checked as the
+    // open's; a rate the server does not take is told as a failed open and closes the line.
+    void rateChangedInsideTheConnection()
+    {
+        ScriptedServer server([](QTcpSocket &socket, const QByteArray &received) {
+            // 56000 is answered with 57600, as a server that rounds to its own rates would
+            if (received.contains(hex("FF FA 2C 01 00 00 DA C0 FF F0")))
+                socket.write(hex("FF FA 2C 65 00 00 E1 00 FF F0"));
+            else
+                acknowledgeSettings(socket, received);
+        });
+        RecordingView view;
+        SerialLink link(view);
+        const QString url = server.url("rfc2217");
+        link.OpenPort(url, 9600);
+        QVERIFY(link.PortOpen());
+        server.received.clear();
+        QVERIFY(link.setRate(19200));
+        QCOMPARE(server.received, hex("FF FA 2C 01 00 00 4B 00 FF F0"));
+        QCOMPARE(link.port().rate(), 19200);
+        QVERIFY(!link.setRate(56000));
+        QVERIFY(!link.PortOpen());
+        QCOMPARE(link.openFailure().kind, LinkFailure::Kind::SettingsRefused);
+        QCOMPARE(view.messages,
+                 QStringList{QStringLiteral("打开串口出错\r\n串口号：%1\r\n\r\n%1: %2")
+                                 .arg(url, NetworkMessages::rateNotTaken(56000, 57600))});
     }
 
     // The connection time goes by in the event loop: the window keeps working, a second open is
@@ -415,13 +476,14 @@ private slots:
         link.SendFrame(request, 8, 2000);
         QVERIFY(link.ReplyReceived());
         QCOMPARE(link.RevData(), TemperaturesReply);
-        QCOMPARE(server.received, temperaturesRequest());
+        // the server's received bytes purged just ahead of the request
+        QCOMPARE(server.received, TelnetCodec::purgeReceived() + temperaturesRequest());
         QCOMPARE(view.messages, QStringList());
 
         // a 0xFF in the data goes out doubled
         QByteArray withIac = hex("FF 06 00 01 00 FF 00 00");
         link.SendFrame(withIac, 8, 0);
-        QTRY_VERIFY(server.received.endsWith(TelnetCodec::escape(withIac)));
+        QTRY_VERIFY(server.received.contains(TelnetCodec::escape(withIac)));
     }
 
     // A server that closes in the middle of a reply: the line closes as an unplugged adapter's
@@ -477,7 +539,8 @@ private slots:
         link.SendFrame(request, 8, 2000);
         QVERIFY(link.ReplyReceived());
         QCOMPARE(gateway.received, hex("00 01 00 00 00 06 01 03 00 28 00 03"));
-        QCOMPARE(link.RevData(), TemperaturesReply);
+        // the unit's frame, no CRC: none crossed
+        QCOMPARE(link.RevData(), hex("01 03 06 00 FB FF FB F8 00"));
         QCOMPARE(view.monitor,
                  QStringLiteral("发送:\t00\t01\t00\t00\t00\t06\t01\t03\t00\t28\t00\t03\t\r\n"
                                 "接收: 00 01 00 00 00 09 01 03 06 00 FB FF FB F8 00 \r\n"));
@@ -529,9 +592,10 @@ private slots:
         SerialLink link(view);
         link.OpenPort(server.url("socket"), 9600);
         QVERIFY(link.PortOpen());
-        QString failure;
+        LinkFailure failure;
         QVERIFY(!link.port().setSettings(QStringLiteral("19200,n,8,1"), failure));
-        QVERIFY(failure.endsWith(NetworkMessages::rateFixedOnServer()));
+        QCOMPARE(failure.kind, LinkFailure::Kind::RateFixed);
+        QVERIFY(failure.text.endsWith(NetworkMessages::rateFixedOnServer()));
         QVERIFY(!SerialLink::rateFixedReason(server.url("socket")).isEmpty());
         QVERIFY(SerialLink::rateFixedReason(server.url("rfc2217")).isEmpty());
         QVERIFY(SerialLink::rateFixedReason(QStringLiteral("COM3")).isEmpty());

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -81,6 +82,53 @@ struct Ser2net : Background
 };
 
 const QString FixedTempsText = QStringLiteral("temps 25.1 -0.5 错误\n");
+
+// A helper script of the tests, run by Debian's Python, which has python3-serial: its port comes
+// on the first line of its output.
+struct Helper : Background
+{
+    quint16 port = 0;
+
+    bool start(const QString &script, const QStringList &arguments)
+    {
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      QStringList{QFINDTESTDATA(script)} + arguments);
+        if (!process.waitForStarted(10000))
+            return false;
+        QDeadlineTimer deadline(20000);
+        while (!process.canReadLine() && !deadline.hasExpired() &&
+               process.state() == QProcess::Running)
+            process.waitForReadyRead(100);
+        port = quint16(QString::fromLatin1(process.readLine()).trimmed().toUInt());
+        return port > 0;
+    }
+    QString url() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(port); }
+};
+
+// What crossed a proxy (tests/byte_proxy.py), each way of each connection as one run of bytes.
+struct ProxyLog
+{
+    int connections = 0;
+    QByteArray toServer;
+    QByteArray fromServer;
+};
+
+ProxyLog readProxyLog(const QString &path)
+{
+    ProxyLog log;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return log;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2)
+            continue;
+        log.connections = qMax(log.connections, fields[0].toInt());
+        const QByteArray bytes = QByteArray::fromHex(line.mid(fields[0].size() + 3));
+        (fields[1] == ">" ? log.toServer : log.fromServer) += bytes;
+    }
+    return log;
+}
 
 } // namespace
 
@@ -158,6 +206,84 @@ private slots:
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QStringLiteral("baud %1\naddress 1\ntemp 25\n").arg(rate));
         QVERIFY(transmitter.stat("wrong_rate_bytes") > 0); // it heard the rates tried before
+    }
+
+    // RFC 2217 through ser2net, as a proxy saw it: one connection for a read and for a whole
+    // search; no flow control asked for with the line settings and confirmed; before every
+    // request the server's received bytes purged, in the same piece as the request.
+    void rfc2217AsItCrossed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("simRate");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("rateChanges");
+        QTest::newRow("read temps") << "read temps"
+                                    << "9600" << 1 << 0;
+        // 300 to 19200: seven probes, six rates set inside the connection
+        QTest::newRow("search") << "search"
+                                << "19200" << 7 << 6;
+    }
+    void rfc2217AsItCrossed()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, simRate);
+        QFETCH(int, requests);
+        QFETCH(int, rateChanges);
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--line-timing --baud " + simRate)));
+        Ser2net server;
+        QVERIFY(server.start(transmitter.slavePath()));
+        const QString logPath = server.dir.filePath(QStringLiteral("proxy.log"));
+        Helper proxy;
+        QVERIFY(proxy.start(QStringLiteral("byte_proxy.py"),
+                            {QString::number(server.rfc2217Port), logPath}));
+        const ProgramRun run =
+            runCli(QStringList{QStringLiteral("--port"), proxy.url()} + args(command));
+        QCOMPARE(run.status, 0);
+        QVERIFY2(
+            run.out.startsWith(command == "search" ? "baud " + simRate + "\n" : FixedTempsText),
+            qPrintable(run.out));
+        // Every piece the program sent or took has been written down before it was passed on.
+        const ProxyLog log = readProxyLog(logPath);
+        QCOMPARE(log.connections, 1);
+        const QByteArray noFlowControl = hex("FF FA 2C 05 01 FF F0");
+        QCOMPARE(log.toServer.count(noFlowControl), 1);
+        QVERIFY(log.toServer.indexOf(hex("FF FA 2C 04 01 FF F0")) <
+                log.toServer.indexOf(noFlowControl));
+        QCOMPARE(log.fromServer.count(hex("FF FA 2C 69 01 FF F0")), 1);
+        const QByteArray purge = hex("FF FA 2C 0C 01 FF F0");
+        QCOMPARE(log.toServer.count(purge), requests);
+        // the probe, or the live temperatures asked of any station
+        const QByteArray request =
+            command == "search" ? hex("00 03 00 00 00 05 84 18") : hex("00 03 00 28 00 03 84 12");
+        QCOMPARE(log.toServer.count(purge + request), requests);
+        // SET-BAUDRATE: once with the line settings, then once a rate
+        QCOMPARE(log.toServer.count(hex("FF FA 2C 01")), 1 + rateChanges);
+    }
+
+    // pyserial's RFC 2217 server (Debian's example) serves one client at a time: the whole search
+    // is one connection, and it finds the transmitter in every run.
+    void searchAgainstPyserialServer()
+    {
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--line-timing --baud 19200")));
+        Helper server;
+        server.process.setProcessChannelMode(QProcess::SeparateChannels);
+        QVERIFY(server.start(QStringLiteral("rfc2217_server.py"), {transmitter.slavePath()}));
+        QString said;
+        for (int runNumber = 1; runNumber <= 5; ++runNumber) {
+            const ProgramRun run =
+                runCli({QStringLiteral("--port"), server.url(), QStringLiteral("search")});
+            QVERIFY2(run.status == 0,
+                     qPrintable(QStringLiteral("run %1: %2").arg(runNumber).arg(run.err)));
+            QCOMPARE(run.out, QStringLiteral("baud 19200\naddress 1\ntemp 25\n"));
+            // It takes the next client once it has let this one go, up to its serial read's
+            // time-out (3 s) later: the next run starts then, as on a server that is free.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (said += QString::fromLocal8Bit(server.process.readAllStandardError()))
+                        .count(QStringLiteral("Disconnected")) == runNumber,
+                10000);
+        }
     }
 
     // On a raw port the rate is the device server's: asking for one, or searching, is refused
@@ -239,6 +365,35 @@ private slots:
         }
     }
 
+    // The window through a Modbus TCP gateway: a read is decoded from the unit's frame, which
+    // has no CRC, a write is taken as confirmed by its echo, and the monitor shows the frames as
+    // they crossed the network.
+    void windowThroughAGateway()
+    {
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(FixedTemps + args("--listen-modbus-tcp 127.0.0.1:0")));
+        const QString gateway = transmitter.nextLine();
+        WindowDriver tool;
+        tool.type(tool.combo(QStringLiteral("ComboPort")),
+                  QStringLiteral("modbus-tcp://") + gateway);
+        tool.setText(QStringLiteral("addr"), QStringLiteral("1"));
+        tool.click(QStringLiteral("cmdOpenPort"));
+        QCOMPARE(tool.messages, QStringList());
+        tool.click(QStringLiteral("Command8"));
+        QTRY_COMPARE_WITH_TIMEOUT(tool.text(QStringLiteral("TC")), QStringLiteral("25.1"), 5000);
+        QCOMPARE(tool.text(QStringLiteral("TC2")), QStringLiteral("-0.5"));
+        QVERIFY2(tool.w.monitorText().endsWith(
+                     QStringLiteral("接收: 00 01 00 00 00 09 01 03 06 00 FB FF FB F8 00 \r\n")),
+                 qPrintable(tool.w.monitorText()));
+        tool.setText(QStringLiteral("zhsj"), QStringLiteral("20"));
+        tool.click(QStringLiteral("Command16"));
+        QTRY_VERIFY_WITH_TIMEOUT(tool.w.monitorText().contains(QStringLiteral("接收:")), 5000);
+        tool.setText(QStringLiteral("zhsj"), QString());
+        tool.click(QStringLiteral("Command12"));
+        QTRY_COMPARE_WITH_TIMEOUT(tool.text(QStringLiteral("zhsj")), QStringLiteral("20"), 5000);
+        QCOMPARE(tool.messages, QStringList());
+    }
+
     // `watch` through a connection that drops: what was printed stays, the program says what
     // happened and ends as on an unplugged adapter.
     void watchThroughADroppedConnection()
@@ -262,6 +417,28 @@ private slots:
                  qPrintable(err));
         for (const QString &line : QString::fromUtf8(cli.readAllStandardOutput()).split('\n'))
             QVERIFY(line.isEmpty() || line + '\n' == FixedTempsText);
+    }
+
+    // A scan over the network waits the connection's measured round trip and a few ms once a
+    // station has answered (the plan says so and how long the round trip was), room for the
+    // device server until then; it finds the stations that a wait of 50 ms finds.
+    void scanWaitsTheNetworkRoundTrip()
+    {
+        SimProcess transmitter;
+        QVERIFY(transmitter.start(args("--stations 1,2 --line-timing --listen 127.0.0.1:0")));
+        const QString raw = transmitter.nextLine();
+        const ProgramRun run = runCli(args("--port socket://" + raw + " scan --to 4"));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("address 1 baud 9600 answered\n"
+                                         "address 2 baud 9600 answered\n"
+                                         "address 3 baud 9600 silent\n"
+                                         "address 4 baud 9600 silent\n"));
+        static const QRegularExpression plan(
+            QStringLiteral("之前，每个地址等待线路时间加 50 毫秒，之后加 ([0-9]+) 毫秒余量，端口为"
+                           "网络线路，往返时间 ([0-9]+\\.[0-9]) 毫秒；"));
+        const QRegularExpressionMatch said = plan.match(run.err.section(QLatin1Char('\n'), 0, 0));
+        QVERIFY2(said.hasMatch(), qPrintable(run.err));
+        QCOMPARE(said.captured(1).toLongLong(), qint64(std::ceil(said.captured(2).toDouble())) + 2);
     }
 
     // Ctrl-C while the line connects ends the program at once, as it does between requests.

@@ -1,3 +1,4 @@
+#include "anotheruser.h"
 #include "clirun.h"
 #include "plantpeers.h"
 
@@ -401,8 +402,9 @@ private slots:
         const passwd *nobody = ::getpwnam("nobody");
         if (::geteuid() == 0 && !nobody)
             QSKIP("needs the user nobody to be refused the folder");
+        const ReachableCopy program(cliPath());
         const ProgramRun run =
-            runProgram(cliPath(),
+            runProgram(program.path(),
                        QStringList{QStringLiteral("--port"), sim.slavePath(),
                                    QStringLiteral("watch"), QStringLiteral("--metrics"), metrics},
                        QProcessEnvironment::systemEnvironment(), [nobody] {

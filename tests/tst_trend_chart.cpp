@@ -304,8 +304,6 @@ private slots:
             << QStringList{"log.csv", "-o", "out.svg", "--size", "10x10"} << 2 << "--size" << false;
         QTest::newRow("the output a directory")
             << QStringList{"log.csv", "-o", "folder.svg"} << 2 << "folder.svg" << false;
-        QTest::newRow("the live window")
-            << QStringList{"--port", "COM3"} << 2 << "taven9-cli watch --csv" << false;
     }
 
     void programDrawsPictures()

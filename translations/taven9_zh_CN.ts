@@ -114,6 +114,10 @@ Check that the hardware is connected properly<byte value="xd"/>
         <source>station %1 answered after its wait, %2 ms beyond the line time: the margin is now %3 ms, and addresses %1–%4 are asked again</source>
         <translation>站 %1 在等待结束后才应答，比线路时间晚 %2 毫秒：余量改为 %3 毫秒，重新询问地址 %1–%4</translation>
     </message>
+    <message>
+        <source>a line over the network, whose round trip is %1 ms</source>
+        <translation>网络线路，往返时间 %1 毫秒</translation>
+    </message>
 </context>
 <context>
     <name>Chart</name>
@@ -1034,6 +1038,33 @@ Port: %1<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>LiveSource</name>
+    <message numerus="yes">
+        <source>%1 at %2 baud: %n reading(s)</source>
+        <translation>
+            <numerusform>%1，%2 波特：%n 个读数</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n gap row(s)</source>
+        <translation>
+            <numerusform>，%n 个中断</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>; the watch has ended</source>
+        <translation>；读取已结束</translation>
+    </message>
+    <message>
+        <source>; ended: %1</source>
+        <translation>；已结束：%1</translation>
+    </message>
+    <message>
+        <source>; the port went away, waiting for it to come back</source>
+        <translation>；串口断开了，等它重新接上</translation>
+    </message>
+</context>
+<context>
     <name>NetworkMessages</name>
     <message>
         <source>a line over the network is written rfc2217://HOST:PORT, socket://HOST:PORT or modbus-tcp://HOST:PORT (an IPv6 address in brackets, a port from 1 to 65535)</source>
@@ -1114,6 +1145,18 @@ Port: %1<byte value="xd"/>
     <message>
         <source>the gateway sent a frame of protocol %1, not Modbus (protocol 0): disconnected</source>
         <translation>网关发来协议号 %1 的帧，不是 Modbus（协议号 0）：已断开</translation>
+    </message>
+    <message>
+        <source>the server took the connection but did not answer within %1 s (it may still be serving another client)</source>
+        <translation>服务器接受了连接，但在 %1 秒内没有应答（它可能还在为另一个客户端服务）</translation>
+    </message>
+    <message>
+        <source>the port server did not confirm the new baud rate within %1 s</source>
+        <translation>串口服务器在 %1 秒内没有确认新的波特率</translation>
+    </message>
+    <message>
+        <source>the port server did not turn the flow control off</source>
+        <translation>串口服务器没有关闭流控制</translation>
     </message>
 </context>
 <context>
@@ -1409,13 +1452,6 @@ Serial devices that no COM port maps to, each with the command that maps it:
     <message>
         <source>Unexpected value after &apos;%1&apos;.</source>
         <translation>“%1”不带值。</translation>
-    </message>
-</context>
-<context>
-    <name>QSerialPort</name>
-    <message>
-        <source>Permission error while locking the device</source>
-        <translation>锁定设备时权限出错</translation>
     </message>
 </context>
 <context>
@@ -1970,10 +2006,6 @@ Serial devices that no COM port maps to, each with the command that maps it:
         <translation>图片尺寸，单位为像素（默认 1200x600）。</translation>
     </message>
     <message>
-        <source>--%1: this version draws logs only; log the stations with taven9-cli watch --csv FILE and open the log</source>
-        <translation>--%1：此版本只绘制日志；请用 taven9-cli watch --csv FILE 记录各站，再打开该日志</translation>
-    </message>
-    <message>
         <source>--output takes a file name</source>
         <translation>--output 需要文件名</translation>
     </message>
@@ -2012,13 +2044,49 @@ Serial devices that no COM port maps to, each with the command that maps it:
 </translation>
     </message>
     <message>
+        <source>Read the stations on PORT itself, as taven9-cli watch does, and follow them: COMn, a device&apos;s path, or a line over the network (rfc2217://, socket://, modbus-tcp://HOST:PORT).</source>
+        <translation>像 taven9-cli watch 一样自己读取 PORT 上的各站并跟踪它们：COMn、设备路径，或网络线路（rfc2217://、socket://、modbus-tcp://主机:端口）。</translation>
+    </message>
+    <message>
+        <source>With --port: the stations to read, such as 1,2,7 (as taven9-cli watch takes them).</source>
+        <translation>与 --port 一起使用：要读取的站，如 1,2,7（与 taven9-cli watch 的写法相同）。</translation>
+    </message>
+    <message>
+        <source>With --port: the baud rate (default 9600).</source>
+        <translation>与 --port 一起使用：波特率（默认 9600）。</translation>
+    </message>
+    <message>
+        <source>With --port: seconds between the starts of two rounds (default 1).</source>
+        <translation>与 --port 一起使用：两轮读取开始之间的秒数（默认 1）。</translation>
+    </message>
+    <message>
+        <source>With --port: log every reading and gap to FILE as taven9-cli watch --csv does.</source>
+        <translation>与 --port 一起使用：像 taven9-cli watch --csv 一样把每个读数和中断记入 FILE。</translation>
+    </message>
+    <message>
+        <source>--port reads the stations itself: give it no logs</source>
+        <translation>--port 自己读取各站：不要同时给出日志</translation>
+    </message>
+    <message>
+        <source>--output draws logs, not --port</source>
+        <translation>--output 绘制日志，不能与 --port 一起使用</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --port</source>
+        <translation>--%1 要与 --port 一起使用</translation>
+    </message>
+    <message>
         <source>Usage: taven9-trend [options] [LOG.csv...]
+       taven9-trend --port PORT [--address LIST] [--baud RATE] [--every SECONDS] [--csv FILE]
 Draws the temperatures of logs written by taven9-cli watch --csv and follows each log as it grows.
 With --output, draws them into a picture without a window.
+With --port, reads the stations itself and follows them.
 </source>
         <translation>用法：taven9-trend [选项] [LOG.csv...]
+      taven9-trend --port 端口 [--address 列表] [--baud 波特率] [--every 秒数] [--csv 文件]
 绘制 taven9-cli watch --csv 所写日志中的温度，并在每个日志增长时跟踪它。
 使用 --output 时不打开窗口，直接绘制到图片。
+使用 --port 时自己读取各站并跟踪它们。
 </translation>
     </message>
 </context>

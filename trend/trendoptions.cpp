@@ -1,5 +1,6 @@
 #include "trendoptions.h"
 
+#include "commandline.h"
 #include "language.h"
 #include "trendmessages.h"
 #include "windowprogram.h"
@@ -11,9 +12,6 @@
 #include <cstdio>
 
 namespace {
-
-// The options of the live window, which reads the bus itself: not in this version.
-const char *const LiveOptions[] = {"port", "address", "baud", "every", "csv"};
 
 constexpr int SmallestWidth = 320;
 constexpr int SmallestHeight = 200;
@@ -145,12 +143,38 @@ std::optional<int> parseTrendOptions(int argc, char *argv[], TrendOptions &o)
         QCoreApplication::translate("TrendOptions",
                                     "The picture's size in pixels (default 1200x600)."),
         QStringLiteral("WxH"));
-    parser.addOptions({help, version, output, station, from, to, size});
-    for (const char *name : LiveOptions) {
-        QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
+    // The live window's options are the watch's: taven9-cli reads and checks them.
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QCoreApplication::translate(
+            "TrendOptions",
+            "Read the stations on PORT itself, as taven9-cli watch does, and follow "
+            "them: COMn, a device's path, or a line over the network "
+            "(rfc2217://, socket://, modbus-tcp://HOST:PORT)."),
+        QStringLiteral("PORT"));
+    const QCommandLineOption address(
+        QStringLiteral("address"),
+        QCoreApplication::translate(
+            "TrendOptions", "With --port: the stations to read, such as 1,2,7 (as taven9-cli "
+                            "watch takes them)."),
+        QStringLiteral("LIST"));
+    const QCommandLineOption baud(
+        QStringLiteral("baud"),
+        QCoreApplication::translate("TrendOptions", "With --port: the baud rate (default 9600)."),
+        QStringLiteral("RATE"));
+    const QCommandLineOption every(
+        QStringLiteral("every"),
+        QCoreApplication::translate(
+            "TrendOptions", "With --port: seconds between the starts of two rounds (default 1)."),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption csv(
+        QStringLiteral("csv"),
+        QCoreApplication::translate(
+            "TrendOptions",
+            "With --port: log every reading and gap to FILE as taven9-cli watch --csv does."),
+        QStringLiteral("FILE"));
+    parser.addOptions(
+        {help, version, output, station, from, to, size, port, address, baud, every, csv});
     addQtOwnOptions(parser);
 
     QStringList arguments;
@@ -163,14 +187,6 @@ std::optional<int> parseTrendOptions(int argc, char *argv[], TrendOptions &o)
     };
     if (!parser.parse(arguments))
         mistake = parser.errorText();
-    for (const char *name : LiveOptions) {
-        check(parser.isSet(QString::fromLatin1(name)),
-              QCoreApplication::translate(
-                  "TrendOptions",
-                  "--%1: this version draws logs only; log the stations with taven9-cli watch "
-                  "--csv FILE and open the log")
-                  .arg(QString::fromLatin1(name)));
-    }
     o.logs = parser.positionalArguments();
     o.output = parser.value(output);
     check(parser.isSet(output) && o.output.isEmpty(),
@@ -221,6 +237,32 @@ std::optional<int> parseTrendOptions(int argc, char *argv[], TrendOptions &o)
             o.size = *picture;
     }
 
+    if (parser.isSet(port)) {
+        check(!o.logs.isEmpty(),
+              QCoreApplication::translate("TrendOptions",
+                                          "--port reads the stations itself: give it no logs"));
+        check(parser.isSet(output),
+              QCoreApplication::translate("TrendOptions", "--output draws logs, not --port"));
+        // The watch's own reading of these options: the same values taken, the same mistakes
+        // named.
+        QStringList watch{QStringLiteral("watch")};
+        for (const QCommandLineOption *option : {&port, &address, &baud, &every, &csv}) {
+            if (parser.isSet(*option))
+                watch << QStringLiteral("--%1=%2").arg(option->names().first(),
+                                                       parser.value(*option));
+        }
+        const ParsedCommandLine parsed = parseCommandLine(watch);
+        check(parsed.outcome != ParsedCommandLine::Outcome::Run, parsed.mistake);
+        if (parsed.outcome == ParsedCommandLine::Outcome::Run)
+            o.live = parsed.options;
+    } else {
+        for (const QCommandLineOption *option : {&address, &baud, &every, &csv}) {
+            check(parser.isSet(*option),
+                  QCoreApplication::translate("TrendOptions", "--%1 goes with --port")
+                      .arg(option->names().first()));
+        }
+    }
+
     // --help wins over everything else on the line, mistakes included.
     if (!mistake.isEmpty() && !parser.isSet(help)) {
         printText(stderr,
@@ -233,9 +275,12 @@ std::optional<int> parseTrendOptions(int argc, char *argv[], TrendOptions &o)
         return printResult(QCoreApplication::translate(
                                "TrendOptions",
                                "Usage: taven9-trend [options] [LOG.csv...]\n"
+                               "       taven9-trend --port PORT [--address LIST] [--baud RATE] "
+                               "[--every SECONDS] [--csv FILE]\n"
                                "Draws the temperatures of logs written by taven9-cli watch --csv "
                                "and follows each log as it grows.\n"
-                               "With --output, draws them into a picture without a window.\n") +
+                               "With --output, draws them into a picture without a window.\n"
+                               "With --port, reads the stations itself and follows them.\n") +
                            options);
     }
     if (parser.isSet(version))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clioptions.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSize>
@@ -25,6 +27,9 @@ struct TrendOptions
     std::optional<TimeArgument> from;
     std::optional<TimeArgument> to;
     QSize size{1200, 600};
+    // --port: the window reads the stations itself, as taven9-cli watch does with these options
+    // (the port, the stations, the rate, the period and the log).
+    std::optional<CliOptions> live;
 };
 
 // Reads the command line into `options`. Returns the exit status when the program ends here

@@ -1,53 +1,48 @@
 #pragma once
 
+#include "line.h"
+
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 #include <QWinEventNotifier>
 #include <windows.h>
 
 // A Windows serial port (\\.\COMn) with overlapped I/O, held exclusively, always 8 data bits, no
 // parity, one stop bit and no flow control. Received bytes are collected as they come and
-// announced with readyRead through the event loop.
-class WinSerialPort : public QObject
+// announced through the event loop. A COM port may be a pair of virtual ports, or
+// one that Wine lays over a pseudo-terminal: its timing is not the wire's for sure.
+class WinSerialLine : public Line
 {
     Q_OBJECT
 
 public:
-    explicit WinSerialPort(QObject *parent = nullptr);
-    ~WinSerialPort() override;
+    // `name`: "COM5", or a name already in the \\.\ form.
+    explicit WinSerialLine(const QString &name, QObject *parent = nullptr);
+    ~WinSerialLine() override;
 
-    // "COM5", or a name already in the \\.\ form.
-    void setPortName(const QString &name) { m_name = name; }
-    bool open();
-    void close();
-    bool isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    bool open(qint32 rate, LinkFailure &failure) override;
+    void close() override;
+    bool isOpen() const override { return m_handle != INVALID_HANDLE_VALUE; }
     // The whole line setting, written afresh each time: drivers (and Wine on a pseudo-terminal)
     // may refuse to read back what they hold.
-    bool setRate(qint32 rate);
-    qint64 bytesAvailable() const { return m_received.size(); }
-    qint64 read(char *data, qint64 size);
+    bool setRate(qint32 rate, LinkFailure &failure) override;
     // Starts sending; false when the system refused it or the bytes before did not go out in
     // time (the device has gone).
-    bool write(const char *data, qint64 size);
+    bool write(const QByteArray &frame) override;
+    QByteArray readAll() override;
     // Drops what has been received, in the driver too.
-    void discardInput();
-
-    // The system's error number of the last failure, and its text.
-    DWORD systemError() const { return m_error; }
-    QString errorString() const;
-    void clearError() { m_error = ERROR_SUCCESS; }
+    void discardInput() override;
+    Timing timing() const override { return Timing::Virtual; }
 
     static QString systemText(DWORD error);
     // "COM12" as the system's device name, \\.\COM12.
     static QString systemPath(const QString &name);
 
-signals:
-    void readyRead();
-    // Receiving failed while open (unplugged); the port stays open until closed.
-    void failed();
-
 private:
+    bool applyRate(qint32 rate);
+    // The failure of the last refused call, as the system's error number names it.
+    LinkFailure refusal(qint32 rate) const;
+    void loseDevice();
     bool fail();
     void onEvent();
     void arm();

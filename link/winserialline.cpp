@@ -1,4 +1,6 @@
-#include "winserialport.h"
+#include "winserialline.h"
+
+#include "linkmessages.h"
 
 #include <QMetaObject>
 
@@ -10,18 +12,18 @@ constexpr DWORD WriteMsPerByte = 10;
 
 } // namespace
 
-WinSerialPort::WinSerialPort(QObject *parent) : QObject(parent)
+WinSerialLine::WinSerialLine(const QString &name, QObject *parent) : Line(parent), m_name(name)
 {
     // Manual reset, as overlapped I/O wants; the wait's event is reset before each wait starts.
     m_waitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_notifier.setHandle(m_waitEvent);
-    connect(&m_notifier, &QWinEventNotifier::activated, this, &WinSerialPort::onEvent);
+    connect(&m_notifier, &QWinEventNotifier::activated, this, &WinSerialLine::onEvent);
     m_notifier.setEnabled(true);
 }
 
-WinSerialPort::~WinSerialPort()
+WinSerialLine::~WinSerialLine()
 {
     close();
     m_notifier.setEnabled(false);
@@ -30,7 +32,7 @@ WinSerialPort::~WinSerialPort()
     CloseHandle(m_readEvent);
 }
 
-QString WinSerialPort::systemText(DWORD error)
+QString WinSerialLine::systemText(DWORD error)
 {
     wchar_t *text = nullptr;
     const DWORD n = FormatMessageW(
@@ -43,35 +45,36 @@ QString WinSerialPort::systemText(DWORD error)
     return result;
 }
 
-QString WinSerialPort::systemPath(const QString &name)
+QString WinSerialLine::systemPath(const QString &name)
 {
     // COM10 and above are reachable only in the device namespace; the lower ones are there too.
     const QString prefix = QStringLiteral("\\\\.\\");
     return name.startsWith(prefix) ? name : prefix + name;
 }
 
-QString WinSerialPort::errorString() const
-{
-    return systemText(m_error);
-}
-
-bool WinSerialPort::fail()
+bool WinSerialLine::fail()
 {
     m_error = GetLastError();
     return false;
 }
 
-bool WinSerialPort::open()
+bool WinSerialLine::open(qint32 rate, LinkFailure &failure)
 {
-    if (isOpen())
-        return true;
+    if (isOpen()) {
+        failure = {LinkFailure::Kind::Busy, LinkMessages::portAlreadyOpen()};
+        return false;
+    }
+    m_error = ERROR_SUCCESS;
     const QString path = systemPath(m_name);
     // No sharing: a port is one program's line.
     m_handle =
         CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
                     0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (m_handle == INVALID_HANDLE_VALUE)
-        return fail();
+    if (m_handle == INVALID_HANDLE_VALUE) {
+        fail();
+        failure = refusal(rate);
+        return false;
+    }
     // Reads return at once with what the driver holds; the wait below says when to read.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
@@ -79,9 +82,13 @@ bool WinSerialPort::open()
     timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs;
     if (!SetCommTimeouts(m_handle, &timeouts) || !SetCommMask(m_handle, EV_RXCHAR)) {
         fail();
-        const DWORD error = m_error;
+        failure = refusal(rate);
         close();
-        m_error = error;
+        return false;
+    }
+    if (!applyRate(rate)) {
+        failure = refusal(rate);
+        close();
         return false;
     }
     PurgeComm(m_handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
@@ -90,7 +97,37 @@ bool WinSerialPort::open()
     return true;
 }
 
-void WinSerialPort::close()
+LinkFailure WinSerialLine::refusal(qint32 rate) const
+{
+    using Kind = LinkFailure::Kind;
+    switch (m_error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return {Kind::NoSuchDevice, LinkMessages::noSuchDevice()};
+    // A port that another program holds is refused as access denied.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return {Kind::InUse, LinkMessages::portInUse()};
+    // The driver's answer to a rate or setting it cannot make.
+    case ERROR_INVALID_PARAMETER:
+        return {Kind::SettingsRefused,
+                LinkMessages::unsupportedSettings(QStringLiteral("%1,n,8,1").arg(rate))};
+    default:
+        return {Kind::Other, systemText(m_error)};
+    }
+}
+
+void WinSerialLine::loseDevice()
+{
+    if (!isOpen())
+        return;
+    // The system's text says little here; the reason says what happened.
+    close();
+    m_error = ERROR_SUCCESS;
+    emit lost({LinkFailure::Kind::Lost, LinkMessages::deviceGone()});
+}
+
+void WinSerialLine::close()
 {
     if (!isOpen())
         return;
@@ -111,10 +148,18 @@ void WinSerialPort::close()
     ResetEvent(m_waitEvent);
 }
 
-bool WinSerialPort::setRate(qint32 rate)
+bool WinSerialLine::setRate(qint32 rate, LinkFailure &failure)
 {
     if (!isOpen())
         return true;
+    if (applyRate(rate))
+        return true;
+    failure = {LinkFailure::Kind::SettingsRefused, refusal(rate).text};
+    return false;
+}
+
+bool WinSerialLine::applyRate(qint32 rate)
+{
     // Built whole, none of it taken over from what was there. Left zero: no parity check, no
     // hardware or XON/XOFF flow control, no replaced or dropped bytes, no abort on an error.
     DCB dcb{};
@@ -139,7 +184,7 @@ bool WinSerialPort::setRate(qint32 rate)
     return true;
 }
 
-void WinSerialPort::arm()
+void WinSerialLine::arm()
 {
     // A wait that completes at once means bytes came: take them and wait again, a few times at
     // most here, then again from the event loop.
@@ -154,7 +199,7 @@ void WinSerialPort::arm()
         }
         if (GetLastError() != ERROR_IO_PENDING) {
             fail();
-            emit failed();
+            loseDevice();
             return;
         }
         m_waiting = true;
@@ -162,13 +207,13 @@ void WinSerialPort::arm()
     if (!isOpen())
         return; // failed on the way, and closed by its owner
     if (!m_waiting)
-        QMetaObject::invokeMethod(this, &WinSerialPort::arm, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &WinSerialLine::arm, Qt::QueuedConnection);
     // Bytes that came after the last read and before the wait began raise no event.
     takeWaiting();
     announce();
 }
 
-bool WinSerialPort::takeWaiting()
+bool WinSerialLine::takeWaiting()
 {
     if (!isOpen())
         return false;
@@ -176,7 +221,7 @@ bool WinSerialPort::takeWaiting()
     COMSTAT status{};
     if (!ClearCommError(m_handle, &errors, &status)) {
         fail();
-        emit failed();
+        loseDevice();
         return false;
     }
     if (status.cbInQue == 0)
@@ -192,7 +237,7 @@ bool WinSerialPort::takeWaiting()
             !GetOverlappedResult(m_handle, &overlapped, &got, TRUE)) {
             m_received.resize(before);
             fail();
-            emit failed();
+            loseDevice();
             return false;
         }
     }
@@ -200,7 +245,7 @@ bool WinSerialPort::takeWaiting()
     return got > 0;
 }
 
-void WinSerialPort::onEvent()
+void WinSerialLine::onEvent()
 {
     if (!isOpen()) {
         ResetEvent(m_waitEvent);
@@ -221,7 +266,7 @@ void WinSerialPort::onEvent()
             m_error = error;
             m_waiting = false;
             ResetEvent(m_waitEvent);
-            emit failed();
+            loseDevice();
             return;
         }
     }
@@ -230,7 +275,7 @@ void WinSerialPort::onEvent()
     arm();
 }
 
-void WinSerialPort::announce()
+void WinSerialLine::announce()
 {
     // Through the event loop: a receiver that waits for more inside its slot would otherwise
     // wait inside this notifier's own notification, which does not come again until it returns.
@@ -242,22 +287,19 @@ void WinSerialPort::announce()
         [this] {
             m_announcePosted = false;
             if (isOpen() && !m_received.isEmpty())
-                emit readyRead();
+                announceReceived();
         },
         Qt::QueuedConnection);
 }
 
-qint64 WinSerialPort::read(char *data, qint64 size)
+QByteArray WinSerialLine::readAll()
 {
-    const qint64 n = qMin<qint64>(size, m_received.size());
-    if (n > 0) {
-        memcpy(data, m_received.constData(), size_t(n));
-        m_received.remove(0, qsizetype(n));
-    }
-    return n;
+    QByteArray bytes;
+    bytes.swap(m_received);
+    return bytes;
 }
 
-bool WinSerialPort::finishWrite(DWORD timeoutMs)
+bool WinSerialLine::finishWrite(DWORD timeoutMs)
 {
     if (!m_writePending)
         return true;
@@ -272,15 +314,17 @@ bool WinSerialPort::finishWrite(DWORD timeoutMs)
     return true;
 }
 
-bool WinSerialPort::write(const char *data, qint64 size)
+bool WinSerialLine::write(const QByteArray &frame)
 {
     if (!isOpen())
         return false;
     // The bytes before these are normally long gone: a request waits for its reply.
     const DWORD limit = WriteTimeoutMs + WriteMsPerByte * DWORD(m_writing.size()) + 500;
-    if (!finishWrite(limit))
+    if (!finishWrite(limit)) {
+        loseDevice();
         return false;
-    m_writing = QByteArray(data, qsizetype(size));
+    }
+    m_writing = frame;
     ResetEvent(m_writeEvent);
     m_writeOverlapped = OVERLAPPED{};
     m_writeOverlapped.hEvent = m_writeEvent;
@@ -292,10 +336,12 @@ bool WinSerialPort::write(const char *data, qint64 size)
         m_writePending = true;
         return true;
     }
-    return fail();
+    fail();
+    loseDevice();
+    return false;
 }
 
-void WinSerialPort::discardInput()
+void WinSerialLine::discardInput()
 {
     m_received.clear();
     if (isOpen())
