@@ -50,7 +50,9 @@ bool hasEntry(int number)
 // the backslash too.
 QString inQuotes(const QString &text)
 {
-    return QLatin1Char('"') + escapedText(text, Backslashes::Escaped).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+    return QLatin1Char('"') +
+           escapedText(text, Backslashes::Escaped)
+               .replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
            QLatin1Char('"');
 }
 

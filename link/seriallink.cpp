@@ -90,9 +90,9 @@ void SerialLink::OpenPort(const QString &portText, qint32 rate)
         // A text that gives no port number is named as it was typed, not as the "COM0" it reads
         // as.
         if (!chosen && number.value < 1)
-            failure = {LinkFailure::Kind::BadPortText,
-                       LinkMessages::onDevice(portText,
-                                              LinkMessages::notAPortText(portNameOf(portText)))};
+            failure = {
+                LinkFailure::Kind::BadPortText,
+                LinkMessages::onDevice(portText, LinkMessages::notAPortText(portNameOf(portText)))};
     }
     finishOpen(portText, rate, chosen, failure);
 }

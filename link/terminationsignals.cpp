@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QtGlobal>
-
 #include <csignal>
 
 #ifdef Q_OS_UNIX
