@@ -185,6 +185,11 @@ check "trend: the watch's log as SVG" \
     "$(trend 'C:\bus.csv' --output 'C:\bus.svg'; echo "exit $?"; head -c 400 "$drive_c/bus.svg"
         echo; rsvg-convert "$drive_c/bus.svg" | file -)" \
     '^exit 0$' '<svg' 'PNG image data, 1200 x 600'
+# Excel's convention on Windows: a new log starts with the UTF-8 byte-order mark, which the trend
+# program above took.
+check "cli: the watch's new log starts with a byte-order mark" \
+    "$(head -c 3 "$drive_c/bus.csv" | od -An -tx1; head -n 1 "$drive_c/bus.csv" | tail -c +4)" \
+    '^ ef bb bf$' '^utc,monotonic_s,station,'
 check "trend: the watch's log as PNG" \
     "$(trend 'C:\bus.csv' --output 'C:\bus.png' --size 800x400; echo "exit $?"
         file "$drive_c/bus.png")" '^exit 0$' 'PNG image data, 800 x 400'
