@@ -139,7 +139,8 @@ ReplyMargin BusLine::replyMargin(qint32 rate) const
     return margin;
 }
 
-BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)
+BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs,
+                        bool pastOtherStations)
 {
     BusOutcome outcome;
     // What came after the last window, before the flush of this request drops it.
@@ -184,6 +185,27 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)
     } else {
         outcome.bytes = got;
         outcome.verdict = classifyReply(request, m_link.replyView(got), peer, outcome.echoed);
+    }
+    // Another station's frame (most often a late reply to a request before) and then, within the
+    // window, the asked station's.
+    qsizetype from = (outcome.echoed ? sent.size() : 0) + got.size();
+    while (pastOtherStations && outcome.verdict == ReplyVerdict::OtherStation && !got.isEmpty()) {
+        const qint64 left = window - clock.elapsed();
+        if (left <= 0 || !m_link.PortOpen() || m_termination.received() != 0)
+            break;
+        processEventsUntil(TickDeadline(left), [&] {
+            return !m_link.PortOpen() || m_termination.received() != 0 ||
+                   m_link.replyView(m_link.RevData().mid(from)).passesCheck();
+        });
+        const QByteArray next = m_link.RevData().mid(from);
+        if (next.isEmpty())
+            break; // nothing followed: the other station's frame is what came
+        outcome.earlier += got;
+        got = next;
+        from += next.size();
+        outcome.bytes = got;
+        outcome.verdict = classifyReply(request, m_link.replyView(got), peer, outcome.echoed);
+        outcome.elapsedMs = clock.elapsed();
     }
     const ReplyView reply = m_link.replyView(outcome.bytes);
     outcome.shown = m_link.port().receivedOnWire(outcome.bytes);

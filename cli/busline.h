@@ -123,7 +123,10 @@ public:
     ReplyMargin replyMargin(qint32 rate) const;
 
     // Sends the request of `row` to `station` and waits up to `windowMs` for what comes back.
-    BusOutcome ask(const CommandRow &row, quint8 station, qint64 windowMs);
+    // With `pastOtherStations`, another station's frame does not end the wait: the asked
+    // station's reply may still follow it within the window.
+    BusOutcome ask(const CommandRow &row, quint8 station, qint64 windowMs,
+                   bool pastOtherStations = false);
     // After a window: waits up to `ms` for what a late reply to an earlier request brings,
     // until the bytes that came since the last call make a whole frame. Returns those bytes.
     QByteArray listen(qint64 ms);

@@ -184,7 +184,7 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
             // One request on the line at a time, and a silence between them that ends each frame.
             if (!pause(lastRequestEnd + BusTiming::frameGapMs(o.rate) - clock.elapsed()))
                 return ended();
-            const BusOutcome outcome = bus.ask(row, station.address, window);
+            const BusOutcome outcome = bus.ask(row, station.address, window, true);
             lastRequestEnd = clock.elapsed();
             if (!bus.isOpen()) {
                 // The watch goes on through a replug: a gap for every station, then the port

@@ -756,6 +756,23 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
                  qPrintable(run.err));
     }
 
+    // Station 1 answers after its wait, while station 2 is being asked: its late frame does not
+    // cost station 2 its reading, whose reply follows within the wait.
+    void watchHearsPastAnotherStationsFrame()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(
+            args("--stations 1,2 --line-timing --delay 1:55 --temps 2:20.0,20.5,21.5,22.5")));
+        const ProgramRun run =
+            cliOn(sim.slavePath(), args("--address 1,2 --every 0.3 --count 3 watch"));
+        COMPARE_STATUS(run, 0);
+        const QStringList second =
+            run.out.split(QLatin1Char('\n')).filter(QStringLiteral("address 2 "));
+        QCOMPARE(second.size(), 3);
+        for (const QString &line : second)
+            QCOMPARE(line, QStringLiteral("address 2 temps 20.5 21.5 22.5"));
+    }
+
     void watchRefusals_data()
     {
         QTest::addColumn<QStringList>("arguments");
