@@ -143,7 +143,7 @@ std::optional<quint16> readEntry(const StoredSetting &stored, const QJsonValue &
                         .arg(*raw)
                         .arg(asText(valueField)) +
                     QCoreApplication::translate(
-                        "SettingsFile", ": the value is restored; change raw to %1 or remove it")
+                        "SettingsFile", ": a restore writes value; change raw to %1 or remove it")
                         .arg(*fromValue));
             return std::nullopt;
         }

@@ -483,7 +483,8 @@ private slots:
                    "\"raw\": 10,\n            \"register\": 2,\n            \"unit\": \"s\",\n"
                    "            \"value\": 10|\"raw\": 10,\n            \"register\": 2,\n"
                    "            \"unit\": \"s\",\n            \"value\": 30")
-            << "settings.interval 的 raw（10）与 value（30）不符：恢复的是 value，请把 raw 改为 30 "
+            << "settings.interval 的 raw（10）与 value（30）不符：恢复时写入的是 value，请把 raw "
+               "改为 30 "
                "或删去 raw\n";
         QTest::newRow("a setting missing")
             << QByteArray(

@@ -1623,8 +1623,8 @@ Serial devices that no COM port maps to, each with the command that maps it:
         <translation>应为 %1</translation>
     </message>
     <message>
-        <source>: the value is restored; change raw to %1 or remove it</source>
-        <translation>：恢复的是 value，请把 raw 改为 %1 或删去 raw</translation>
+        <source>: a restore writes value; change raw to %1 or remove it</source>
+        <translation>：恢复时写入的是 value，请把 raw 改为 %1 或删去 raw</translation>
     </message>
     <message>
         <source>is given twice</source>
