@@ -68,10 +68,10 @@ struct ReplyMargin
     qint64 leastMs = BusTiming::MinimumMarginMs;
     // Until a station's delay has been timed (a line over the network leaves room for it).
     qint64 untilTimedMs = BusTiming::MinimumMarginMs;
-    QString driver;     // the port's driver, where the system names one
-    int latencyMs = 0;  // an FTDI adapter's latency timer
+    QString driver;                    // the port's driver, where the system names one
+    int latencyMs = 0;                 // an FTDI adapter's latency timer
     std::optional<double> roundTripMs; // a line over the network's, where it was measured
-    qint64 quickMs = 0; // what the margin adds to the adapter's own time
+    qint64 quickMs = 0;                // what the margin adds to the adapter's own time
 };
 
 // The margin of a port whose driver is `port`, at `rate`: a few ms where bytes pass at once (a

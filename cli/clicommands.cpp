@@ -479,9 +479,15 @@ const QList<Command> &commands()
          noOperands, checkScan, runScanCommand},
         {CommandId::Ports, "ports", "",
          [] {
+#ifdef Q_OS_WIN
+             return QCoreApplication::translate(
+                 "CliCommands",
+                 "shows the serial ports (as taven9 --ports does; with --json one JSON object)");
+#else
              return QCoreApplication::translate(
                  "CliCommands",
                  "shows the port map (as taven9 --ports does; with --json one JSON object)");
+#endif
          },
          nullptr, nullptr, noOperands, nullptr, runPorts},
         {CommandId::Backup, "backup", "[FILE]",

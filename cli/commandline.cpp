@@ -7,6 +7,7 @@
 #include "linetiming.h"
 #include "networkaddress.h"
 #include "plantmessages.h"
+#include "portmap.h"
 #include "settings.h"
 #include "station.h"
 
@@ -28,19 +29,62 @@ constexpr qint64 HighestPort = 32767;
 // The longest path the system opens.
 constexpr qsizetype LongestPath = 4095;
 
-// COMn with a port number that maps to a device, or a device's path: anything else would only be
-// refused when the port is opened.
+// COMn with a port number that maps to a device, or a device's path (on Windows COMn also by its
+// device name, \\.\COMn, and no path): anything else would only be refused when the port is
+// opened.
 bool isPortText(const QString &text)
 {
+#ifndef Q_OS_WIN
     if (text.startsWith(QLatin1Char('/')))
         return text.size() <= LongestPath && !text.contains(QChar(0));
+#endif
     if (looksLikeNetworkAddress(text))
         return parseNetworkAddress(text).ok();
     static const QRegularExpression com(
         QRegularExpression::anchoredPattern(QStringLiteral("COM([0-9]+)")),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = com.match(text);
+    const QRegularExpressionMatch match = com.match(portNameOf(text));
     return match.hasMatch() && readWholeNumber(match.captured(1), 1, HighestPort).has_value();
+}
+
+// What --port takes, and its help.
+QString portWhat()
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::translate("CliOptions",
+                                       "COMn (n from 1 to %1, such as COM3; also by its device "
+                                       "name, \\\\.\\COM3), or rfc2217://HOST:PORT, "
+                                       "socket://HOST:PORT, modbus-tcp://HOST:PORT")
+        .arg(HighestPort);
+#else
+    return QCoreApplication::translate(
+               "CliOptions",
+               "COMn (n from 1 to %1, such as COM3), a device's path starting with /, "
+               "or "
+               "rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT")
+        .arg(HighestPort);
+#endif
+}
+
+QString portHelp()
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::translate(
+               "CliOptions",
+               "the port: COMn (n from 1 to %1), the system's serial port of that number, also "
+               "written as its device name \\\\.\\COMn; or a line over the network, "
+               "rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT (default COM1)")
+        .arg(HighestPort);
+#else
+    return QCoreApplication::translate(
+               "CliOptions",
+               "the port: COMn (n from 1 to %1), looked up in the port map as the "
+               "window "
+               "does; or a device's path starting with /; or a line over the network, "
+               "rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT "
+               "(default COM1)")
+        .arg(HighestPort);
+#endif
 }
 
 QStringList portRates()
@@ -362,28 +406,12 @@ const QList<Option> &options()
          nullptr,
          {{{},
            "PORT",
-           [] {
-               return QCoreApplication::translate(
-                          "CliOptions",
-                          "COMn (n from 1 to %1, such as COM3), a device's path starting with /, "
-                          "or "
-                          "rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT")
-                   .arg(HighestPort);
-           },
-           [] {
-               return QCoreApplication::translate(
-                          "CliOptions",
-                          "the port: COMn (n from 1 to %1), looked up in the port map as the "
-                          "window "
-                          "does; or a device's path starting with /; or a line over the network, "
-                          "rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT "
-                          "(default COM1)")
-                   .arg(HighestPort);
-           },
+           portWhat,
+           portHelp,
            [](CliOptions &o, const QString &value, QString &) {
                if (!isPortText(value))
                    return false;
-               o.port = value;
+               o.port = portNameOf(value);
                o.portGiven = true;
                return true;
            }}}},
@@ -1090,6 +1118,24 @@ QString helpText()
         if (!text.isEmpty())
             help += entry(QString::number(code), text, 2, StatusColumn);
     }
+#ifdef Q_OS_WIN
+    help += entry(QStringLiteral("130"),
+                  QCoreApplication::translate(
+                      "CliOptions",
+                      "ended by Ctrl+C or Ctrl+Break, with the port closed (scan prints what it "
+                      "found first). An interrupted set may have been carried out by the "
+                      "transmitter: check with read all"),
+                  2, StatusColumn);
+
+    help += QLatin1Char('\n') +
+            paragraph(QCoreApplication::translate(
+                          "CliOptions",
+                          "Ports: COMn is the system's serial port of that number, as the "
+                          "Device Manager lists it under \"Ports (COM & LPT)\" and taven9-cli "
+                          "ports shows it; a USB adapter gets its number there when it is "
+                          "first plugged in."),
+                      0);
+#else
     help +=
         entry(QStringLiteral("128+N"),
               QCoreApplication::translate(
@@ -1109,5 +1155,6 @@ QString helpText()
                           "$XDG_CONFIG_HOME/taven9/ports, else ~/.config/taven9/ports), and "
                           "/dev/ttyS(n-1) where there is no such entry. See taven9-cli(1)."),
                       0);
+#endif
     return help;
 }

@@ -40,15 +40,21 @@ inline QString noSuchPortNumber()
 }
 
 // A port text that names no port: COM with no number from 1 on, or anything else that is neither
-// COMn nor a device's path.
+// COMn nor a device's path (on Windows COMn or its device name).
 inline QString notAPortText(const QString &portText)
 {
     if (portText.left(3).compare(QStringLiteral("COM"), Qt::CaseInsensitive) == 0)
         return noSuchPortNumber();
+#ifdef Q_OS_WIN
+    return QCoreApplication::translate("LinkMessages",
+                                       "not a port number (give COMn, such as COM3, or its "
+                                       "device name \\\\.\\COMn)");
+#else
     return QCoreApplication::translate(
         "LinkMessages",
         "neither a port number nor a device's path (give COMn, such as COM3, or a device's "
         "path starting with /, such as /dev/ttyUSB0)");
+#endif
 }
 
 inline QString unsupportedSettings(const QString &settings)

@@ -46,15 +46,18 @@ bool hasEntry(int number)
 }
 #endif
 
-// Text from outside in double quotes, every character that could break or forge a line escaped.
+// Text from outside in double quotes, every character that could break or forge a line escaped,
+// the backslash too.
 QString inQuotes(const QString &text)
 {
-    return QLatin1Char('"') + escapedText(text).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+    return QLatin1Char('"') +
+           escapedText(text, Backslashes::Escaped)
+               .replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
            QLatin1Char('"');
 }
 
-// A name or a path from outside as one field of a listing line: as it stands when it is printable,
-// else in double quotes.
+// A name or a path from outside as one field of a listing line: as it stands when it is printable
+// (on Windows with its backslashes), else in double quotes.
 QString listed(const QString &text)
 {
     if (!text.isEmpty() && isPrintableText(text) && !text.contains(QLatin1Char('"')))
@@ -287,9 +290,9 @@ QString shellQuoted(const QString &word)
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_./:+,=@%-]+")));
     if (plain.match(word).hasMatch())
         return word;
-    if (!isPrintableText(word)) {
+    if (!isPrintableText(word, Backslashes::Escaped)) {
         // Inside '...' a line end would stand as it is and split the command: $'...' spells it.
-        QString escaped = escapedText(word);
+        QString escaped = escapedText(word, Backslashes::Escaped);
         escaped.replace(QLatin1Char('\''), QStringLiteral("\\'"));
         return QStringLiteral("$'") + escaped + QLatin1Char('\'');
     }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
@@ -26,6 +27,24 @@ QString linkText(const QString &path)
     Q_UNUSED(path);
 #endif
     return {};
+}
+
+QString comPortOfDeviceName(const QString &text)
+{
+    static const QRegularExpression deviceName(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"(\\\\\.\\COM([0-9]+))")),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = deviceName.match(text);
+    return match.hasMatch() ? QStringLiteral("COM") + match.captured(1) : QString();
+}
+
+QString portNameOf(const QString &portText)
+{
+#ifdef Q_OS_WIN
+    if (const QString com = comPortOfDeviceName(portText); !com.isEmpty())
+        return com;
+#endif
+    return portText;
 }
 
 QString portsDirectory()

@@ -14,6 +14,13 @@ QString systemDeviceDirectory();
 // line's address (rfc2217://127.0.0.1:4001); then that address is the result.
 QString devicePathForPort(int number);
 
+// COMn by the name the system's device namespace gives it, \\.\COMn (how Windows' own calls
+// reach COM10 and above): that COMn, in capitals; empty for any other text.
+QString comPortOfDeviceName(const QString &text);
+// The port text that names the port: on Windows \\.\COMn is COMn; any other text, and every
+// text elsewhere, as it stands.
+QString portNameOf(const QString &portText);
+
 // Where COMn goes and how it got there.
 struct PortResolution
 {

@@ -63,10 +63,28 @@ template <typename Each> void forEachCodePoint(const QString &text, Each each)
     }
 }
 
+bool hasHidden(const QString &text)
+{
+    bool hidden = false;
+    forEachCodePoint(text, [&hidden](char32_t c, qsizetype) { hidden = hidden || isHidden(c); });
+    return hidden;
+}
+
 } // namespace
 
-QString escapedText(const QString &text)
+Backslashes systemBackslashes()
 {
+#ifdef Q_OS_WIN
+    return Backslashes::Kept;
+#else
+    return Backslashes::Escaped;
+#endif
+}
+
+QString escapedText(const QString &text, Backslashes backslashes)
+{
+    if (backslashes == Backslashes::Kept && !hasHidden(text))
+        return text;
     QString shown;
     shown.reserve(text.size());
     qsizetype at = 0;
@@ -80,23 +98,20 @@ QString escapedText(const QString &text)
     return shown;
 }
 
-bool isPrintableText(const QString &text)
+bool isPrintableText(const QString &text, Backslashes backslashes)
 {
-    bool printable = true;
-    forEachCodePoint(text, [&printable](char32_t c, qsizetype) {
-        printable = printable && c != '\\' && !isHidden(c);
-    });
-    return printable;
+    return !hasHidden(text) &&
+           (backslashes == Backslashes::Kept || !text.contains(QLatin1Char('\\')));
 }
 
-QString quotedText(const QString &text, qsizetype longest)
+QString quotedText(const QString &text, qsizetype longest, Backslashes backslashes)
 {
     if (text.size() <= longest)
-        return escapedText(text);
+        return escapedText(text, backslashes);
     qsizetype cut = longest;
     // A pair of surrogates stays whole.
     if (text[cut - 1].isHighSurrogate())
         --cut;
-    return escapedText(text.left(cut)) +
+    return escapedText(text.left(cut), backslashes) +
            QCoreApplication::translate("QuotedText", "… (%1 characters in all)").arg(text.size());
 }

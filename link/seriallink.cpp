@@ -80,7 +80,8 @@ void SerialLink::OpenPort(const QString &portText, qint32 rate)
     }
     m_allowMonitor = false;
     LinkFailure failure;
-    const NumberReading number = readLeadingNumber(portText.mid(3), -32768, 32767);
+    // The failures name the port as it was typed, \\.\COM5 as well.
+    const NumberReading number = readLeadingNumber(portNameOf(portText).mid(3), -32768, 32767);
     bool chosen = false;
     if (!number.ok()) {
         failure = {LinkFailure::Kind::BadPortText, LinkMessages::portNumberOutOfRange(portText)};
@@ -89,8 +90,9 @@ void SerialLink::OpenPort(const QString &portText, qint32 rate)
         // A text that gives no port number is named as it was typed, not as the "COM0" it reads
         // as.
         if (!chosen && number.value < 1)
-            failure = {LinkFailure::Kind::BadPortText,
-                       LinkMessages::onDevice(portText, LinkMessages::notAPortText(portText))};
+            failure = {
+                LinkFailure::Kind::BadPortText,
+                LinkMessages::onDevice(portText, LinkMessages::notAPortText(portNameOf(portText)))};
     }
     finishOpen(portText, rate, chosen, failure);
 }
@@ -150,7 +152,7 @@ NetworkAddress SerialLink::lineAddress(const QString &portText)
         return parseNetworkAddress(portText);
     if (portText.startsWith(QLatin1Char('/')))
         return {};
-    const NumberReading number = readLeadingNumber(portText.mid(3), -32768, 32767);
+    const NumberReading number = readLeadingNumber(portNameOf(portText).mid(3), -32768, 32767);
     return number.ok() ? parseNetworkAddress(devicePathForPort(int(number.value)))
                        : NetworkAddress();
 }

@@ -5,13 +5,18 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QtGlobal>
+#include <csignal>
 
 #ifdef Q_OS_UNIX
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <QPointer>
+#include <mutex>
+#include <windows.h>
 #endif
 
 namespace {
@@ -33,6 +38,33 @@ void onSignal(int number)
 #endif
 
 const TerminationSignals *instance = nullptr;
+
+#ifdef Q_OS_WIN
+// The console calls its handlers on a thread of its own: the event goes to the instance's thread
+// as a queued call. The lock keeps the instance from going while one is queued.
+std::mutex consoleMutex;
+TerminationSignals *consoleReceiver = nullptr;
+
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    // Ctrl+C and Ctrl+Break end the program as SIGINT does elsewhere; closing the console, a
+    // log-off or a shut-down end it through the system, which waits for no handler.
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    const std::lock_guard<std::mutex> lock(consoleMutex);
+    if (!consoleReceiver)
+        return FALSE;
+    QPointer<TerminationSignals> receiver(consoleReceiver);
+    QMetaObject::invokeMethod(
+        consoleReceiver,
+        [receiver] {
+            if (receiver)
+                receiver->deliver(SIGINT);
+        },
+        Qt::QueuedConnection);
+    return TRUE;
+}
+#endif
 
 } // namespace
 
@@ -65,10 +97,28 @@ TerminationSignals::TerminationSignals(Action action, QObject *parent)
     }
     instance = this;
 #endif
+#ifdef Q_OS_WIN
+    {
+        const std::lock_guard<std::mutex> lock(consoleMutex);
+        Q_ASSERT(!consoleReceiver);
+        consoleReceiver = this;
+    }
+    m_consoleHandler = SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
+    instance = this;
+#endif
 }
 
 TerminationSignals::~TerminationSignals()
 {
+#ifdef Q_OS_WIN
+    if (m_consoleHandler)
+        SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+    {
+        const std::lock_guard<std::mutex> lock(consoleMutex);
+        consoleReceiver = nullptr;
+    }
+    instance = nullptr;
+#endif
 #ifdef Q_OS_UNIX
     if (!m_notifier)
         return;
@@ -89,18 +139,20 @@ void TerminationSignals::readPipe()
 #ifdef Q_OS_UNIX
     unsigned char bytes[16];
     ssize_t n = 0;
-    while ((n = ::read(signalPipe[0], bytes, sizeof bytes)) > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
-            const int number = bytes[i];
-            if (m_received == 0)
-                m_received = number;
-            emit signalReceived(number);
-        }
-    }
-    if (m_received == 0 || m_action != Action::EndEventLoop)
+    while ((n = ::read(signalPipe[0], bytes, sizeof bytes)) > 0)
+        for (ssize_t i = 0; i < n; ++i)
+            deliver(bytes[i]);
+#endif
+}
+
+void TerminationSignals::deliver(int signal)
+{
+    if (m_received == 0)
+        m_received = signal;
+    emit signalReceived(signal);
+    if (m_action != Action::EndEventLoop)
         return;
     if (!m_inputGate)
         m_inputGate = std::make_unique<InputGate>();
     QCoreApplication::exit(exitStatus(m_received));
-#endif
 }

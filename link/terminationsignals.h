@@ -13,7 +13,9 @@ class QSocketNotifier;
 // the way out, and ends every running event loop with exitStatus(): the program returns from
 // exec() and its objects close what they hold as they go. A signal that was ignored when the
 // program started (nohup, a shell's background job) stays ignored. One instance at a time; it
-// restores the former handlers when it goes.
+// restores the former handlers when it goes. On Windows Ctrl+C and Ctrl+Break in the console
+// come as SIGINT (a console control handler); a console's Ctrl+C that was switched off when the
+// program started stays off, as the system keeps it.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -41,11 +43,18 @@ public:
 signals:
     void signalReceived(int signal);
 
+public:
+    // What the handler does with `signal`, on the instance's thread.
+    void deliver(int signal);
+
 private:
     void readPipe();
 
     Action m_action;
     int m_received = 0;
+#ifdef Q_OS_WIN
+    bool m_consoleHandler = false;
+#endif
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unique_ptr<InputGate> m_inputGate;
 };

@@ -3,7 +3,8 @@
 # program, on a pseudo-terminal that Wine sees as COM5):
 #   - the installer installs silently into a new Wine prefix, with its start-menu entry;
 #   - taven9-cli.exe reads all, sets then reads, watches and finds the rate at 9600, 19200 and
-#     115200 baud, waits for a terminal that went away, and names a port that does not exist;
+#     115200 baud, waits for a terminal that went away, names a port that does not exist, takes
+#     \\.\COM5, shows paths as typed, tells Windows ports in its help and ends on Ctrl+C (130);
 #   - taven9-trend.exe draws the log that taven9-cli.exe's watch wrote as SVG and PNG, and
 #     refuses a file that is no log;
 #   - the window, on a virtual screen, opens COM5, reads the live temperatures and shows the
@@ -138,6 +139,38 @@ check "cli: the terminal gone during watch, then back" "$(tr -d '\r' <"$work/wat
     'the device went away or no longer responds' 'plugged in again' '^gap [0-9.]+$' '^exit 0$'
 check "cli: a port that does not exist" "$(cli --port COM9 read temps; echo "exit $?")" \
     'COM9: no such serial device' '^exit 3$'
+# Windows' own ways: the device name of a port, paths with their backslashes as typed, the help
+# about Windows ports, and Ctrl+C, which Wine delivers to the console's handler for a SIGINT.
+start_sim "$sim_program" "$com5" "$work/sim.out" --temps "$temps"
+check "cli: a port by its device name, \\\\.\\COM5" \
+    "$(cli --port '\\.\COM5' --address 1 read temps; echo "exit $?")" '^temps 26\.2 27\.3 28\.4$' \
+    '^exit 0$'
+check "cli: a Linux device path is no Windows port" \
+    "$(cli --port /dev/ttyS0 read temps; echo "exit $?")" \
+    'takes COMn \(n from 1 to 32767, such as COM3; also by its device name, \\\\\.\\COM3\)' '^exit 2$'
+restore=$(cli --port COM5 --address 1 restore 'C:\NoSuchDir\x.json'; echo "exit $?")
+if grep -qF 'C:\\NoSuchDir' <<<"$restore"; then
+    fail "cli: a path shown with its backslashes doubled:"
+    sed 's/^/        /' <<<"$restore"
+else
+    check "cli: a path shown as it was typed" "$restore" '^taven9-cli: C:\\NoSuchDir\\x\.json: ' '^exit 2$'
+fi
+check "cli: the help about Windows ports" "$(cli --help)" 'Device Manager' \
+    '^  130 +ended by Ctrl\+C or Ctrl\+Break'
+# `timeout` passes its SIGINT on to Wine's process, which gives it to the console's handler.
+timeout 60 "$wine" "C:\\Program Files\\TAVEN9\\taven9-cli.exe" --port COM5 scan >"$work/scan.out" 2>&1 &
+scanner=$!
+for _ in $(seq 1 300); do
+    grep -q 'address 2 baud 9600' "$work/scan.out" && break
+    sleep 0.1
+done
+kill -INT "$scanner"
+wait "$scanner" && status=0 || status=$?
+stop_sim
+check "cli: Ctrl+C during scan: the summary, then status 130" \
+    "$(tr -d '\r' <"$work/scan.out" | tail -n 2; echo "exit $status")" \
+    '^taven9-cli: scan interrupted: stopped at 9600 baud, address [0-9]+, with 1 found before' \
+    '^exit 130$'
 # The trend program draws a log that the Windows watch wrote, without a window.
 start_sim "$sim_program" "$com5" "$work/sim.out" --stations 1,2 --temps 1:21.0,21.5,22.0,22.5 \
     --temps 2:24.0,24.5,25.0,25.5
@@ -152,6 +185,11 @@ check "trend: the watch's log as SVG" \
     "$(trend 'C:\bus.csv' --output 'C:\bus.svg'; echo "exit $?"; head -c 400 "$drive_c/bus.svg"
         echo; rsvg-convert "$drive_c/bus.svg" | file -)" \
     '^exit 0$' '<svg' 'PNG image data, 1200 x 600'
+# Excel's convention on Windows: a new log starts with the UTF-8 byte-order mark, which the trend
+# program above took.
+check "cli: the watch's new log starts with a byte-order mark" \
+    "$(head -c 3 "$drive_c/bus.csv" | od -An -tx1; head -n 1 "$drive_c/bus.csv" | tail -c +4)" \
+    '^ ef bb bf$' '^utc,monotonic_s,station,'
 check "trend: the watch's log as PNG" \
     "$(trend 'C:\bus.csv' --output 'C:\bus.png' --size 800x400; echo "exit $?"
         file "$drive_c/bus.png")" '^exit 0$' 'PNG image data, 800 x 400'

@@ -8,6 +8,7 @@
 #include "portlock.h"
 #include "portmap.h"
 #include "pty.h"
+#include "quotedtext.h"
 #include "seriallink.h"
 
 #include <QDir>
@@ -94,6 +95,72 @@ private:
 private slots:
     // The link speaks the window's language here: its texts are checked in Chinese.
     void initTestCase() { Language::useChinese(); }
+
+    // Text from outside as it is shown: on Linux every backslash escaped; on Windows a path's
+    // backslashes as typed, unless something else in the text needs an escape, when it is
+    // escaped whole so that no escape can be forged.
+    void textFromOutsideShown_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("plain") << "COM3"
+                               << "COM3"
+                               << "COM3";
+        QTest::newRow("a Windows path") << R"(C:\Logs\line1.csv)"
+                                        << R"(C:\\Logs\\line1.csv)"
+                                        << R"(C:\Logs\line1.csv)";
+        QTest::newRow("a device name") << R"(\\.\COM5)"
+                                       << R"(\\\\.\\COM5)"
+                                       << R"(\\.\COM5)";
+        QTest::newRow("a line end") << QStringLiteral("C:\\a\nb") << R"(C:\\a\nb)"
+                                    << R"(C:\\a\nb)";
+        QTest::newRow("a forged escape") << QStringLiteral("C:\\n\x1b[2J") << R"(C:\\n\e[2J)"
+                                         << R"(C:\\n\e[2J)";
+        QTest::newRow("right-to-left mark")
+            << QStringLiteral("C:\\x\u202Etxt.exe") << R"(C:\\x\u{202e}txt.exe)"
+            << R"(C:\\x\u{202e}txt.exe)";
+    }
+    void textFromOutsideShown()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QFETCH(QString, kept);
+        QCOMPARE(escapedText(text, Backslashes::Escaped), escaped);
+        QCOMPARE(escapedText(text, Backslashes::Kept), kept);
+        QCOMPARE(isPrintableText(text, Backslashes::Kept), kept == text);
+        QCOMPARE(isPrintableText(text, Backslashes::Escaped), escaped == text);
+    }
+
+    // Windows' device name of a COM port, \\.\COMn, names COMn; nothing else does.
+    void comPortByItsDeviceName_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("COM5") << R"(\\.\COM5)"
+                              << "COM5";
+        QTest::newRow("small letters") << R"(\\.\com12)"
+                                       << "COM12";
+        QTest::newRow("COMn alone") << "COM5"
+                                    << "";
+        QTest::newRow("no number") << R"(\\.\COM)"
+                                   << "";
+        QTest::newRow("another device") << R"(\\.\PhysicalDrive0)"
+                                        << "";
+        QTest::newRow("one backslash short") << R"(\.\COM5)"
+                                             << "";
+        QTest::newRow("forward slashes") << "//./COM5"
+                                         << "";
+    }
+    void comPortByItsDeviceName()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, port);
+        QCOMPARE(comPortOfDeviceName(text), port);
+#ifndef Q_OS_WIN
+        QCOMPARE(portNameOf(text), text);
+#endif
+    }
 
     // The deadline counts on the 32-bit counter across its wrap, and a wait whose condition holds
     // or whose deadline has come returns without blocking.

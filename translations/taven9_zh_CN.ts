@@ -199,6 +199,10 @@ Check that the hardware is connected properly<byte value="xd"/>
         <source>checks why --port does not open or does not work well: the device&apos;s permissions, the program that holds it, the adapter&apos;s name and driver, services that take USB serial ports, the line&apos;s echo, and the round trip when the transmitter at --baud and --address answers; one finding a line, each with its fix; without --port it checks every mapped port and the adapters not mapped; exit status 0 when the port can be used and the transmitter answered, 1 when it can be used and nothing answered, 3 when it cannot be used</source>
         <translation>检查 --port 为什么打不开或不好用：设备的权限、占用它的程序、适配器的名字和驱动、会占用 USB 串口的服务、线路回声，以及 --baud、--address 的变送器应答时的往返时间；每项一行，附修正办法；不给 --port 时检查每个已映射的串口和未映射的适配器；能用且变送器应答时退出码 0，能用但无人应答时 1，不能用时 3</translation>
     </message>
+    <message>
+        <source>shows the serial ports (as taven9 --ports does; with --json one JSON object)</source>
+        <translation>显示串口（与 taven9 --ports 相同；--json 时为一个 JSON 对象）</translation>
+    </message>
 </context>
 <context>
     <name>CliMessages</name>
@@ -645,6 +649,22 @@ Check that the hardware is connected properly<byte value="xd"/>
         <source>Prometheus metrics of each station (temperatures, up, last reading, counters of requests, time-outs, bad replies and port losses) in FILE, replaced whole after each round, for node-exporter&apos;s textfile collector (a name ending in .prom)</source>
         <translation>把每个站的 Prometheus 指标（温度、是否在线、最后读数时间，以及请求、超时、错误应答和串口断开的计数）写入 FILE，每轮之后整体替换，供 node-exporter 的 textfile 收集器读取（文件名以 .prom 结尾）</translation>
     </message>
+    <message>
+        <source>COMn (n from 1 to %1, such as COM3; also by its device name, \\.\COM3), or rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT</source>
+        <translation>COMn（n 为 1 到 %1，如 COM3；也可写设备名 \\.\COM3），或 rfc2217://主机:端口、socket://主机:端口、modbus-tcp://主机:端口</translation>
+    </message>
+    <message>
+        <source>the port: COMn (n from 1 to %1), the system&apos;s serial port of that number, also written as its device name \\.\COMn; or a line over the network, rfc2217://HOST:PORT, socket://HOST:PORT, modbus-tcp://HOST:PORT (default COM1)</source>
+        <translation>串口：COMn（n 为 1 到 %1），即系统中该编号的串口，也可写设备名 \\.\COMn；或网络线路 rfc2217://主机:端口、socket://主机:端口、modbus-tcp://主机:端口（默认 COM1）</translation>
+    </message>
+    <message>
+        <source>ended by Ctrl+C or Ctrl+Break, with the port closed (scan prints what it found first). An interrupted set may have been carried out by the transmitter: check with read all</source>
+        <translation>被 Ctrl+C 或 Ctrl+Break 结束，串口已关闭（scan 先输出已找到的站）。被中断的 set 可能已被变送器执行，请用 read all 确认</translation>
+    </message>
+    <message>
+        <source>Ports: COMn is the system&apos;s serial port of that number, as the Device Manager lists it under &quot;Ports (COM &amp; LPT)&quot; and taven9-cli ports shows it; a USB adapter gets its number there when it is first plugged in.</source>
+        <translation>串口：COMn 即系统中该编号的串口，与设备管理器“端口 (COM 和 LPT)”下所列及 taven9-cli ports 所示相同；USB 适配器在第一次插入时在那里得到编号。</translation>
+    </message>
 </context>
 <context>
     <name>Commission</name>
@@ -1035,6 +1055,10 @@ Port: %1<byte value="xd"/>
     <message>
         <source>the port map&apos;s entry for this port is not there (the adapter unplugged?)</source>
         <translation>串口映射中该串口的映射项不在（适配器已拔下？）</translation>
+    </message>
+    <message>
+        <source>not a port number (give COMn, such as COM3, or its device name \\.\COMn)</source>
+        <translation>不是串口号（请输入 COMn，如 COM3，或其设备名 \\.\COMn）</translation>
     </message>
 </context>
 <context>

@@ -283,6 +283,8 @@ private:
     void updateClip();
     template <typename Point> void polygon(const Point *points, int count, PolygonDrawMode mode);
     template <typename Line> void lines(const Line *lines, int count);
+    // QRect and QRectF alike.
+    template <typename Rect> void drawRectsOf(const Rect *rects, int count);
     void rect(double x, double y, double width, double height);
     void mappedRect(const QRectF &rect);
     void pathElement(const QPainterPath &path);
@@ -592,18 +594,15 @@ void SvgPaintEngine::rect(double x, double y, double width, double height)
 
 void SvgPaintEngine::drawRects(const QRect *rects, int count)
 {
-    if (count <= 0 || (!stroked() && !filled()))
-        return;
-    useStyle(shapeStyle());
-    for (int i = 0; i < count; ++i) {
-        if (m_toDevice)
-            mappedRect(rects[i]);
-        else
-            rect(rects[i].x(), rects[i].y(), rects[i].width(), rects[i].height());
-    }
+    drawRectsOf(rects, count);
 }
 
 void SvgPaintEngine::drawRects(const QRectF *rects, int count)
+{
+    drawRectsOf(rects, count);
+}
+
+template <typename Rect> void SvgPaintEngine::drawRectsOf(const Rect *rects, int count)
 {
     if (count <= 0 || (!stroked() && !filled()))
         return;
