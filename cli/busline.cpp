@@ -162,6 +162,12 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs)
         });
         got = m_link.RevData().mid(sent.size());
     }
+    if (m_termination.received() != 0 && !behindGateway()) {
+        // The reply that comes before the program goes is this request's.
+        const qsizetype echo = outcome.echoed ? sent.size() : 0;
+        letInterruptedReplyCome(m_link, m_termination, window, clock.elapsed(), echo);
+        got = m_link.RevData().mid(echo);
+    }
     outcome.elapsedMs = clock.elapsed();
     outcome.timed = !m_link.replyWasHeld();
     const ReplyPeer peer = behindGateway() ? ReplyPeer::Gateway : ReplyPeer::Line;

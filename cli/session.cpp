@@ -70,6 +70,19 @@ void openNamedPort(SerialLink &link, const CliOptions &options,
     QObject::disconnect(cancel);
 }
 
+void letInterruptedReplyCome(SerialLink &link, const TerminationSignals &termination,
+                             qint64 windowMs, qint64 waitedMs, qsizetype from)
+{
+    const qint64 left = qMin(windowMs - waitedMs, InterruptedReplyMs);
+    const auto came = [&] { return link.replyView(link.RevData().mid(from)).passesCheck(); };
+    if (left <= 0 || !link.PortOpen() || came())
+        return;
+    const int signalsBefore = termination.count();
+    processEventsUntil(TickDeadline(left), [&] {
+        return termination.count() != signalsBefore || !link.PortOpen() || came();
+    });
+}
+
 void Session::openAt(qint32 rate)
 {
     openNamedPort(m_link, m_options, m_termination, rate);
@@ -182,6 +195,8 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
             return interruptedAfter(attempt, row, what);
         if (!m_link.PortOpen())
             return lost();
+        QElapsedTimer sentAt;
+        sentAt.start();
         sendRequest(row, request, m_link, timeout());
         m_lineActive.restart();
         if (!m_link.PortOpen())
@@ -198,8 +213,13 @@ Session::Status Session::exchange(const CommandRow &row, quint16 value, const QS
             values = readReply(row.kind, got, m_link.framing());
         const bool answered = verdict == ReplyVerdict::Answered && (!row.isRead() || values);
         // A signal ends the wait at once; only a reply that has come counts then.
-        if (!answered && interrupted())
+        if (!answered && interrupted()) {
+            // A gateway tells its replies apart by their transaction: a late one is passed over
+            // there.
+            if (m_peer != CliMessages::Peer::Gateway)
+                letInterruptedReplyCome(m_link, m_termination, timeout(), sentAt.elapsed());
             return interruptedAfter(attempt + 1, row, what);
+        }
         switch (verdict) {
         case ReplyVerdict::Answered:
             if (answered) {

@@ -21,6 +21,15 @@ class TerminationSignals;
 void openNamedPort(SerialLink &link, const CliOptions &options,
                    const TerminationSignals &termination, qint32 rate);
 
+// After a signal ended the wait for the reply to a request sent `waitedMs` ago with a wait of
+// `windowMs`: the reply (what the link received from `from` on, after an echo) is let come and go
+// (for the rest of the wait, at most InterruptedReplyMs) before the port and its lock are let
+// go, so that the next program on the line does not take it for the answer to its own request.
+// A second signal, or a line that is gone, ends this at once.
+inline constexpr qint64 InterruptedReplyMs = 1000;
+void letInterruptedReplyCome(SerialLink &link, const TerminationSignals &termination,
+                             qint64 windowMs, qint64 waitedMs, qsizetype from = 0);
+
 // The command line's conversation with one transmitter: the port, every request with its time-out
 // and its retries, the pauses of `watch`, and the window's baud-rate search. Requests go out as
 // the window sends them, through the same link and requests, and each reply that fits becomes a

@@ -147,6 +147,7 @@ void TerminationSignals::readPipe()
 
 void TerminationSignals::deliver(int signal)
 {
+    ++m_count;
     if (m_received == 0)
         m_received = signal;
     emit signalReceived(signal);

@@ -34,6 +34,8 @@ public:
 
     // The first signal that came, 0 before any.
     int received() const { return m_received; }
+    // How many signals have come, the first one included.
+    int count() const { return m_count; }
     // The same for the instance there is, 0 without one: a wait ends when it is not 0.
     static int receivedByAny();
 
@@ -52,6 +54,7 @@ private:
 
     Action m_action;
     int m_received = 0;
+    int m_count = 0;
 #ifdef Q_OS_WIN
     bool m_consoleHandler = false;
 #endif

@@ -722,7 +722,8 @@ private slots:
     // A program ended in the middle of an exchange on a slow line: its reply is still on the wire
     // when the next program asks, and every one-register read looks alike. The next program takes
     // no reply for its own that came before its request could have crossed the line; where the
-    // lock was left behind (the program was killed), it also lets the line go quiet first.
+    // lock was left behind (the program was killed), it also lets the line go quiet first. A
+    // program ended by a signal lets the reply to its last request come before it goes.
     void replyOfAnEndedProgramIsNotTaken_data()
     {
         QTest::addColumn<int>("signal");
@@ -731,6 +732,7 @@ private slots:
         QTest::newRow("SIGTERM, 300 baud") << int(SIGTERM) << 300 << 0;
         QTest::newRow("SIGKILL, 300 baud") << int(SIGKILL) << 300 << 0;
         QTest::newRow("SIGKILL, 9600 baud, a slow transmitter") << int(SIGKILL) << 9600 << 300;
+        QTest::newRow("SIGTERM, 9600 baud, a slow transmitter") << int(SIGTERM) << 9600 << 300;
     }
     void replyOfAnEndedProgramIsNotTaken()
     {
