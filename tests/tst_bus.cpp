@@ -773,6 +773,27 @@ address 11 baud 9600 bad-crc AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA 
             QCOMPARE(line, QStringLiteral("address 2 temps 20.5 21.5 22.5"));
     }
 
+    // Ended by a signal while a station's reply is on its way: the reply is let come and is
+    // logged as the reading it is, not as the station's time-out.
+    void watchEndedMidRequestLogsTheReply()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start(args("--stations 1 --line-timing --delay 300")));
+        const QString log = sim.dirPath() + QStringLiteral("/log.csv");
+        QProcess cli;
+        cli.start(cliPath(), QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                                 args("--address 1 --window 600 --every 1 watch --csv") +
+                                 QStringList{log});
+        // The request is with the transmitter; its reply comes 300 ms later.
+        QTRY_COMPARE_WITH_TIMEOUT(sim.stat("requests"), qint64(1), 20000);
+        ::kill(pid_t(cli.processId()), SIGTERM);
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 128 + SIGTERM);
+        const QList<QStringList> rows = csvRows(log);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.last().value(9), QStringLiteral("ok"));
+    }
+
     void watchRefusals_data()
     {
         QTest::addColumn<QStringList>("arguments");
