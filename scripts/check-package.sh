@@ -173,6 +173,17 @@ taven9-cli --port "socket://$raw" read temps
 taven9-cli --port "modbus-tcp://$gateway" --address 1 read temps
 stop_sim
 
+step "the watch service's unit, as systemd reads it"
+# Offline, from the unit folders: no systemd needs to run here.
+if command -v systemd-analyze >/dev/null; then
+    said=$(systemd-analyze verify --man=no taven9-watch@line1.service 2>&1) ||
+        fail "systemd-analyze verify refused taven9-watch@line1.service: $said"
+    [ -z "$said" ] || fail "systemd-analyze verify found fault with taven9-watch@line1.service: $said"
+    echo "taven9-watch@line1.service: systemd-analyze verify finds nothing to say"
+else
+    echo "no systemd-analyze here (systemd is not installed): not verified"
+fi
+
 step "apt-get remove taven9"
 apt_quiet remove taven9
 installed=0
