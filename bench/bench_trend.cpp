@@ -80,8 +80,11 @@ int main(int argc, char *argv[])
     while (true) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (paintsWhenRead < 0 && follower->caughtUp()) {
-            window.refreshNow();
             paintsWhenRead = counter.paints;
+            window.refreshNow();
+            // A paint is asked for even where the window's own refresh drew the last rows
+            // already and this one finds nothing new: the wait below would never end.
+            window.chartView()->update();
         }
         if (paintsWhenRead >= 0 && counter.paints > paintsWhenRead)
             break;
