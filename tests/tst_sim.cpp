@@ -570,7 +570,6 @@ private slots:
                  4);
     }
 
-    // --name=value as the command line takes it; --help wins over everything else.
     // A Modbus TCP client that sends requests without end and reads no answer: the gateway takes
     // a few of them at a time and leaves the rest in the client's socket, so its own memory stays
     // where it was and the client's sends come to a stop.
@@ -630,6 +629,7 @@ private slots:
         QVERIFY2(after - before < 4 * 1024, qPrintable(QString::number(after - before)));
     }
 
+    // --name=value as the command line takes it; --help wins over everything else.
     void takesOptionsAsTheCommandLineDoes()
     {
         SimRun sim;
