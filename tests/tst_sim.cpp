@@ -3,6 +3,7 @@
 #include "framecodec.h"
 #include "pseudoterminal.h"
 #include "pty.h"
+#include "resident.h"
 #include "simprocess.h"
 
 #include <QDeadlineTimer>
@@ -591,13 +592,7 @@ private slots:
         if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0)
             QCOMPARE(errno, EINPROGRESS);
         const auto residentKb = [&sim] {
-            QFile status(QStringLiteral("/proc/%1/status").arg(sim.process().processId()));
-            if (!status.open(QIODevice::ReadOnly))
-                return qint64(-1);
-            for (const QByteArray &line : status.readAll().split('\n'))
-                if (line.startsWith("VmRSS:"))
-                    return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-            return qint64(-1);
+            return residentKiB(QString::number(sim.process().processId()));
         };
         const qint64 before = residentKb();
         // One request after another, each a read of the temperatures of station 1.
