@@ -47,6 +47,16 @@ QString portNameOf(const QString &portText)
     return portText;
 }
 
+NumberReading portNumberOf(const QString &portText)
+{
+    return readLeadingNumber(portNameOf(portText).mid(3), -32768, 32767);
+}
+
+bool namesLineItself(const QString &portText)
+{
+    return looksLikeNetworkAddress(portText) || portText.startsWith(QLatin1Char('/'));
+}
+
 QString portsDirectory()
 {
     const QString explicitDir = qEnvironmentVariable("TAVEN9_PORTS_DIR");

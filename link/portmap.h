@@ -1,5 +1,7 @@
 #pragma once
 
+#include "numbers.h"
+
 #include <QString>
 
 // COMn names a port number. On Windows it is the native COMn. Elsewhere the ports directory
@@ -20,6 +22,13 @@ QString comPortOfDeviceName(const QString &text);
 // The port text that names the port: on Windows \\.\COMn is COMn; any other text, and every
 // text elsewhere, as it stands.
 QString portNameOf(const QString &portText);
+// The port number that a port text gives from its fourth character on, as the port box is read:
+// COM5 (on Windows \\.\COM5 too) is 5; a text with no number there reads as 0, a number
+// outside -32768 to 32767 as out of range.
+NumberReading portNumberOf(const QString &portText);
+// The port text names its line by itself, not by a port number: a network line's address, or a
+// device's path.
+bool namesLineItself(const QString &portText);
 
 // Where COMn goes and how it got there.
 struct PortResolution

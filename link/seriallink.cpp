@@ -74,14 +74,14 @@ void SerialLink::OpenPort(const QString &portText, qint32 rate)
 {
     // A line over the network is named by its address, typed whole into the port box.
     // So is a device, by its path (/dev/ttyUSB0, a /dev/serial/by-id name).
-    if (looksLikeNetworkAddress(portText) || portText.startsWith(QLatin1Char('/'))) {
+    if (namesLineItself(portText)) {
         OpenDevice(portText, rate);
         return;
     }
     m_allowMonitor = false;
     LinkFailure failure;
     // The failures name the port as it was typed, \\.\COM5 as well.
-    const NumberReading number = readLeadingNumber(portNameOf(portText).mid(3), -32768, 32767);
+    const NumberReading number = portNumberOf(portText);
     bool chosen = false;
     if (!number.ok()) {
         failure = {LinkFailure::Kind::BadPortText, LinkMessages::portNumberOutOfRange(portText)};
@@ -148,11 +148,10 @@ bool SerialLink::setRate(qint32 rate)
 
 NetworkAddress SerialLink::lineAddress(const QString &portText)
 {
-    if (looksLikeNetworkAddress(portText))
+    // A device's path is no address: kind None.
+    if (namesLineItself(portText))
         return parseNetworkAddress(portText);
-    if (portText.startsWith(QLatin1Char('/')))
-        return {};
-    const NumberReading number = readLeadingNumber(portNameOf(portText).mid(3), -32768, 32767);
+    const NumberReading number = portNumberOf(portText);
     return number.ok() ? parseNetworkAddress(devicePathForPort(int(number.value)))
                        : NetworkAddress();
 }
