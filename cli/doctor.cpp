@@ -340,7 +340,7 @@ Report examine(const CliOptions &o)
     QString device;
     if (!network) {
         const std::optional<int> number =
-            o.portIsPath() ? std::nullopt : std::optional<int>(o.port.mid(3).toInt());
+            o.portIsPath() ? std::nullopt : std::optional<int>(int(portNumberOf(o.port).value));
         device = number ? devicePathForPort(*number) : resolvedDevicePath(o.port);
         if (looksLikeNetworkAddress(device))
             device.clear();
