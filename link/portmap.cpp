@@ -81,6 +81,15 @@ QString portEntryPath(int number)
     return portsDirectory() + QStringLiteral("/com%1").arg(number);
 }
 
+int portNumberOfEntry(const QString &name)
+{
+    static const QRegularExpression entryName(
+        QRegularExpression::anchoredPattern(QStringLiteral("com([1-9][0-9]{0,4})")));
+    const QRegularExpressionMatch match = entryName.match(name);
+    const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
+    return number <= HighestPort ? number : 0;
+}
+
 QString resolvedDevicePath(const QString &path)
 {
     // The system gives up after 40 links; a longer chain or a loop is opened as it stands and

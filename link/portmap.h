@@ -10,6 +10,8 @@
 // entry's whole chain of links ends; without an entry COMn is the system's ttyS(n-1) in
 // systemDeviceDirectory(). Numbers below 1 map to nothing: the result is empty.
 QString portsDirectory();
+// The highest port number: the port box reads a signed 16-bit number.
+constexpr int HighestPort = 32767;
 // Where the system's own serial ports are: $TAVEN9_DEV_DIR, else /dev.
 QString systemDeviceDirectory();
 // An entry, or any link on its chain, may also be a symbolic link whose target is a network
@@ -43,6 +45,10 @@ QString linkText(const QString &path);
 
 // Where the entry for COMn would stand in the ports directory (empty below 1).
 QString portEntryPath(int number);
+// The port number whose entry a name in the ports directory is: exactly comN, N from 1 to
+// HighestPort, nothing before or behind it (a name with a line end behind is not com1); 0 for
+// any other name.
+int portNumberOfEntry(const QString &name);
 
 // `path` with every symbolic link on the way resolved. A dangling chain ends at the first
 // missing name; a loop leaves `path` as it is; a link whose target is a network line's address
