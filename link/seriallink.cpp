@@ -13,6 +13,7 @@
 #include "quotedtext.h"
 #include "terminationsignals.h"
 
+#include <QByteArrayView>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -261,7 +262,7 @@ void SerialLink::receive()
     QByteArray bytes = m_port.Input();
     if (!m_echoLeft.isEmpty()) {
         const qsizetype heard = std::min(bytes.size(), m_echoLeft.size());
-        if (bytes.left(heard) == m_echoLeft.left(heard)) {
+        if (QByteArrayView(bytes).first(heard) == QByteArrayView(m_echoLeft).first(heard)) {
             bytes.remove(0, heard);
             m_echoLeft.remove(0, heard);
         } else {
