@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -31,6 +32,16 @@ public:
 private:
     bool m_dropped = false;
 };
+
+// In a child about to run a program (a QProcess child modifier): the child becomes the user
+// nobody, its groups and all, so that it can be refused what root could not. False where that
+// fails or there is no such user.
+inline bool becomeNobody()
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+           ::setuid(nobody->pw_uid) == 0;
+}
 
 // The build may lie where only root may enter (a checkout in /root): another user runs a copy of
 // the program from a folder that everyone may enter. path() is the copy, or the program itself

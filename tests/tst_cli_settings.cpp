@@ -1,3 +1,4 @@
+#include "anotheruser.h"
 #include "clirun.h"
 #include "scratchnodes.h"
 
@@ -359,10 +360,11 @@ private slots:
         writeFile(path, "an older backup\n");
         QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody(), gid_t(-1)), 0);
 
+        const ReachableCopy program(cliPath());
         const Run run = runProgram(QStringLiteral("setpriv"),
                                    QStringList{QStringLiteral("--reuid=%1").arg(nobody()),
                                                QStringLiteral("--regid=%1").arg(nobody()),
-                                               QStringLiteral("--clear-groups"), cliPath(),
+                                               QStringLiteral("--clear-groups"), program.path(),
                                                QStringLiteral("--port"), sim.slavePath()} +
                                            args("--address 1 backup")
                                        << path);

@@ -45,9 +45,8 @@ DoctorRun doctor(const QStringList &arguments, bool asNobody = false,
     if (asNobody) {
         program = copy.path();
         process.setChildProcessModifier([] {
-            if (const passwd *nobody = ::getpwnam("nobody"))
-                if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-                    ::_exit(120);
+            if (!becomeNobody())
+                ::_exit(120);
         });
     }
     process.start(program, QStringList{QStringLiteral("doctor")} + arguments);

@@ -408,10 +408,8 @@ private slots:
             runProgram(program.path(),
                        QStringList{QStringLiteral("--port"), sim.slavePath(),
                                    QStringLiteral("watch"), QStringLiteral("--metrics"), metrics},
-                       QProcessEnvironment::systemEnvironment(), [nobody] {
-                           if (::geteuid() == 0 &&
-                               (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
-                                ::setuid(nobody->pw_uid) != 0))
+                       QProcessEnvironment::systemEnvironment(), [] {
+                           if (::geteuid() == 0 && !becomeNobody())
                                ::_exit(99);
                        });
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0700) == 0);
