@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "language.h"
+#include "picture.h"
 #include "trendmessages.h"
 #include "windowprogram.h"
 
@@ -193,8 +194,7 @@ std::optional<int> parseTrendOptions(int argc, char *argv[], TrendOptions &o)
           QCoreApplication::translate("TrendOptions", "--output takes a file name"));
     check(!o.output.isEmpty() && o.logs.isEmpty(),
           QCoreApplication::translate("TrendOptions", "--output needs a log to draw"));
-    check(!o.output.isEmpty() && !o.output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) &&
-              !o.output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive),
+    check(!o.output.isEmpty() && !pictureFormatFor(o.output),
           QCoreApplication::translate("TrendOptions",
                                       "--output %1: the picture is an .svg or a .png file")
               .arg(o.output));
