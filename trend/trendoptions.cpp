@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "language.h"
 #include "picture.h"
+#include "station.h"
 #include "trendmessages.h"
 #include "windowprogram.h"
 
@@ -35,7 +36,7 @@ std::optional<QList<quint8>> parseStations(const QString &text)
     for (const QString &word : text.split(QLatin1Char(','))) {
         bool ok = false;
         const int station = word.trimmed().toInt(&ok);
-        if (!ok || station < 1 || station > 247)
+        if (!ok || !Station::isUnit(station))
             return std::nullopt;
         if (!stations.contains(quint8(station)))
             stations << quint8(station);
