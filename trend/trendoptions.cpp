@@ -4,6 +4,7 @@
 #include "language.h"
 #include "picture.h"
 #include "station.h"
+#include "trenddata.h"
 #include "trendmessages.h"
 #include "windowprogram.h"
 
@@ -67,8 +68,11 @@ qint64 TimeArgument::resolve(qint64 referenceMs) const
     return QDateTime(day, timeOfDay).toMSecsSinceEpoch();
 }
 
-void timeRange(const TrendOptions &o, qint64 firstMs, qint64 lastMs, qint64 &from, qint64 &to)
+void timeRange(const TrendOptions &o, const TrendData &data, qint64 &from, qint64 &to)
 {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 firstMs = data.empty() ? now : data.firstMs();
+    const qint64 lastMs = data.empty() ? now : data.lastMs();
     from = o.from ? o.from->resolve(firstMs) : firstMs;
     to = o.to ? o.to->resolve(firstMs) : lastMs + 1;
     if (o.to && !o.to->ms && to <= from)
