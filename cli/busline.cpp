@@ -154,20 +154,20 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs,
     clock.start();
     sendRequest(row, sent, m_link, qint16(window));
     QByteArray got = m_link.RevData();
-    if (got.startsWith(sent)) {
-        // A line that hears its own request: the reply, if any, follows the echo.
-        outcome.echoed = true;
-        processEventsUntil(TickDeadline(qMax<qint64>(window - clock.elapsed(), 0)), [&] {
+    // A line that hears its own request: the reply, if any, follows the echo.
+    outcome.echoed = got.startsWith(sent);
+    const qsizetype replyFrom = outcome.echoed ? sent.size() : 0;
+    if (outcome.echoed) {
+        processEventsUntil(TickDeadline(window - clock.elapsed()), [&] {
             return !m_link.PortOpen() ||
-                   m_link.replyView(m_link.RevData().mid(sent.size())).passesCheck();
+                   m_link.replyView(m_link.RevData().mid(replyFrom)).passesCheck();
         });
-        got = m_link.RevData().mid(sent.size());
+        got = m_link.RevData().mid(replyFrom);
     }
     if (m_termination.received() != 0 && !behindGateway()) {
         // The reply that comes before the program goes is this request's.
-        const qsizetype echo = outcome.echoed ? sent.size() : 0;
-        letInterruptedReplyCome(m_link, m_termination, window, clock.elapsed(), echo);
-        got = m_link.RevData().mid(echo);
+        letInterruptedReplyCome(m_link, m_termination, window, clock.elapsed(), replyFrom);
+        got = m_link.RevData().mid(replyFrom);
     }
     outcome.elapsedMs = clock.elapsed();
     outcome.timed = !m_link.replyWasHeld();
@@ -188,7 +188,7 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs,
     }
     // Another station's frame (most often a late reply to a request before) and then, within the
     // window, the asked station's.
-    qsizetype from = (outcome.echoed ? sent.size() : 0) + got.size();
+    qsizetype from = replyFrom + got.size();
     while (pastOtherStations && outcome.verdict == ReplyVerdict::OtherStation && !got.isEmpty()) {
         const qint64 left = window - clock.elapsed();
         if (left <= 0 || !m_link.PortOpen() || m_termination.received() != 0)

@@ -7,6 +7,7 @@
 #include "console.h"
 #include "csvlog.h"
 #include "eventwait.h"
+#include "failurenotice.h"
 #include "filemessages.h"
 #include "output.h"
 #include "plantmessages.h"
@@ -26,9 +27,6 @@ using Verdict = ReplyVerdict;
 
 // The longest a silent station waits to be asked again.
 constexpr qint64 LongestBackOffMs = 30000;
-
-// How often a log that keeps failing is said to fail.
-constexpr qint64 LogFailureEveryMs = 60000;
 
 qint64 temperaturesWireMs(qint32 rate)
 {
@@ -95,22 +93,15 @@ ExitStatus watchStations(const CliOptions &o, Console &console,
     const QString portId = log ? stableDeviceName(o.port) : QString();
     // A row that could not be written is said at once, then at most once a minute while rows
     // keep failing, and when writing works again; the readings go on on standard output.
-    bool logFailing = false;
-    qint64 unsaid = 0;
-    QElapsedTimer lastSaid;
+    FailureNotice logNotice;
     const auto checkLog = [&](bool written) {
-        if (!written) {
-            ++unsaid;
-            if (!lastSaid.isValid() || lastSaid.elapsed() >= LogFailureEveryMs) {
-                writeErr(CliMessages::line(FileMessages::logFailing(
-                    o.csvPath, log->failure(), int(qMin<qint64>(unsaid, INT_MAX)))));
-                lastSaid.start();
-                unsaid = 0;
-            }
-        } else if (logFailing) {
-            writeErr(CliMessages::line(FileMessages::logWritingAgain(o.csvPath)));
+        if (written) {
+            if (logNotice.worked())
+                writeErr(CliMessages::line(FileMessages::logWritingAgain(o.csvPath)));
+        } else if (const qint64 unsaid = logNotice.failed()) {
+            writeErr(CliMessages::line(FileMessages::logFailing(
+                o.csvPath, log->failure(), int(qMin<qint64>(unsaid, INT_MAX)))));
         }
-        logFailing = !written;
     };
     if (log)
         log->setLine(o.port, portId, o.rate);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "portmap.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,10 +34,7 @@ struct CommonOptions
     qint16 timeout() const { return timeoutMs.value_or(defaultTimeoutMs(rate)); }
     // The port names a device by its path, or a line by its network address, rather than a COM
     // number.
-    bool portIsPath() const
-    {
-        return port.startsWith(QLatin1Char('/')) || port.contains(QLatin1String("://"));
-    }
+    bool portIsPath() const { return namesLineItself(port); }
 };
 
 // What the command line asks for, every value checked: the command, its operands and its own

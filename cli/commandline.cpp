@@ -24,8 +24,6 @@
 namespace {
 
 constexpr qint64 MaxEveryMs = 86400 * 1000;
-// The port numbers that a port text can name.
-constexpr qint64 HighestPort = 32767;
 // The longest path the system opens.
 constexpr qsizetype LongestPath = 4095;
 

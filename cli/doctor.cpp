@@ -28,7 +28,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
@@ -340,7 +339,7 @@ Report examine(const CliOptions &o)
     QString device;
     if (!network) {
         const std::optional<int> number =
-            o.portIsPath() ? std::nullopt : std::optional<int>(o.port.mid(3).toInt());
+            o.portIsPath() ? std::nullopt : std::optional<int>(int(portNumberOf(o.port).value));
         device = number ? devicePathForPort(*number) : resolvedDevicePath(o.port);
         if (looksLikeNetworkAddress(device))
             device.clear();
@@ -510,16 +509,13 @@ QStringList portsToExamine()
         ports << QStringLiteral("COM1");
     return ports;
 #else
-    static const QRegularExpression portName(
-        QRegularExpression::anchoredPattern(QStringLiteral("com([1-9][0-9]{0,4})")));
     QList<int> numbers;
     QSet<QString> mapped;
     const QDir directory(portsDirectory());
     for (const QString &entry :
          directory.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        const QRegularExpressionMatch match = portName.match(entry);
-        const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
-        if (number < 1 || number > 32767)
+        const int number = portNumberOfEntry(entry);
+        if (number == 0)
             continue;
         numbers << number;
         mapped.insert(devicePathForPort(number));

@@ -20,7 +20,7 @@ QString deviceOf(const CliOptions &o)
 {
     if (o.portIsPath())
         return resolvedDevicePath(o.port);
-    return devicePathForPort(o.port.mid(3).toInt());
+    return devicePathForPort(int(portNumberOf(o.port).value));
 }
 
 } // namespace

@@ -73,13 +73,10 @@ void openNamedPort(SerialLink &link, const CliOptions &options,
 void letInterruptedReplyCome(SerialLink &link, const TerminationSignals &termination,
                              qint64 windowMs, qint64 waitedMs, qsizetype from)
 {
-    const qint64 left = qMin(windowMs - waitedMs, InterruptedReplyMs);
-    const auto came = [&] { return link.replyView(link.RevData().mid(from)).passesCheck(); };
-    if (left <= 0 || !link.PortOpen() || came())
-        return;
     const int signalsBefore = termination.count();
-    processEventsUntil(TickDeadline(left), [&] {
-        return termination.count() != signalsBefore || !link.PortOpen() || came();
+    processEventsUntil(TickDeadline(qMin(windowMs - waitedMs, InterruptedReplyMs)), [&] {
+        return termination.count() != signalsBefore || !link.PortOpen() ||
+               link.replyView(link.RevData().mid(from)).passesCheck();
     });
 }
 

@@ -19,9 +19,6 @@ class MqttPublisher
 
 namespace {
 
-// How often metrics that keep failing are said to fail.
-constexpr qint64 MetricsFailureEveryMs = 60000;
-
 // What "offline" and the readings still waiting get at a clean end before the connection is
 // cut (the broker's last will then says "offline").
 constexpr qint64 FinishWaitMs = 3000;
@@ -134,18 +131,13 @@ void WatchOutputs::saveMetrics()
     m_metricsChanged = false;
     FileFailure failure;
     if (m_metricsFile.save(m_metrics->text(), failure)) {
-        if (std::exchange(m_metricsFailing, false))
+        if (m_metricsNotice.worked())
             say(metricsWritingAgain(m_metricsPath));
         return;
     }
     ++m_metricsFailures;
-    ++m_unsaidFailures;
-    m_metricsFailing = true;
-    if (!m_lastSaid.isValid() || m_lastSaid.elapsed() >= MetricsFailureEveryMs) {
-        say(metricsFailing(m_metricsPath, failure.reason, m_unsaidFailures));
-        m_lastSaid.start();
-        m_unsaidFailures = 0;
-    }
+    if (const qint64 unsaid = m_metricsNotice.failed())
+        say(metricsFailing(m_metricsPath, failure.reason, unsaid));
 }
 
 void WatchOutputs::finish()

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "failurenotice.h"
 #include "filesaver.h"
 #include "stationrecord.h"
 #include "watchmetrics.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -68,7 +68,5 @@ private:
     FileSaver m_metricsFile;
     bool m_metricsChanged = false;
     qint64 m_metricsFailures = 0;
-    qint64 m_unsaidFailures = 0;
-    QElapsedTimer m_lastSaid;
-    bool m_metricsFailing = false;
+    FailureNotice m_metricsNotice;
 };

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QRegularExpression>
 #include <QSet>
 #include <QtGlobal>
 #include <cerrno>
@@ -23,7 +22,6 @@ namespace {
 
 // Port numbers as the port map reads them.
 constexpr int FirstMappedPort = 3;
-constexpr int HighestPort = 32767;
 
 QString fromEnvironment(const char *name, const QString &fallback)
 {
@@ -94,17 +92,14 @@ QList<SerialAdapterName> unmappedAdapters(const QList<SerialAdapterName> &adapte
                                           QSet<int> &taken)
 {
     const QString directory = portsDirectory();
-    static const QRegularExpression portName(
-        QRegularExpression::anchoredPattern(QStringLiteral("com([1-9][0-9]{0,4})")));
     QSet<QString> mappedDevices;
     QSet<QString> mappedNames;
     taken.clear();
     const QStringList entries = QDir(directory).entryList(QDir::AllEntries | QDir::System |
                                                           QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
-        const QRegularExpressionMatch match = portName.match(entry);
-        const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
-        if (number < 1 || number > HighestPort)
+        const int number = portNumberOfEntry(entry);
+        if (number == 0)
             continue;
         taken.insert(number);
         mappedDevices.insert(devicePathForPort(number));

@@ -28,9 +28,8 @@
 
 namespace {
 
-// The window lists COM1 to COM20; a typed port number goes up to 32767.
+// The window lists COM1 to COM20; a typed port number goes up to HighestPort.
 constexpr int ListedPorts = 20;
-constexpr int HighestPort = 32767;
 
 #ifndef Q_OS_WIN
 QString canonical(const QString &path)
@@ -132,17 +131,12 @@ Listing makeListing(const QList<SerialDevice> &devices)
     std::set<int> numbers;
     for (int number = 1; number <= ListedPorts; ++number)
         numbers.insert(number);
-    // Exactly comN, nothing before or after: a name with a line end behind is not com1.
-    static const QRegularExpression portName(
-        QRegularExpression::anchoredPattern(QStringLiteral("com([1-9][0-9]{0,4})")));
     const QStringList names =
         QDir(listing.directory)
             .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                        QDir::Name);
     for (const QString &name : names) {
-        const QRegularExpressionMatch match = portName.match(name);
-        const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
-        if (number >= 1 && number <= HighestPort)
+        if (const int number = portNumberOfEntry(name); number != 0)
             numbers.insert(number);
         else
             listing.unused << name;

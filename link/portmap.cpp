@@ -47,6 +47,16 @@ QString portNameOf(const QString &portText)
     return portText;
 }
 
+NumberReading portNumberOf(const QString &portText)
+{
+    return readLeadingNumber(portNameOf(portText).mid(3), -32768, 32767);
+}
+
+bool namesLineItself(const QString &portText)
+{
+    return looksLikeNetworkAddress(portText) || portText.startsWith(QLatin1Char('/'));
+}
+
 QString portsDirectory()
 {
     const QString explicitDir = qEnvironmentVariable("TAVEN9_PORTS_DIR");
@@ -69,6 +79,15 @@ QString portEntryPath(int number)
     if (number < 1)
         return {};
     return portsDirectory() + QStringLiteral("/com%1").arg(number);
+}
+
+int portNumberOfEntry(const QString &name)
+{
+    static const QRegularExpression entryName(
+        QRegularExpression::anchoredPattern(QStringLiteral("com([1-9][0-9]{0,4})")));
+    const QRegularExpressionMatch match = entryName.match(name);
+    const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
+    return number <= HighestPort ? number : 0;
 }
 
 QString resolvedDevicePath(const QString &path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "numbers.h"
+
 #include <QString>
 
 // COMn names a port number. On Windows it is the native COMn. Elsewhere the ports directory
@@ -8,6 +10,8 @@
 // entry's whole chain of links ends; without an entry COMn is the system's ttyS(n-1) in
 // systemDeviceDirectory(). Numbers below 1 map to nothing: the result is empty.
 QString portsDirectory();
+// The highest port number: the port box reads a signed 16-bit number.
+constexpr int HighestPort = 32767;
 // Where the system's own serial ports are: $TAVEN9_DEV_DIR, else /dev.
 QString systemDeviceDirectory();
 // An entry, or any link on its chain, may also be a symbolic link whose target is a network
@@ -20,6 +24,13 @@ QString comPortOfDeviceName(const QString &text);
 // The port text that names the port: on Windows \\.\COMn is COMn; any other text, and every
 // text elsewhere, as it stands.
 QString portNameOf(const QString &portText);
+// The port number that a port text gives from its fourth character on, as the port box is read:
+// COM5 (on Windows \\.\COM5 too) is 5; a text with no number there reads as 0, a number
+// outside -32768 to 32767 as out of range.
+NumberReading portNumberOf(const QString &portText);
+// The port text names its line by itself, not by a port number: a network line's address, or a
+// device's path.
+bool namesLineItself(const QString &portText);
 
 // Where COMn goes and how it got there.
 struct PortResolution
@@ -34,6 +45,10 @@ QString linkText(const QString &path);
 
 // Where the entry for COMn would stand in the ports directory (empty below 1).
 QString portEntryPath(int number);
+// The port number whose entry a name in the ports directory is: exactly comN, N from 1 to
+// HighestPort, nothing before or behind it (a name with a line end behind is not com1); 0 for
+// any other name.
+int portNumberOfEntry(const QString &name);
 
 // `path` with every symbolic link on the way resolved. A dangling chain ends at the first
 // missing name; a loop leaves `path` as it is; a link whose target is a network line's address

@@ -13,6 +13,7 @@
 #include "quotedtext.h"
 #include "terminationsignals.h"
 
+#include <QByteArrayView>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -74,14 +75,14 @@ void SerialLink::OpenPort(const QString &portText, qint32 rate)
 {
     // A line over the network is named by its address, typed whole into the port box.
     // So is a device, by its path (/dev/ttyUSB0, a /dev/serial/by-id name).
-    if (looksLikeNetworkAddress(portText) || portText.startsWith(QLatin1Char('/'))) {
+    if (namesLineItself(portText)) {
         OpenDevice(portText, rate);
         return;
     }
     m_allowMonitor = false;
     LinkFailure failure;
     // The failures name the port as it was typed, \\.\COM5 as well.
-    const NumberReading number = readLeadingNumber(portNameOf(portText).mid(3), -32768, 32767);
+    const NumberReading number = portNumberOf(portText);
     bool chosen = false;
     if (!number.ok()) {
         failure = {LinkFailure::Kind::BadPortText, LinkMessages::portNumberOutOfRange(portText)};
@@ -148,11 +149,10 @@ bool SerialLink::setRate(qint32 rate)
 
 NetworkAddress SerialLink::lineAddress(const QString &portText)
 {
-    if (looksLikeNetworkAddress(portText))
+    // A device's path is no address: kind None.
+    if (namesLineItself(portText))
         return parseNetworkAddress(portText);
-    if (portText.startsWith(QLatin1Char('/')))
-        return {};
-    const NumberReading number = readLeadingNumber(portNameOf(portText).mid(3), -32768, 32767);
+    const NumberReading number = portNumberOf(portText);
     return number.ok() ? parseNetworkAddress(devicePathForPort(int(number.value)))
                        : NetworkAddress();
 }
@@ -262,7 +262,7 @@ void SerialLink::receive()
     QByteArray bytes = m_port.Input();
     if (!m_echoLeft.isEmpty()) {
         const qsizetype heard = std::min(bytes.size(), m_echoLeft.size());
-        if (bytes.left(heard) == m_echoLeft.left(heard)) {
+        if (QByteArrayView(bytes).first(heard) == QByteArrayView(m_echoLeft).first(heard)) {
             bytes.remove(0, heard);
             m_echoLeft.remove(0, heard);
         } else {

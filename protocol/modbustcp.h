@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QtGlobal>
 
@@ -43,7 +44,9 @@ struct HeaderFault
 class Splitter
 {
 public:
-    void append(const QByteArray &bytes) { m_data.append(bytes); }
+    // Copied in, never shared: the caller's buffer (a line's read piece, kept from read to read)
+    // stays its own after a frame handed over whole has gone on to be kept.
+    void append(const QByteArray &bytes) { m_data.append(QByteArrayView(bytes)); }
     // The next whole frame, or an empty array when it has not all come or the header is one
     // that `fault` then names.
     QByteArray next(HeaderFault &fault);

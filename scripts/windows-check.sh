@@ -46,8 +46,10 @@ ok() {
     echo "ok    $*"
     passed=$((passed + 1))
 }
+# fail WHAT [OUTPUT]: a failure, with the output it is about indented below it.
 fail() {
-    echo "FAIL  $*"
+    echo "FAIL  $1"
+    [ $# -lt 2 ] || sed 's/^/        /' <<<"$2"
     failed=$((failed + 1))
 }
 skip() {
@@ -61,8 +63,7 @@ check() {
     local pattern
     for pattern in "$@"; do
         if ! grep -Eq -- "$pattern" <<<"$output"; then
-            fail "$name: no \"$pattern\" in:"
-            sed 's/^/        /' <<<"$output"
+            fail "$name: no \"$pattern\" in:" "$output"
             return
         fi
     done
@@ -79,6 +80,8 @@ timeout 120 "$wine" wineboot -i >/dev/null 2>&1 || true
 
 # The installer, silently, as an administrator's script would run it.
 installed="$WINEPREFIX/drive_c/Program Files/TAVEN9"
+# The same folder as the programs under Wine name it.
+programs='C:\Program Files\TAVEN9'
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/TAVEN9 调试软件"
 timeout 120 "$wine" "$setup" /S || true
 if [ -f "$installed/taven9.exe" ] && [ -f "$installed/taven9-cli.exe" ] &&
@@ -92,7 +95,7 @@ fi
 
 # Its lines end in CR LF, as Windows programs write them.
 cli() {
-    timeout 60 "$wine" "C:\\Program Files\\TAVEN9\\taven9-cli.exe" "$@" 2>&1 | tr -d '\r'
+    timeout 60 "$wine" "$programs\\taven9-cli.exe" "$@" 2>&1 | tr -d '\r'
 }
 
 com5=$WINEPREFIX/dosdevices/com5
@@ -109,8 +112,7 @@ for rate in 9600 19200 115200; do
     if [ "$(grep -c '26\.2 27\.3 28\.4' <<<"$watch")" = 3 ]; then
         check "cli $rate: watch, 3 readings" "$watch" '^exit 0$'
     else
-        fail "cli $rate: watch did not give 3 readings:"
-        sed 's/^/        /' <<<"$watch"
+        fail "cli $rate: watch did not give 3 readings:" "$watch"
     fi
     check "cli $rate: search" "$(cli --port COM5 search; echo "exit $?")" "^baud $rate\$" '^exit 0$'
     stop_sim
@@ -119,19 +121,20 @@ done
 # the gap and goes on.
 start_sim "$sim_program" "$com5" "$work/sim.out" --temps "$temps"
 # Straight to the file, each line as it comes (a filter between would hold them back).
-timeout 60 "$wine" "C:\\Program Files\\TAVEN9\\taven9-cli.exe" --port COM5 --address 1 \
+timeout 60 "$wine" "$programs\\taven9-cli.exe" --port COM5 --address 1 \
     watch --count 8 --every 0.3 >"$work/watch.out" 2>&1 &
 watcher=$!
+# until_in FILE PID PATTERN: waits until PATTERN is in FILE, while process PID runs (30 s at most).
 until_in() {
     for _ in $(seq 1 300); do
-        grep -q -- "$1" "$work/watch.out" && return
-        kill -0 "$watcher" 2>/dev/null || return 0
+        grep -q -- "$3" "$1" && return
+        kill -0 "$2" 2>/dev/null || return 0
         sleep 0.1
     done
 }
-until_in '26\.2 27\.3 28\.4'
+until_in "$work/watch.out" "$watcher" '26\.2 27\.3 28\.4'
 stop_sim
-until_in 'plugged in again'
+until_in "$work/watch.out" "$watcher" 'plugged in again'
 start_sim "$sim_program" "$com5" "$work/sim.out" --temps "$temps"
 wait "$watcher" && status=0 || status=$?
 stop_sim
@@ -150,20 +153,16 @@ check "cli: a Linux device path is no Windows port" \
     'takes COMn \(n from 1 to 32767, such as COM3; also by its device name, \\\\\.\\COM3\)' '^exit 2$'
 restore=$(cli --port COM5 --address 1 restore 'C:\NoSuchDir\x.json'; echo "exit $?")
 if grep -qF 'C:\\NoSuchDir' <<<"$restore"; then
-    fail "cli: a path shown with its backslashes doubled:"
-    sed 's/^/        /' <<<"$restore"
+    fail "cli: a path shown with its backslashes doubled:" "$restore"
 else
     check "cli: a path shown as it was typed" "$restore" '^taven9-cli: C:\\NoSuchDir\\x\.json: ' '^exit 2$'
 fi
 check "cli: the help about Windows ports" "$(cli --help)" 'Device Manager' \
     '^  130 +ended by Ctrl\+C or Ctrl\+Break'
 # `timeout` passes its SIGINT on to Wine's process, which gives it to the console's handler.
-timeout 60 "$wine" "C:\\Program Files\\TAVEN9\\taven9-cli.exe" --port COM5 scan >"$work/scan.out" 2>&1 &
+timeout 60 "$wine" "$programs\\taven9-cli.exe" --port COM5 scan >"$work/scan.out" 2>&1 &
 scanner=$!
-for _ in $(seq 1 300); do
-    grep -q 'address 2 baud 9600' "$work/scan.out" && break
-    sleep 0.1
-done
+until_in "$work/scan.out" "$scanner" 'address 2 baud 9600'
 kill -INT "$scanner"
 wait "$scanner" && status=0 || status=$?
 stop_sim
@@ -177,7 +176,7 @@ start_sim "$sim_program" "$com5" "$work/sim.out" --stations 1,2 --temps 1:21.0,2
 cli --port COM5 --address 1,2 --count 5 --every 0.3 watch --csv 'C:\bus.csv' >/dev/null || true
 stop_sim
 trend() {
-    timeout 60 "$wine" "C:\\Program Files\\TAVEN9\\taven9-trend.exe" "$@" 2>&1 | tr -d '\r'
+    timeout 60 "$wine" "$programs\\taven9-trend.exe" "$@" 2>&1 | tr -d '\r'
 }
 drive_c=$WINEPREFIX/drive_c
 # The SVG as another renderer draws it.
@@ -194,7 +193,7 @@ check "trend: the watch's log as PNG" \
     "$(trend 'C:\bus.csv' --output 'C:\bus.png' --size 800x400; echo "exit $?"
         file "$drive_c/bus.png")" '^exit 0$' 'PNG image data, 800 x 400'
 check "trend: a file that is no log" \
-    "$(trend 'C:\Program Files\TAVEN9\LICENSE.txt' --output 'C:\no.svg'; echo "exit $?"
+    "$(trend "$programs\\LICENSE.txt" --output 'C:\no.svg'; echo "exit $?"
         [ -e "$drive_c/no.svg" ] || echo "nothing written")" \
     'is not a log written by taven9-cli watch --csv' '^exit 2$' '^nothing written$'
 skip "43000 and 56000 baud: Wine reports them set, but the pseudo-terminal runs at 38400"
@@ -274,7 +273,7 @@ if [ -s "$work/windows.png" ]; then
     echo "      the window's picture: docs/windows.png"
 fi
 
-timeout 120 "$wine" "C:\\Program Files\\TAVEN9\\uninstall.exe" /S || true
+timeout 120 "$wine" "$programs\\uninstall.exe" /S || true
 # The uninstaller copies itself away and runs from there; it is done once the folder and the
 # start-menu entry are gone.
 for _ in $(seq 1 200); do

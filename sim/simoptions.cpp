@@ -61,17 +61,26 @@ std::vector<std::string> split(const std::string &text, char separator)
     }
 }
 
+// A station address that a unit may have, or nothing.
+std::optional<std::uint8_t> parseStation(const std::string &text)
+{
+    const auto station = parseUnsigned(text, Transmitter::LastAddress);
+    if (!station || *station < Transmitter::FirstAddress)
+        return std::nullopt;
+    return std::uint8_t(*station);
+}
+
 // "N:rest" names station N; anything else is for every station.
 std::optional<unsigned long> stationPrefix(std::string &text)
 {
     const auto colon = text.find(':');
     if (colon == std::string::npos)
         return std::nullopt;
-    const auto station = parseUnsigned(text.substr(0, colon), 247);
-    if (!station || *station < 1)
+    const auto station = parseStation(text.substr(0, colon));
+    if (!station)
         return 0; // names no station: refused with the option
     text.erase(0, colon + 1);
-    return station;
+    return *station;
 }
 
 // Seconds with at most three decimals.
@@ -234,7 +243,7 @@ const std::vector<SimOption> &simOptions()
          },
          [](SimParse &p, const std::string &value) {
              unsigned long n = 0;
-             if (!p.number(value, 1, 247, n))
+             if (!p.number(value, Transmitter::FirstAddress, Transmitter::LastAddress, n))
                  return false;
              p.options.transmitter.address = std::uint8_t(n);
              p.addressGiven = true;
@@ -251,16 +260,16 @@ const std::vector<SimOption> &simOptions()
          },
          [](SimParse &p, const std::string &value) {
              p.addresses.clear();
-             std::set<unsigned long> seen;
+             std::set<std::uint8_t> seen;
              for (const std::string &part : split(value, ',')) {
-                 const auto address = parseUnsigned(part, 247);
-                 if (!address || *address < 1 || !seen.insert(*address).second)
+                 const auto address = parseStation(part);
+                 if (!address || !seen.insert(*address).second)
                      return p.fail(simText(QCoreApplication::translate(
                                                "SimOptions",
                                                "--stations takes a list of different station "
                                                "addresses from 1 to 247, e.g. 1,2,7, not \"%1\""),
                                            {value}));
-                 p.addresses.push_back(std::uint8_t(*address));
+                 p.addresses.push_back(*address);
              }
              return true;
          }},

@@ -35,7 +35,7 @@ bool validValue(std::uint16_t reg, std::uint16_t value)
 {
     switch (reg) {
     case Transmitter::RegAddress:
-        return value >= 1 && value <= 247;
+        return value >= Transmitter::FirstAddress && value <= Transmitter::LastAddress;
     case Transmitter::RegUpdateInterval:
         return value >= 1;
     case Transmitter::RegBaudCode:

@@ -25,6 +25,9 @@ public:
     static constexpr std::uint16_t RegProtocol = 0x0006;
     static constexpr std::uint16_t RegChannel1 = 0x0028;
     static constexpr std::int16_t ErrorValue = -2048;
+    // The station addresses a unit may have; it also answers 0, every unit's.
+    static constexpr std::uint8_t FirstAddress = 1;
+    static constexpr std::uint8_t LastAddress = 247;
 
     static constexpr std::array<std::uint32_t, 12> Rates = {
         300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200};

@@ -2,6 +2,7 @@
 #include "expected.h"
 #include "framecodec.h"
 #include "portlock.h"
+#include "resident.h"
 #include "simprocess.h"
 #include "terminationsignals.h"
 #include "windowdriver.h"
@@ -20,18 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Resident memory of this process, in KiB.
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 QByteArray noise(qsizetype size, quint32 seed)
 {

@@ -162,6 +162,31 @@ private slots:
 #endif
     }
 
+    // The names in the ports directory that are entries: comN exactly, N from 1 to the highest
+    // port number; every other name is none (0).
+    void entryNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("number");
+        QTest::newRow("com1") << "com1" << 1;
+        QTest::newRow("the highest") << "com32767" << 32767;
+        QTest::newRow("above it") << "com32768" << 0;
+        QTest::newRow("com0") << "com0" << 0;
+        QTest::newRow("a leading 0") << "com01" << 0;
+        QTest::newRow("capitals") << "COM3" << 0;
+        QTest::newRow("a line end behind") << "com1\n" << 0;
+        QTest::newRow("more behind") << "com3.bak" << 0;
+        QTest::newRow("no number") << "com" << 0;
+    }
+    void entryNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, number);
+        QCOMPARE(portNumberOfEntry(name), number);
+        if (number != 0)
+            QCOMPARE(portEntryPath(number), portsDirectory() + QLatin1Char('/') + name);
+    }
+
     // The deadline counts on the 32-bit counter across its wrap, and a wait whose condition holds
     // or whose deadline has come returns without blocking.
     void deadlineOnTheWrappingCounter()

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <csignal>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 // A watch that hands its readings on to a plant, as the real program against real peers: the
@@ -418,6 +419,46 @@ private slots:
         QVERIFY2(run.err.contains(QLatin1String("its folder cannot be written")),
                  qPrintable(run.err));
         QCOMPARE(sim.stat("requests"), 0);
+    }
+
+    // Metrics that cannot be replaced while the watch runs (a disk that is full): the old file
+    // stays whole, the readings go on, the failure is said once (not more than once a minute),
+    // and the watch ends with status 6 and how often the metrics were not replaced: at the start
+    // and after each of the three rounds.
+    void metricsThatFailAreSaidOnce()
+    {
+        QTemporaryDir dir;
+        const QString metrics = dir.filePath(QStringLiteral("m.prom"));
+        QVERIFY(writeTextFile(metrics, "# old\n"));
+        SimProcess sim;
+        QVERIFY(sim.start(TwoStations));
+        // Room for the port's lock, not for the metrics.
+        const ProgramRun run =
+            runProgram(cliPath(),
+                       QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                               args("--address 1 --every 0.1 --count 3 watch --metrics")
+                           << metrics,
+                       QProcessEnvironment::systemEnvironment(), [] {
+                           std::signal(SIGXFSZ, SIG_IGN);
+                           const rlimit limit{512, RLIM_INFINITY};
+                           ::setrlimit(RLIMIT_FSIZE, &limit);
+                       });
+        QCOMPARE(run.status, 6);
+        QVERIFY2(run.out.count(QStringLiteral("temps ")) == 3, qPrintable(run.out + run.err));
+        QCOMPARE(
+            run.err.count(
+                QStringLiteral("--metrics %1: could not be replaced 1 time(s) (").arg(metrics)),
+            1);
+        QCOMPARE(run.err.count(QStringLiteral("at most once a minute")), 1);
+        QVERIFY2(run.err.endsWith(
+                     QStringLiteral("--metrics %1: the metrics could not be replaced 4 time(s)\n")
+                         .arg(metrics)),
+                 qPrintable(run.err));
+        QFile file(metrics);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("# old\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("m.prom")});
     }
 
     // The metrics of a bus, replaced whole after each round in node-exporter's textfile folder:

@@ -3,6 +3,8 @@
 #include "framecodec.h"
 #include "pseudoterminal.h"
 #include "pty.h"
+#include "resident.h"
+#include "scratchnodes.h"
 #include "simprocess.h"
 
 #include <QDeadlineTimer>
@@ -20,7 +22,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -479,60 +480,28 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("a named pipe") << "fifo";
-        QTest::newRow("a device node") << "device";
-        QTest::newRow("another user's link in a sticky folder") << "link";
+        QTest::newRow("a device node") << "char";
+        QTest::newRow("another user's link in a sticky folder") << "planted";
     }
     void statsRefusesWhatIsNoRegularFile()
     {
         QFETCH(QString, kind);
-        QTemporaryDir dir;
-        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("stats")));
-        const QString target = dir.filePath(QStringLiteral("target"));
-        if (kind == QLatin1String("fifo")) {
-            QCOMPARE(::mkfifo(path.constData(), 0644), 0);
-        } else if (kind == QLatin1String("device")) {
-            // The numbers of /dev/null, in a scratch directory.
-            if (::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
-                QSKIP("only root makes device nodes");
-        } else {
-            QFile file(target);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("kept\n");
-            file.close();
-            QVERIFY(QFile::link(target, QFile::decodeName(path)));
-            // Planted by the user nobody in a folder anyone may write to, as /tmp.
-            const passwd *nobody = ::getpwnam("nobody");
-            if (!nobody || ::lchown(path.constData(), nobody->pw_uid, gid_t(-1)) != 0)
-                QSKIP("only root makes a link of another user");
-            QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
-        }
-        struct stat before
-        {
-        };
-        QCOMPARE(::lstat(path.constData(), &before), 0);
+        const ScratchName scratch(kind);
+        if (scratch.path.isEmpty())
+            QSKIP("only root makes device nodes and links of another user");
+        const QString folder = QFileInfo(scratch.path).path();
+        const Entry before = entryAt(scratch.path);
+        const QStringList beside = entriesOf(folder);
         QProcess process;
         process.start(qEnvironmentVariable("TAVEN9_SIM"),
-                      {QStringLiteral("--stats"), QFile::decodeName(path)});
+                      {QStringLiteral("--stats"), scratch.path});
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 2);
         QVERIFY(process.readAllStandardOutput().isEmpty());
         QVERIFY(process.readAllStandardError().contains("--stats"));
-        struct stat after
-        {
-        };
-        QCOMPARE(::lstat(path.constData(), &after), 0);
-        QCOMPARE(after.st_mode, before.st_mode);
-        QCOMPARE(after.st_rdev, before.st_rdev);
-        QCOMPARE(after.st_ino, before.st_ino);
-        if (kind == QLatin1String("link")) {
-            QFile file(target);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), QByteArray("kept\n"));
-        }
-        QCOMPARE(QDir(dir.path())
-                     .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                     .size(),
-                 kind == QLatin1String("link") ? 2 : 1);
+        QVERIFY(entryAt(scratch.path) == before);
+        QCOMPARE(entriesOf(folder), beside);
+        QVERIFY(scratch.targetKept());
     }
 
     // A link planted beside the counters' file, where a report might be written first, leads
@@ -570,7 +539,6 @@ private slots:
                  4);
     }
 
-    // --name=value as the command line takes it; --help wins over everything else.
     // A Modbus TCP client that sends requests without end and reads no answer: the gateway takes
     // a few of them at a time and leaves the rest in the client's socket, so its own memory stays
     // where it was and the client's sends come to a stop.
@@ -592,13 +560,7 @@ private slots:
         if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0)
             QCOMPARE(errno, EINPROGRESS);
         const auto residentKb = [&sim] {
-            QFile status(QStringLiteral("/proc/%1/status").arg(sim.process().processId()));
-            if (!status.open(QIODevice::ReadOnly))
-                return qint64(-1);
-            for (const QByteArray &line : status.readAll().split('\n'))
-                if (line.startsWith("VmRSS:"))
-                    return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-            return qint64(-1);
+            return residentKiB(QString::number(sim.process().processId()));
         };
         const qint64 before = residentKb();
         // One request after another, each a read of the temperatures of station 1.
@@ -630,6 +592,7 @@ private slots:
         QVERIFY2(after - before < 4 * 1024, qPrintable(QString::number(after - before)));
     }
 
+    // --name=value as the command line takes it; --help wins over everything else.
     void takesOptionsAsTheCommandLineDoes()
     {
         SimRun sim;
