@@ -334,6 +334,11 @@ private slots:
         QCOMPARE(ticks.step, step);
         QVERIFY(std::abs(ticks.from - from) < 1e-9);
         QVERIFY(std::abs(ticks.to - to) < 1e-9);
+        // A tick on every step from the lowest to the highest, both ends included.
+        const std::vector<double> values = ticks.values();
+        QCOMPARE(values.size(), std::size_t(std::lround((to - from) / step)) + 1);
+        QVERIFY(std::abs(values.front() - from) < 1e-9);
+        QVERIFY(std::abs(values.back() - to) < 1e-9);
     }
 
     // A log that another program writes: rows added as they come (a row may arrive in two

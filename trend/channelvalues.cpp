@@ -20,12 +20,8 @@ void ChannelValues::append(float value)
     if (m_values.size() % Block == 0) {
         Sums sums = m_prefix.back();
         for (std::size_t row = m_values.size() - Block; row < m_values.size(); ++row) {
-            if (!isValue(m_values[row]))
-                continue;
-            const double shifted = m_values[row] - m_offset;
-            sums.count += 1;
-            sums.sum += shifted;
-            sums.squares += shifted * shifted;
+            if (isValue(m_values[row]))
+                sums.add(m_values[row] - m_offset);
         }
         m_prefix.push_back(sums);
         summarise(0);
@@ -109,12 +105,8 @@ ChannelValues::Sums ChannelValues::sumsOf(std::size_t from, std::size_t to) cons
 {
     Sums sums;
     const auto add = [&](std::size_t row) {
-        if (!isValue(m_values[row]))
-            return;
-        const double shifted = m_values[row] - m_offset;
-        sums.count += 1;
-        sums.sum += shifted;
-        sums.squares += shifted * shifted;
+        if (isValue(m_values[row]))
+            sums.add(m_values[row] - m_offset);
     };
     const std::size_t firstBlock = (from + Block - 1) / Block;
     const std::size_t endBlock = to / Block;

@@ -62,6 +62,14 @@ private:
         double count = 0;
         double sum = 0;
         double squares = 0;
+
+        // A value, less the offset.
+        void add(double shifted)
+        {
+            count += 1;
+            sum += shifted;
+            squares += shifted * shifted;
+        }
     };
 
     void summarise(int level);

@@ -220,8 +220,7 @@ Chart::Layout Chart::layout(const QRect &area, const QFont &font, const QString 
     }
     layout.values = valueTicks(min, max, qMax(2, (bottom - top) / (3 * fm.height())));
     int labelWidth = fm.horizontalAdvance(QStringLiteral("°C"));
-    for (double v = layout.values.from; v <= layout.values.to + layout.values.step / 2;
-         v += layout.values.step)
+    for (const double v : layout.values.values())
         labelWidth =
             std::max(labelWidth, fm.horizontalAdvance(valueLabel(v, layout.values.decimals)));
     const int left = area.left() + labelWidth + 14;
@@ -270,7 +269,7 @@ void Chart::paint(QPainter &painter, const QRect &area, const QString &title) co
     // The grid, behind everything.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Grid, 1));
-    for (double v = l.values.from; v <= l.values.to + l.values.step / 2; v += l.values.step) {
+    for (const double v : l.values.values()) {
         const int y = int(scale.y(float(v)));
         painter.drawLine(plot.left(), y, plot.right(), y);
     }
@@ -376,7 +375,7 @@ void Chart::paintAxes(QPainter &painter, const Layout &l, const PlotScale &scale
     painter.drawRect(plot.adjusted(-1, -1, 0, 0));
 
     painter.setPen(Ink);
-    for (double v = l.values.from; v <= l.values.to + l.values.step / 2; v += l.values.step) {
+    for (const double v : l.values.values()) {
         const int y = int(scale.y(float(v)));
         painter.drawLine(plot.left() - 5, y, plot.left() - 1, y);
         const QRect box(0, y - fm.height() / 2, plot.left() - 8, fm.height());

@@ -1,5 +1,6 @@
 #include "logparser.h"
 
+#include "station.h"
 #include "trenddata.h"
 #include "userfile.h"
 
@@ -328,7 +329,7 @@ bool LogParser::row(const char *begin, const char *end, TrendData &data)
     const Field &stationField = field(Station);
     const qsizetype stationDigits = stationField.end - stationField.begin;
     if (stationDigits < 1 || stationDigits > 3 ||
-        !digits(stationField.begin, int(stationDigits), station) || station < 1 || station > 247)
+        !digits(stationField.begin, int(stationDigits), station) || !Station::isUnit(station))
         return false;
     row.station = quint8(station);
 

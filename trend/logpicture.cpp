@@ -64,10 +64,9 @@ int drawLogsToPicture(const TrendOptions &o)
     }
 
     // The whole of the logs unless a range is given.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     qint64 from = 0;
     qint64 to = 0;
-    timeRange(o, data.empty() ? now : data.firstMs(), data.empty() ? now : data.lastMs(), from, to);
+    timeRange(o, data, from, to);
     if (to <= from) {
         TrendMessages::printError(
             QCoreApplication::translate("TrendMessages",

@@ -11,7 +11,6 @@
 #include "windowprogram.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QMessageBox>
 #include <optional>
 
@@ -56,12 +55,9 @@ int main(int argc, char *argv[])
     if (!options.stations.isEmpty())
         window.showOnlyStations(options.stations);
     if (options.from || options.to) {
-        const TrendData &data = window.data();
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         qint64 from = 0;
         qint64 to = 0;
-        timeRange(options, data.empty() ? now : data.firstMs(), data.empty() ? now : data.lastMs(),
-                  from, to);
+        timeRange(options, window.data(), from, to);
         if (to <= from) {
             TrendMessages::printError(QCoreApplication::translate(
                 "TrendMessages", "the range is empty: --to must come after "

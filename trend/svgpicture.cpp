@@ -142,7 +142,7 @@ void appendPathData(QByteArray &out, const QPainterPath &path)
 // A polyline as path data: the first point, then each step from the point before, which in a
 // line of many short steps takes half the room of the points themselves. The steps are taken
 // between the rounded points, so they add up to exactly the points written.
-template <typename Point> void appendPolylineData(QByteArray &out, const Point *points, int count)
+void appendPolylineData(QByteArray &out, const QPointF *points, int count)
 {
     qint64 x = hundredths(points[0].x());
     qint64 y = hundredths(points[0].y());
@@ -256,14 +256,11 @@ public:
     Type type() const override { return User; }
     void updateState(const QPaintEngineState &state) override;
 
-    void drawLines(const QLine *lines, int count) override;
+    // The engine's own versions of the integer overloads hand the shapes on to these.
     void drawLines(const QLineF *lines, int count) override;
-    void drawRects(const QRect *rects, int count) override;
     void drawRects(const QRectF *rects, int count) override;
-    void drawPolygon(const QPoint *points, int count, PolygonDrawMode mode) override;
     void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override;
     void drawPath(const QPainterPath &path) override;
-    void drawEllipse(const QRect &rect) override { drawEllipse(QRectF(rect)); }
     void drawEllipse(const QRectF &rect) override;
     void drawTextItem(const QPointF &p, const QTextItem &item) override;
     void drawPixmap(const QRectF &r, const QPixmap &pixmap, const QRectF &sr) override;
@@ -281,10 +278,6 @@ private:
     void useStyle(const QByteArray &style);
     void closeGroup();
     void updateClip();
-    template <typename Point> void polygon(const Point *points, int count, PolygonDrawMode mode);
-    template <typename Line> void lines(const Line *lines, int count);
-    // QRect and QRectF alike.
-    template <typename Rect> void drawRectsOf(const Rect *rects, int count);
     void rect(double x, double y, double width, double height);
     void mappedRect(const QRectF &rect);
     void pathElement(const QPainterPath &path);
@@ -543,14 +536,14 @@ void SvgPaintEngine::updateClip()
     m_out += "</clipPath>\n<g clip-path=\"url(#" + id + ")\">\n";
 }
 
-template <typename Line> void SvgPaintEngine::lines(const Line *lines, int count)
+void SvgPaintEngine::drawLines(const QLineF *lines, int count)
 {
     if (count <= 0 || !stroked())
         return;
     useStyle(shapeStyle());
     m_out += "<path d=\"";
     for (int i = 0; i < count; ++i) {
-        const QLineF line = m_toDevice ? m_transform.map(QLineF(lines[i])) : QLineF(lines[i]);
+        const QLineF line = m_toDevice ? m_transform.map(lines[i]) : lines[i];
         m_out += 'M';
         appendNumber(m_out, line.x1());
         m_out += ' ';
@@ -561,16 +554,6 @@ template <typename Line> void SvgPaintEngine::lines(const Line *lines, int count
         appendNumber(m_out, line.y2());
     }
     m_out += "\"/>\n";
-}
-
-void SvgPaintEngine::drawLines(const QLine *l, int count)
-{
-    lines(l, count);
-}
-
-void SvgPaintEngine::drawLines(const QLineF *l, int count)
-{
-    lines(l, count);
 }
 
 void SvgPaintEngine::rect(double x, double y, double width, double height)
@@ -592,17 +575,7 @@ void SvgPaintEngine::rect(double x, double y, double width, double height)
     m_out += "/>\n";
 }
 
-void SvgPaintEngine::drawRects(const QRect *rects, int count)
-{
-    drawRectsOf(rects, count);
-}
-
 void SvgPaintEngine::drawRects(const QRectF *rects, int count)
-{
-    drawRectsOf(rects, count);
-}
-
-template <typename Rect> void SvgPaintEngine::drawRectsOf(const Rect *rects, int count)
 {
     if (count <= 0 || (!stroked() && !filled()))
         return;
@@ -622,8 +595,7 @@ void SvgPaintEngine::mappedRect(const QRectF &rect)
     pathElement(m_transform.map(path));
 }
 
-template <typename Point>
-void SvgPaintEngine::polygon(const Point *points, int count, PolygonDrawMode mode)
+void SvgPaintEngine::drawPolygon(const QPointF *points, int count, PolygonDrawMode mode)
 {
     const bool polyline = mode == PolylineMode;
     if (count <= 0 || (!stroked() && (polyline || !filled())))
@@ -633,9 +605,9 @@ void SvgPaintEngine::polygon(const Point *points, int count, PolygonDrawMode mod
         QPolygonF mapped;
         mapped.reserve(count);
         for (int i = 0; i < count; ++i)
-            mapped << m_transform.map(QPointF(points[i]));
+            mapped << m_transform.map(points[i]);
         m_toDevice = false;
-        polygon(mapped.constData(), count, mode);
+        drawPolygon(mapped.constData(), count, mode);
         m_toDevice = true;
         return;
     }
@@ -657,16 +629,6 @@ void SvgPaintEngine::polygon(const Point *points, int count, PolygonDrawMode mod
         appendNumber(m_out, points[i].y());
     }
     m_out += "\"/>\n";
-}
-
-void SvgPaintEngine::drawPolygon(const QPoint *points, int count, PolygonDrawMode mode)
-{
-    polygon(points, count, mode);
-}
-
-void SvgPaintEngine::drawPolygon(const QPointF *points, int count, PolygonDrawMode mode)
-{
-    polygon(points, count, mode);
 }
 
 void SvgPaintEngine::drawPath(const QPainterPath &path)

@@ -119,3 +119,11 @@ ValueTicks valueTicks(double min, double max, int most)
     ticks.decimals = qMax(0, int(std::ceil(-std::log10(ticks.step) - 1e-9)));
     return ticks;
 }
+
+std::vector<double> ValueTicks::values() const
+{
+    std::vector<double> values;
+    for (double v = from; v <= to + step / 2; v += step)
+        values.push_back(v);
+    return values;
+}

@@ -25,6 +25,9 @@ struct ValueTicks
     double to = 1;   // its highest
     double step = 1;
     int decimals = 0; // what a label needs to show the step
+
+    // The values that carry a tick, `from` to `to` a step apart.
+    std::vector<double> values() const;
 };
 
 // A step of 1, 2 or 5 times a power of ten that gives at most `most` ticks over [min, max],

@@ -2,6 +2,9 @@
 
 #include "commandline.h"
 #include "language.h"
+#include "picture.h"
+#include "station.h"
+#include "trenddata.h"
 #include "trendmessages.h"
 #include "windowprogram.h"
 
@@ -34,7 +37,7 @@ std::optional<QList<quint8>> parseStations(const QString &text)
     for (const QString &word : text.split(QLatin1Char(','))) {
         bool ok = false;
         const int station = word.trimmed().toInt(&ok);
-        if (!ok || station < 1 || station > 247)
+        if (!ok || !Station::isUnit(station))
             return std::nullopt;
         if (!stations.contains(quint8(station)))
             stations << quint8(station);
@@ -65,8 +68,11 @@ qint64 TimeArgument::resolve(qint64 referenceMs) const
     return QDateTime(day, timeOfDay).toMSecsSinceEpoch();
 }
 
-void timeRange(const TrendOptions &o, qint64 firstMs, qint64 lastMs, qint64 &from, qint64 &to)
+void timeRange(const TrendOptions &o, const TrendData &data, qint64 &from, qint64 &to)
 {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 firstMs = data.empty() ? now : data.firstMs();
+    const qint64 lastMs = data.empty() ? now : data.lastMs();
     from = o.from ? o.from->resolve(firstMs) : firstMs;
     to = o.to ? o.to->resolve(firstMs) : lastMs + 1;
     if (o.to && !o.to->ms && to <= from)
@@ -193,8 +199,7 @@ std::optional<int> parseTrendOptions(int argc, char *argv[], TrendOptions &o)
           QCoreApplication::translate("TrendOptions", "--output takes a file name"));
     check(!o.output.isEmpty() && o.logs.isEmpty(),
           QCoreApplication::translate("TrendOptions", "--output needs a log to draw"));
-    check(!o.output.isEmpty() && !o.output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) &&
-              !o.output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive),
+    check(!o.output.isEmpty() && !pictureFormatFor(o.output),
           QCoreApplication::translate("TrendOptions",
                                       "--output %1: the picture is an .svg or a .png file")
               .arg(o.output));

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <optional>
 
+class TrendData;
+
 // A time given to --from or --to: a moment, or a time of day on the day of the first reading.
 struct TimeArgument
 {
@@ -37,11 +39,10 @@ struct TrendOptions
 // goes on. Qt's own options (-platform NAME, ...) pass to the application.
 std::optional<int> parseTrendOptions(int argc, char *argv[], TrendOptions &options);
 
-// The range that --from and --to give over logs whose rows run from `firstMs` to `lastMs`: the
+// The range that --from and --to give over the rows of `data` (none: the present moment): the
 // whole where neither is given; a time of day on the first reading's day, and --to on the next
 // day when it would come before --from (22:00 to 02:00). May be empty (to <= from).
-void timeRange(const TrendOptions &options, qint64 firstMs, qint64 lastMs, qint64 &from,
-               qint64 &to);
+void timeRange(const TrendOptions &options, const TrendData &data, qint64 &from, qint64 &to);
 
 // A time as --from and --to take it; nothing when it is none.
 std::optional<TimeArgument> parseTimeArgument(const QString &text);
