@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -149,8 +150,13 @@ LinkFailure openRefusal(const QString &device, bool accessRefused, const QString
     switch (error) {
     case 0:
         // It opens and is a terminal: the library was refused its lock, or the port for itself.
-        if (accessRefused)
+        if (accessRefused) {
+            // A lock that cannot be written (a full disk, a file size limit) is no other program.
+            if (const int lockError = lockFolderError(device))
+                return {Kind::Other, lockNotMade(QFileInfo(serialLockFilePath(device)).path(),
+                                                 qt_error_string(lockError))};
             return {Kind::InUse, portInUse()};
+        }
         return {Kind::Other, libraryText};
     case EBUSY: // another program holds it for itself
         return {Kind::InUse, portInUse()};

@@ -87,6 +87,14 @@ inline QString portInUse()
     return QCoreApplication::translate("LinkMessages", "the port is in use by another program");
 }
 
+// The library could not make the port's lock file: no program holds the port.
+inline QString lockNotMade(const QString &folder, const QString &why)
+{
+    return QCoreApplication::translate("LinkMessages",
+                                       "the port's lock file cannot be made in %1 (%2)")
+        .arg(folder, why);
+}
+
 inline QString heldByProcess(qint64 pid, const QString &program)
 {
     if (program.isEmpty())

@@ -7,6 +7,9 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 QString serialLockFilePath(const QString &device)
@@ -68,4 +71,27 @@ LockHolder serialLockHolder(const QString &device)
     }
 #endif
     return holder;
+}
+
+int lockFolderError(const QString &device)
+{
+#ifdef Q_OS_UNIX
+    const QString path = serialLockFilePath(device);
+    if (path.isEmpty())
+        return 0;
+    QByteArray probe = QFile::encodeName(QFileInfo(path).path()) + "/.LCK-probe.XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    // What QLockFile writes: the process id, the program's name, the host's.
+    static const char bytes[] = "4194304\ntaven9-cli\nlocalhost\n";
+    const ssize_t written = ::write(fd, bytes, sizeof bytes - 1);
+    const int error = written == ssize_t(sizeof bytes - 1) ? 0 : written < 0 ? errno : ENOSPC;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return error;
+#else
+    Q_UNUSED(device);
+    return 0;
+#endif
 }

@@ -21,3 +21,8 @@ struct LockHolder
 // the programs that write the older "LCK.." format ("      1234\n") both put it, and whether
 // that process still runs. A lock whose process runs is live, whatever its age or format.
 LockHolder serialLockHolder(const QString &device);
+
+// Whether a lock file can be made where QSerialPort makes the lock for `device`: 0 where a probe
+// file of a lock's size is made, written and removed there, else the error that stopped it (a
+// full or read-only file system, a file size limit). Only for telling why a lock was refused.
+int lockFolderError(const QString &device);

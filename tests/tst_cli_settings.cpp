@@ -711,6 +711,24 @@ private slots:
         QCOMPARE(readAll(report), before);
     }
 
+    // Where the port's lock file cannot be written (a full disk, here a file size limit of 0), no
+    // other program holds the port, and the message says what does stop it; nothing is sent.
+    void lockThatCannotBeWrittenIsNoBusyPort()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        const Run run = runProgram(cliPath(),
+                                   QStringList{QStringLiteral("--port"), sim.slavePath()} +
+                                       args("--address 1 read temps"),
+                                   QProcessEnvironment::systemEnvironment(), filesUpTo(0));
+        QCOMPARE(run.status, 3);
+        QVERIFY2(run.err.contains(QStringLiteral("%1: 串口的锁文件无法在 ").arg(sim.slavePath())) &&
+                     run.err.contains(QStringLiteral(" 中创建（%1）").arg(qt_error_string(EFBIG))),
+                 qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("被其他程序占用")), qPrintable(run.err));
+        QCOMPARE(sim.stat("requests"), 0);
+    }
+
     // Without a station or a rate to wait at, the search finds the unit at its own rate.
     void commissionFindsTheUnitBySearch()
     {

@@ -1060,6 +1060,10 @@ Port: %1<byte value="xd"/>
         <source>not a port number (give COMn, such as COM3, or its device name \\.\COMn)</source>
         <translation>不是串口号（请输入 COMn，如 COM3，或其设备名 \\.\COMn）</translation>
     </message>
+    <message>
+        <source>the port&apos;s lock file cannot be made in %1 (%2)</source>
+        <translation>串口的锁文件无法在 %1 中创建（%2）</translation>
+    </message>
 </context>
 <context>
     <name>LiveSource</name>
