@@ -21,4 +21,10 @@ constexpr bool isReachable(qint64 address)
 {
     return address >= First && address <= LastReachable;
 }
+// Any address a request carries: the broadcast, a unit's, a reserved one. A watch of station 0
+// (the default address) or of a unit left at 248 to 255 logs its rows under that address.
+constexpr bool isAddress(qint64 address)
+{
+    return address >= Broadcast && address <= LastReachable;
+}
 } // namespace Station

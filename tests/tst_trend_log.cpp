@@ -110,6 +110,9 @@ private slots:
         const QByteArray two =
             row("10:00:00.000", 1, "21.5,22,-3.4") + row("10:00:01.000", 2, "30.1,30.2,30.3");
         QTest::newRow("readings") << Header + two << 2 << 0 << false;
+        QTest::newRow("stations a watch may log: 0, the default address, and a reserved 250")
+            << Header + row("10:00:00.000", 0, "21.5,22,-3.4") + row("10:00:01.000", 250, "1,2,3")
+            << 2 << 0 << false;
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + Header + two << 2 << 0 << false;
         QTest::newRow("CR LF line ends")
             << QByteArray(Header + two).replace("\n", "\r\n") << 2 << 0 << false;
@@ -126,7 +129,7 @@ private slots:
             << 1 << 0 << false;
         QTest::newRow("damaged rows between good ones")
             << Header + row("10:00:00.000", 1, "1,2,3") + "2027-01-02T10:00:01.0\n" +
-                   row("10:00:02.000", 1, "1,2") + row("10:00:03.000", 0, "1,2,3") +
+                   row("10:00:02.000", 1, "1,2") + row("10:00:03.000", 256, "1,2,3") +
                    row("10:00:04.000", 1, "1,x,3") + row("10:00:05.000", 1, ",,", "ok") +
                    row("10:00:06.000", 1, "1,2,3", "timeout") +
                    row("10:00:07.000", 1, "1,2,3", "OK!") + row("25:00:00.000", 1, "1,2,3") +

@@ -2046,8 +2046,8 @@ Serial devices that no COM port maps to, each with the command that maps it:
         <translation>--output %1：图片须为 .svg 或 .png 文件</translation>
     </message>
     <message>
-        <source>--station takes station addresses from 1 to 247 separated by commas, not &quot;%1&quot;</source>
-        <translation>--station 接受以逗号分隔的站地址（1 到 247），而不是“%1”</translation>
+        <source>--station takes station addresses from 0 to 255 separated by commas, not &quot;%1&quot;</source>
+        <translation>--station 接受以逗号分隔的站地址（0 到 255），而不是“%1”</translation>
     </message>
     <message>
         <source>--from takes a time such as 10:00 or 2027-01-02 10:00, not &quot;%1&quot;</source>

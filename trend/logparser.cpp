@@ -329,7 +329,7 @@ bool LogParser::row(const char *begin, const char *end, TrendData &data)
     const Field &stationField = field(Station);
     const qsizetype stationDigits = stationField.end - stationField.begin;
     if (stationDigits < 1 || stationDigits > 3 ||
-        !digits(stationField.begin, int(stationDigits), station) || !Station::isUnit(station))
+        !digits(stationField.begin, int(stationDigits), station) || !Station::isAddress(station))
         return false;
     row.station = quint8(station);
 

@@ -37,7 +37,7 @@ std::optional<QList<quint8>> parseStations(const QString &text)
     for (const QString &word : text.split(QLatin1Char(','))) {
         bool ok = false;
         const int station = word.trimmed().toInt(&ok);
-        if (!ok || !Station::isUnit(station))
+        if (!ok || !Station::isAddress(station))
             return std::nullopt;
         if (!stations.contains(quint8(station)))
             stations << quint8(station);
@@ -207,7 +207,7 @@ std::optional<int> parseTrendOptions(int argc, char *argv[], TrendOptions &o)
         const std::optional<QList<quint8>> stations = parseStations(parser.value(station));
         check(!stations,
               QCoreApplication::translate(
-                  "TrendOptions", "--station takes station addresses from 1 to 247 separated by "
+                  "TrendOptions", "--station takes station addresses from 0 to 255 separated by "
                                   "commas, not \"%1\"")
                   .arg(parser.value(station)));
         if (stations)
