@@ -158,10 +158,7 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs,
     outcome.echoed = got.startsWith(sent);
     const qsizetype replyFrom = outcome.echoed ? sent.size() : 0;
     if (outcome.echoed) {
-        processEventsUntil(TickDeadline(window - clock.elapsed()), [&] {
-            return !m_link.PortOpen() ||
-                   m_link.replyView(m_link.RevData().mid(replyFrom)).passesCheck();
-        });
+        awaitFrame(replyFrom, window - clock.elapsed());
         got = m_link.RevData().mid(replyFrom);
     }
     if (m_termination.received() != 0 && !behindGateway()) {
@@ -193,10 +190,7 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs,
         const qint64 left = window - clock.elapsed();
         if (left <= 0 || !m_link.PortOpen() || m_termination.received() != 0)
             break;
-        processEventsUntil(TickDeadline(left), [&] {
-            return !m_link.PortOpen() || m_termination.received() != 0 ||
-                   m_link.replyView(m_link.RevData().mid(from)).passesCheck();
-        });
+        awaitFrame(from, left);
         const QByteArray next = m_link.RevData().mid(from);
         if (next.isEmpty())
             break; // nothing followed: the other station's frame is what came
@@ -223,12 +217,17 @@ BusOutcome BusLine::ask(const CommandRow &row, quint8 station, qint64 windowMs,
     return outcome;
 }
 
-QByteArray BusLine::listen(qint64 ms)
+void BusLine::awaitFrame(qsizetype from, qint64 ms)
 {
     processEventsUntil(TickDeadline(ms), [&] {
         return !m_link.PortOpen() || m_termination.received() != 0 ||
-               m_link.replyView(m_link.RevData().mid(m_heard)).passesCheck();
+               m_link.replyView(m_link.RevData().mid(from)).passesCheck();
     });
+}
+
+QByteArray BusLine::listen(qint64 ms)
+{
+    awaitFrame(m_heard, ms);
     const qsizetype from = std::exchange(m_heard, m_link.RevData().size());
     return m_link.RevData().mid(from);
 }

@@ -132,6 +132,9 @@ public:
     QByteArray listen(qint64 ms);
 
 private:
+    // Waits up to `ms` for a frame that passes its check in what the link has received from
+    // `from` on; a signal or a line that went away ends the wait.
+    void awaitFrame(qsizetype from, qint64 ms);
     const CliOptions &m_options;
     const TerminationSignals &m_termination;
     SerialLink m_link;
